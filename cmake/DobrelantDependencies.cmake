@@ -1,0 +1,28 @@
+# Every third-party library the layers use, found once. scripts/setup.sh installs them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenCV REQUIRED COMPONENTS core imgproc)
+find_package(TIFF REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(nlohmann_json REQUIRED)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(EXIF REQUIRED IMPORTED_TARGET libexif)
+pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET zxing)
+pkg_check_modules(LCMS2 IMPORTED_TARGET lcms2)
+
+if(DOBRELANT_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(DOBRELANT_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# OpenCV's config exports plain target names; one interface target keeps the module lists short.
+add_library(dobrelant_opencv INTERFACE)
+target_link_libraries(dobrelant_opencv INTERFACE opencv_core opencv_imgproc)
+target_include_directories(dobrelant_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})

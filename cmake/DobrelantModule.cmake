@@ -1,0 +1,60 @@
+# Modules are static, position-independent libraries, one per folder of a layer. Tests link the
+# modules they need; the shared library libdobrelant takes all of them whole.
+
+set_property(GLOBAL PROPERTY DOBRELANT_MODULES "")
+
+function(dobrelant_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(DOBRELANT_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# dobrelant_module(NAME [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
+# Without SOURCES, every .cpp and .c file of the calling folder (not its subfolders) is taken.
+function(dobrelant_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
+  if(NOT ARG_SOURCES)
+    set(ARG_SOURCES ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)  # a module of headers only
+  endif()
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  dobrelant_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY DOBRELANT_MODULES ${name})
+  add_dependencies(${name} dobrelant_layering)
+endfunction()
+
+# Adds every folder of a layer that has a CMakeLists.txt, so a new module needs no edit here.
+function(dobrelant_add_layer layer)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${layer}/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(dir ${list_file} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
+# dobrelant_test(NAME SOURCES ... [DEPS ...] [LABELS ...])
+function(dobrelant_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} dobrelant_test_support GTest::gtest GTest::gmock)
+  dobrelant_warnings(${name})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${ARG_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# The layering rule is checked on every build: a lower layer must never include a higher one.
+add_custom_target(dobrelant_layering ALL
+  COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake
+  COMMENT "Checking that no layer includes a layer above it"
+  VERBATIM)

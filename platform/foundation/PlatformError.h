@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+namespace dobrelant::foundation {
+
+// The platform's error object: a domain, a code and a readable description.
+struct PlatformError {
+  std::string domain;
+  int code = 0;
+  std::string description;
+};
+
+}  // namespace dobrelant::foundation

@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+
+namespace dobrelant::graphics {
+
+// How the stored pixels must be turned to show the picture upright (EXIF orientations 1..8 map to
+// up, upMirrored, down, downMirrored, leftMirrored, right, rightMirrored, left).
+enum class Orientation { up = 0, down, left, right, upMirrored, downMirrored, leftMirrored, rightMirrored };
+
+// Pixels in memory: 8-bit blue, green, red, alpha per pixel, premultiplied alpha, rows `stride`
+// bytes apart. This is Cairo's ARGB32 layout and OpenCV's CV_8UC4 BGRA, so both read it in place.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  std::vector<std::uint8_t> pixels;
+
+  Bitmap() = default;
+  Bitmap(int w, int h) : width(w), height(h), stride(w * 4), pixels(static_cast<std::size_t>(w) * h * 4) {}
+  std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * stride; }
+  const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * stride; }
+};
+
+// The platform image: shared, immutable pixels with a scale and an orientation tag. Its size is in
+// points and already accounts for the orientation (a `left` or `right` image has width and height
+// of its pixels swapped). An image without pixels is empty.
+class Image {
+ public:
+  Image() = default;
+  Image(std::shared_ptr<const Bitmap> bitmap, double scale = 1.0, Orientation orientation = Orientation::up)
+      : bitmap_(std::move(bitmap)), scale_(scale > 0 ? scale : 1.0), orientation_(orientation) {}
+
+  bool empty() const { return !bitmap_ || bitmap_->width <= 0 || bitmap_->height <= 0; }
+  const std::shared_ptr<const Bitmap>& bitmap() const { return bitmap_; }
+  double scale() const { return scale_; }
+  Orientation orientation() const { return orientation_; }
+
+  int pixelWidth() const { return bitmap_ ? bitmap_->width : 0; }
+  int pixelHeight() const { return bitmap_ ? bitmap_->height : 0; }
+
+  Size size() const {
+    if (empty()) return {};
+    const double w = bitmap_->width / scale_;
+    const double h = bitmap_->height / scale_;
+    return swapsAxes() ? Size{h, w} : Size{w, h};
+  }
+
+  bool swapsAxes() const {
+    return orientation_ == Orientation::left || orientation_ == Orientation::right ||
+           orientation_ == Orientation::leftMirrored || orientation_ == Orientation::rightMirrored;
+  }
+
+  Image withScale(double scale) const { return Image(bitmap_, scale, orientation_); }
+  Image withOrientation(Orientation orientation) const { return Image(bitmap_, scale_, orientation); }
+
+ private:
+  std::shared_ptr<const Bitmap> bitmap_;
+  double scale_ = 1.0;
+  Orientation orientation_ = Orientation::up;
+};
+
+}  // namespace dobrelant::graphics

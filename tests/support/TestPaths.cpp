@@ -1,0 +1,35 @@
+#include "tests/support/TestPaths.h"
+
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <array>
+
+namespace dobrelant::testing {
+
+std::filesystem::path testData(const std::string& name) {
+  return std::filesystem::path(DOBRELANT_TEST_DATA) / name;
+}
+
+std::filesystem::path testOutput(const std::string& name) {
+  auto dir = std::filesystem::path(DOBRELANT_BUILD_DIR) / "test-output";
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
+bool haveProgram(const std::string& name) {
+  return runCommand("command -v " + name + " >/dev/null 2>&1") == 0;
+}
+
+int runCommand(const std::string& command, std::string* output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::array<char, 4096> buffer{};
+  std::string text;
+  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) text.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  if (output != nullptr) *output = std::move(text);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace dobrelant::testing

@@ -1,0 +1,19 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace dobrelant::testing {
+
+// Small fixtures committed under tests/data.
+std::filesystem::path testData(const std::string& name);
+
+// Where tests leave pictures and documents for a person to look at: <build>/test-output/<name>.
+std::filesystem::path testOutput(const std::string& name);
+
+// True when a program is on the PATH (independent checkers such as qpdf or tiffinfo).
+bool haveProgram(const std::string& name);
+
+// Runs a shell command; answers its exit status and fills `output` with what it printed.
+int runCommand(const std::string& command, std::string* output = nullptr);
+
+}  // namespace dobrelant::testing
