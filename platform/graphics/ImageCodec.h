@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/graphics/Image.h"
+
+namespace dobrelant::graphics {
+
+// Decodes JPEG or PNG bytes (told apart by their signature). A JPEG's EXIF orientation becomes the
+// image's orientation tag; the pixels stay as stored. Corrupt or truncated data gives nullopt,
+// never a crash or a partial image.
+std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, double scale = 1.0);
+
+// Reads and decodes a file; nullopt when it is missing, unreadable or not a JPEG or PNG.
+std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale = 1.0);
+
+// JPEG at a quality fraction in [0, 1] (clamped). The JFIF segment comes first and records
+// 72 x the image's scale as its density in dots per inch (rounded). An image whose orientation is
+// not up is written upright. Empty for an empty image.
+std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality);
+
+// PNG of the upright image, with its alpha. Empty for an empty image.
+std::vector<std::uint8_t> encodePNG(const Image& image);
+
+}  // namespace dobrelant::graphics

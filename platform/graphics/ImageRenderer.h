@@ -1,0 +1,49 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "platform/graphics/AffineTransform.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Image.h"
+
+namespace dobrelant::graphics {
+
+// The screen scale factor: pixels per point of renderers made at the default density. A setting
+// of the platform (default 1, so an image drawn at a size in points gets exactly that many pixels).
+double mainScreenScale();
+void setMainScreenScale(double scale);
+
+// The drawing context an ImageRenderer hands to its drawing function: origin top-left, y grows
+// downwards, units are points. Drawing an Image honours its orientation tag (it appears upright).
+class RendererContext {
+ public:
+  virtual ~RendererContext() = default;
+  virtual void translate(double x, double y) = 0;
+  virtual void rotate(double radians) = 0;
+  virtual void scale(double sx, double sy) = 0;
+  virtual void draw(const Image& image, const Rect& rect) = 0;
+  virtual void fill(const Rect& rect, const Color& color) = 0;
+};
+
+// Draws into a new image of a size in points at a scale factor (pixels = points x scale, rounded
+// up). Not opaque: untouched pixels are transparent; opaque: they are black.
+class ImageRenderer {
+ public:
+  struct Format {
+    double scale = 0;  // 0: mainScreenScale()
+    bool opaque = false;
+  };
+
+  ImageRenderer(Size size, Format format);
+  explicit ImageRenderer(Size size) : ImageRenderer(size, Format{}) {}
+
+  // The image carries the renderer's scale and orientation up. An empty image when the size has
+  // no pixels or cannot be allocated.
+  Image image(const std::function<void(RendererContext&)>& draw) const;
+
+ private:
+  Size size_;
+  Format format_;
+};
+
+}  // namespace dobrelant::graphics
