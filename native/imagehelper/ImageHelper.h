@@ -1,0 +1,46 @@
+#pragma once
+/* The flat document-settings interface: plain C functions over an opaque handle, so that any host
+ * can call it through a C interface. No exception leaves these functions: a value that the
+ * settings reject leaves the setting as it was. A null handle is ignored (getters answer 0). */
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ImageHelperObject* ImageHelperHandle;
+
+ImageHelperHandle ImageHelper_Init(void);
+int32_t ImageHelper_OnLoad(ImageHelperHandle handle);
+int32_t ImageHelper_OnUnload(ImageHelperHandle handle);
+void ImageHelper_UInit(ImageHelperHandle handle);
+
+void ImageHelper_SetImageQuality(ImageHelperHandle handle, int32_t quality);
+int32_t ImageHelper_GetImageQuality(ImageHelperHandle handle);
+void ImageHelper_SetPageLayout(ImageHelperHandle handle, int32_t layout);
+int32_t ImageHelper_GetPageLayout(ImageHelperHandle handle);
+void ImageHelper_SetCustomWidth(ImageHelperHandle handle, double inches);
+double ImageHelper_GetCustomWidth(ImageHelperHandle handle);
+void ImageHelper_SetCustomHeight(ImageHelperHandle handle, double inches);
+double ImageHelper_GetCustomHeight(ImageHelperHandle handle);
+/* Takes the resolution index 0 to 5; the getter answers dots per inch. */
+void ImageHelper_SetDPI(ImageHelperHandle handle, int32_t index);
+int32_t ImageHelper_GetDPI(ImageHelperHandle handle);
+void ImageHelper_SetConversionType(ImageHelperHandle handle, int32_t type);
+int32_t ImageHelper_GetConversionType(ImageHelperHandle handle);
+void ImageHelper_SetMaxSize(ImageHelperHandle handle, int32_t size);
+int32_t ImageHelper_GetMaxSize(ImageHelperHandle handle);
+void ImageHelper_SetThumbnailWidth(ImageHelperHandle handle, int32_t width);
+int32_t ImageHelper_GetThumbnailWidth(ImageHelperHandle handle);
+void ImageHelper_SetThumbnailHeight(ImageHelperHandle handle, int32_t height);
+int32_t ImageHelper_GetThumbnailHeight(ImageHelperHandle handle);
+
+int32_t ImageHelper_GetRequiredWidth(ImageHelperHandle handle);
+int32_t ImageHelper_GetRequiredHeight(ImageHelperHandle handle);
+int32_t ImageHelper_GetJPEGQuality(ImageHelperHandle handle);
+float ImageHelper_GetSamplingSize(ImageHelperHandle handle, int32_t sampleHeight, int32_t sampleWidth,
+                                  int32_t requiredHeight, int32_t requiredWidth);
+
+#ifdef __cplusplus
+}  /* extern "C" */
+#endif
