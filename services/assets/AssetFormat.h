@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "services/assets/AssetsHandler.h"
+
+namespace dobrelant::services {
+
+inline constexpr std::size_t assetIvSize = 16;
+// An IV and at least one byte of ciphertext.
+inline constexpr std::size_t assetMinimumSize = assetIvSize + 1;
+
+using OpenedAsset = std::variant<std::vector<std::uint8_t>, AssetsHandler::AssetsHandlerError>;
+
+// The model inside the bytes of an asset file.
+OpenedAsset openAsset(std::span<const std::uint8_t> file, std::span<const std::uint8_t> key);
+
+// The bytes of an asset file holding the model, under a fresh random IV; nullopt when the key is
+// not 32 bytes or compression or encryption fails.
+std::optional<std::vector<std::uint8_t>> sealAsset(std::span<const std::uint8_t> model,
+                                                   std::span<const std::uint8_t> key);
+
+}  // namespace dobrelant::services

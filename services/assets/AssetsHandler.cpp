@@ -1,0 +1,79 @@
+#include "services/assets/AssetsHandler.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/foundation/Folders.h"
+#include "services/assets/AssetFormat.h"
+#include "services/assets/AssetKey.h"
+
+namespace dobrelant::services {
+namespace {
+
+namespace fs = std::filesystem;
+using AssetsHandlerError = AssetsHandler::AssetsHandlerError;
+
+// Resource names are plain file names of the bundle; anything that could reach outside it is
+// treated as a name the bundle does not hold.
+bool isPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+foundation::PlatformError readError(int code) {
+  return {"POSIX", code, "The model asset could not be read: " + std::string(std::strerror(code))};
+}
+
+std::variant<std::vector<std::uint8_t>, foundation::PlatformError> readWholeFile(const fs::path& path) {
+  std::error_code ignored;
+  if (fs::is_directory(path, ignored)) return readError(EISDIR);
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return readError(errno != 0 ? errno : EIO);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return readError(EIO);
+  return bytes;
+}
+
+std::string describe(AssetsHandlerError error) {
+  switch (error) {
+    case AssetsHandlerError::dataTooShort: return "The model asset is too short";
+    case AssetsHandlerError::decryptionFailed: return "The model asset could not be decrypted";
+    case AssetsHandlerError::decompressionFailed: return "The model asset could not be decompressed";
+    case AssetsHandlerError::resourceNotFound: return "The model asset is not in the resource bundle";
+  }
+  return "The model asset could not be loaded";
+}
+
+}  // namespace
+
+foundation::PlatformError AssetsHandler::makeError(AssetsHandlerError error) {
+  return {std::string(errorDomain), static_cast<int>(error), describe(error)};
+}
+
+std::optional<AssetsHandler::AssetsHandlerError> AssetsHandler::errorCase(const foundation::PlatformError& error) {
+  if (error.domain != errorDomain || error.code < 0 ||
+      error.code > static_cast<int>(AssetsHandlerError::resourceNotFound)) {
+    return std::nullopt;
+  }
+  return static_cast<AssetsHandlerError>(error.code);
+}
+
+AssetsHandler::LoadResult AssetsHandler::loadAsset(std::string_view resourceName) {
+  std::error_code ignored;
+  const fs::path path = foundation::resourceBundleDirectory() / std::string(resourceName);
+  if (!isPlainFileName(resourceName) || !fs::exists(path, ignored)) {
+    return makeError(AssetsHandlerError::resourceNotFound);
+  }
+  auto file = readWholeFile(path);
+  if (auto* error = std::get_if<foundation::PlatformError>(&file)) return std::move(*error);
+
+  auto opened = openAsset(std::get<std::vector<std::uint8_t>>(file), assetKey());
+  if (auto* error = std::get_if<AssetsHandlerError>(&opened)) return makeError(*error);
+  return std::move(std::get<std::vector<std::uint8_t>>(opened));
+}
+
+}  // namespace dobrelant::services
