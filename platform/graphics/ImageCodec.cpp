@@ -1,0 +1,63 @@
+#include "platform/graphics/ImageCodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/Orientation.h"
+#include "platform/graphics/PixelLimits.h"
+#include "platform/graphics/PngCodec.h"
+
+namespace dobrelant::graphics {
+namespace {
+
+// Files larger than this are not images the layer could hold (see kMaxPixels).
+constexpr std::uintmax_t kMaxFileBytes = 1u << 30;
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxFileBytes) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool hasWellFormedPixels(const Image& image) { return !image.empty() && isWellFormed(*image.bitmap()); }
+
+}  // namespace
+
+std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, double scale) {
+  if (looksLikeJPEG(bytes)) return decodeJPEGData(bytes, scale);
+  if (looksLikePNG(bytes)) return decodePNGData(bytes, scale);
+  return std::nullopt;
+}
+
+std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale) {
+  const auto bytes = readFile(path);
+  if (!bytes) return std::nullopt;
+  return decodeImage(*bytes, scale);
+}
+
+// A quality fraction q becomes libjpeg's scale as round(q x 100), kept within 1..100: 0.70, 0.40
+// and 0.20 give 70, 40 and 20, and 0 still gives a viewable (quality 1) file.
+std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality) {
+  if (!hasWellFormedPixels(image)) return {};
+  const double fraction = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;
+  const int libjpegQuality = std::clamp(static_cast<int>(std::lround(fraction * 100)), 1, 100);
+  // The JFIF density field holds 1..65535.
+  const int dotsPerInch = static_cast<int>(std::clamp(std::lround(72 * image.scale()), 1L, 65535L));
+  return encodeJPEGBitmap(uprightBitmap(*image.bitmap(), image.orientation()), libjpegQuality, dotsPerInch);
+}
+
+std::vector<std::uint8_t> encodePNG(const Image& image) {
+  if (!hasWellFormedPixels(image)) return {};
+  return encodePNGBitmap(uprightBitmap(*image.bitmap(), image.orientation()));
+}
+
+}  // namespace dobrelant::graphics

@@ -1,0 +1,18 @@
+#pragma once
+#include "platform/graphics/AffineTransform.h"
+#include "platform/graphics/Image.h"
+
+namespace dobrelant::graphics {
+
+// Maps a position in the stored pixels (y down, in pixels) to where it shows in the upright
+// picture (y down, in pixels). The upright picture is pixelHeight wide and pixelWidth high for the
+// orientations that swap the axes.
+AffineTransform storedToUpright(Orientation orientation, int pixelWidth, int pixelHeight);
+
+// The stored pixels rearranged so that they show upright: a lossless copy, no resampling.
+Bitmap uprightBitmap(const Bitmap& stored, Orientation orientation);
+
+// EXIF orientation values 1..8; anything else counts as up, as viewers treat it.
+Orientation orientationFromExif(int exifValue);
+
+}  // namespace dobrelant::graphics
