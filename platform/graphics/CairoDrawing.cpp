@@ -1,0 +1,77 @@
+#include "platform/graphics/CairoDrawing.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/graphics/PixelLimits.h"
+
+namespace dobrelant::graphics {
+namespace {
+
+bool isDrawable(const Rect& r) {
+  return std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.width()) &&
+         std::isfinite(r.height()) && r.width() != 0 && r.height() != 0;
+}
+
+// Cairo only reads a source surface, so handing it the const pixels is sound.
+CairoSurface surfaceReading(const Bitmap& bitmap) {
+  auto* data = const_cast<unsigned char*>(bitmap.pixels.data());
+  return CairoSurface(
+      cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, bitmap.stride));
+}
+
+}  // namespace
+
+CairoCanvas makeCanvas(int pixelWidth, int pixelHeight) {
+  if (!isAllowedPixelSize(pixelWidth, pixelHeight)) return {};
+  CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
+  CairoContext context(cairo_create(surface.get()));
+  if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS) return {};
+  return {std::move(surface), std::move(context)};
+}
+
+void paintBitmap(cairo_t* context, const Bitmap& bitmap, const Rect& userRect, const AffineTransform& pixelToUser) {
+  if (!isDrawable(userRect) || !isWellFormed(bitmap)) return;
+  const CairoSurface source = surfaceReading(bitmap);
+  if (cairo_surface_status(source.get()) != CAIRO_STATUS_SUCCESS) return;
+  const cairo_matrix_t matrix{pixelToUser.a, pixelToUser.b, pixelToUser.c,
+                              pixelToUser.d, pixelToUser.tx, pixelToUser.ty};
+  cairo_matrix_t check = matrix;
+  if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) return;
+
+  cairo_save(context);
+  cairo_new_path(context);
+  cairo_rectangle(context, userRect.minX(), userRect.minY(), userRect.width(), userRect.height());
+  cairo_transform(context, &matrix);
+  cairo_set_source_surface(context, source.get(), 0, 0);
+  cairo_pattern_set_extend(cairo_get_source(context), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(context), CAIRO_FILTER_GOOD);
+  cairo_fill(context);
+  cairo_restore(context);
+}
+
+void fillRect(cairo_t* context, const Rect& userRect, const Color& color) {
+  if (!isDrawable(userRect)) return;
+  cairo_save(context);
+  cairo_new_path(context);
+  cairo_rectangle(context, userRect.minX(), userRect.minY(), userRect.width(), userRect.height());
+  cairo_set_source_rgba(context, color.red, color.green, color.blue, color.alpha);
+  cairo_fill(context);
+  cairo_restore(context);
+}
+
+Image imageOfSurface(cairo_surface_t* surface, double scale) {
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (!data || width <= 0 || height <= 0) return {};
+  Bitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(bitmap.row(y), data + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
+  return Image(std::make_shared<const Bitmap>(std::move(bitmap)), scale, Orientation::up);
+}
+
+}  // namespace dobrelant::graphics
