@@ -1,0 +1,136 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "native/bridge/IImageHelper.h"
+#include "platform/graphics/Image.h"
+#include "services/core/Enums.h"
+#include "services/core/ImgException.h"
+
+namespace dobrelant::runtime {
+class MessageTable;
+}
+
+namespace dobrelant::services {
+
+// The image utility service: the document settings of the native library, page compression, the
+// working folders, and (in their own files) loading, transforms and document building. One shared
+// instance; every operation runs on the caller's thread and may be called from any thread.
+//
+// Failures are reported through the class-wide LastError text (the fixed message with the current
+// Tag appended), often copied to Config::CaptureSupport::LastLogInfo and printed, and through the
+// result: false, empty, or a thrown ImgException.
+class ImgHelper {
+ public:
+  static ImgHelper& shared();
+  static ImgHelper& GetInstance() { return shared(); }
+
+  static std::string LastError();
+  static void setLastError(std::string_view text);
+
+  // The entries by message name ("CompressToJPEG::", "SetDPI:", ...), for hosts that bind by name.
+  // Instance entries take the receiver first; "new" makes a further instance, which replaces the
+  // process-wide native settings with fresh defaults.
+  static const runtime::MessageTable& messages();
+
+  ImgHelper(const ImgHelper&) = delete;
+  ImgHelper& operator=(const ImgHelper&) = delete;
+
+  // Properties. Only Tag is read by the library (it ends most failure texts).
+  bool CheckParentPath() const { return checkParentPath_; }
+  void setCheckParentPath(bool value) { checkParentPath_ = value; }
+  std::string Tag() const;
+  void setTag(std::string_view tag);
+  bool AutoCreateThumbNail() const { return autoCreateThumbNail_; }
+  void setAutoCreateThumbNail(bool value) { autoCreateThumbNail_ = value; }
+  std::string AppIdentifier() const;
+  void setAppIdentifier(std::string_view identifier);
+
+  // Document settings, forwarded to the native settings.
+  void SetResizeMode(ResizeMode mode);
+  void SetImageQuality(ImageQuality value);
+  ImageQuality GetImageQuality();
+  void SetCustomLayOutInPixels(std::int64_t CustomWidth, std::int64_t CustomHeight);
+  void SetCustomLayOut(double CustomWidth, double CustomHeight);
+  void SetPageLayout(LayoutType layout);
+  LayoutType GetPageLayout();
+  void SetCustomWidth(double inches);
+  double GetCustomWidth();
+  void SetCustomHeight(double inches);
+  double GetCustomHeight();
+  void SetDPI(DPI dpi);
+  DPI GetDPI();
+  void SetConversionType(ConversionType type);
+  ConversionType GetConversionType();
+  void SetMaxSize(std::int32_t size);
+  std::int32_t GetMaxSize();
+  std::int32_t GetRequiredWidth();
+  std::int32_t GetRequiredHeight();
+  void SetThumbnailHeight(std::int32_t height);
+  std::int32_t GetThumbnailHeight();
+  void setThumbnailWidth(std::int32_t width);
+  std::int32_t GetThumbnailWidth();
+  std::int32_t GetJPEGQuality();
+  float GetSamplingSize(std::int32_t SampleHeight, std::int32_t SampleWidth, std::int32_t requiredHeight,
+                        std::int32_t requiredWidth);
+  // "Photo_Quality", "Document_Quality" or "Compressed_Document"; nullopt for any other value.
+  std::optional<std::string> GetCurrentImageQuality();
+
+  // Page compression: orientation repair, resize to the required page size by the resize mode,
+  // JPEG at the settings' quality recording the settings' resolution. Never throws; false and
+  // LastError on failure, and a good file already at the path is then left as it was.
+  bool CompressToJPEG(const graphics::Image& image, std::string_view outputURI);
+
+  // ---- Library-internal operations (used by the screens, document building and tests) ----
+
+  // The raw resize mode as stored; the message entry may store any integer.
+  std::int64_t CurrentImageResizeMode() const { return currentImageResizeMode_; }
+  void setCurrentImageResizeMode(std::int64_t mode) { currentImageResizeMode_ = mode; }
+
+  // Dots per inch for two DPI raw values (x, y); an unknown value gives 200 and a LastError.
+  std::pair<std::int32_t, std::int32_t> dpiPairValues(std::int64_t x, std::int64_t y);
+
+  // Throws ImgException(BITMAP_RESIZE_ERROR) for a resize mode outside the three.
+  graphics::Image resizeToRequiredSize(const graphics::Image& image);
+  // A new image of (w x sx, h x sy) points at the screen scale factor.
+  graphics::Image scaleImageBy(const graphics::Image& image, double sx, double sy);
+  // The same pixels with the scale that makes an encoder record `dpi`; nullopt without pixels.
+  std::optional<graphics::Image> applyDpiScale(const graphics::Image& image, double dpi);
+  // Writes the image as a whole new file (a temporary file renamed over the path). Throws
+  // ImgException(CREATE_FILE_ERROR) when nothing could be written.
+  bool saveImage(const graphics::Image& image, CompressFormat format, std::int64_t quality, std::string_view path);
+
+  // Working folders: a folder that exists (or could be created) and takes a file; the default
+  // folder "DobrelantDemoWorking1" under the user's documents, or "" when it is unusable.
+  bool validateDirectory(std::string_view path);
+  std::string defaultWorkingDirectory();
+
+  // Sets LastError and, as asked, copies it to LastLogInfo and prints it.
+  enum class Echo { none, lastLogInfo, lastLogInfoAndConsole };
+  static void reportError(std::string_view text, Echo echo);
+
+ private:
+  ImgHelper();
+  friend struct ImgHelperFactory;
+
+  std::atomic<bool> checkParentPath_{false};
+  std::atomic<bool> autoCreateThumbNail_{true};
+  std::atomic<std::int64_t> currentImageResizeMode_{1};
+  mutable std::mutex textLock_;
+  std::string tag_;
+  std::string appIdentifier_;
+  native::IImageHelper Handle;
+};
+
+// Redraws an image so that its pixels stand upright (orientation up, scale 1, one pixel per
+// point). An upright image comes back as it is; an image that cannot be redrawn comes back
+// unchanged, still tagged with its orientation, so that callers always get a drawable image.
+graphics::Image fixOrientation(const graphics::Image& image);
+
+}  // namespace dobrelant::services
