@@ -1,0 +1,120 @@
+#include "services/corner/CornerInferenceEngine.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <variant>
+
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/Console.h"
+#include "services/assets/AssetsHandler.h"
+#include "services/corner/CornerHeatmaps.h"
+#include "services/corner/CornerInput.h"
+
+namespace dobrelant::services {
+namespace {
+
+using graphics::Point;
+
+void reportFailure(const std::shared_ptr<CornerEngineCallback>& callback, foundation::PlatformError error) {
+  if (!callback) return;
+  dispatch::Queue::main().async([callback, error = std::move(error)] { callback->onEngineFailed(error); });
+}
+
+std::optional<std::vector<float>> readFloats(const ORTValue& value) {
+  auto bytes = value.tensorData();
+  if (!bytes || bytes->empty()) return std::nullopt;
+  std::vector<float> floats(bytes->size() / sizeof(float));
+  std::memcpy(floats.data(), bytes->data(), floats.size() * sizeof(float));
+  return floats;
+}
+
+}  // namespace
+
+CornerInferenceEngine& CornerInferenceEngine::shared() {
+  static CornerInferenceEngine engine;
+  return engine;
+}
+
+void CornerInferenceEngine::loadModel(std::shared_ptr<CornerEngineCallback> callback) {
+  auto asset = AssetsHandler::loadAsset(modelAssetName);
+  if (auto* error = std::get_if<foundation::PlatformError>(&asset)) {
+    reportFailure(callback, std::move(*error));
+    return;
+  }
+  foundation::PlatformError error;
+  std::shared_ptr<const ORTWrapper> wrapper =
+      ORTWrapper::initWithModelData(std::get<std::vector<std::uint8_t>>(asset), &error);
+  {
+    std::lock_guard lock(mutex_);
+    session_ = wrapper;
+    inputName_ = wrapper ? wrapper->firstInputName() : std::string();
+  }
+  if (!wrapper) {
+    reportFailure(callback, std::move(error));
+    return;
+  }
+  if (callback) dispatch::Queue::main().async([callback, this] { callback->onEngineReady(*this); });
+}
+
+std::vector<Point> CornerInferenceEngine::detectCorners(const graphics::Image& image) const {
+  const auto tensor = cornerInputTensor(image);
+  if (!tensor) return fallbackCorners(&image);
+  const std::array<std::int64_t, 4> shape{1, 3, inputSize, inputSize};
+  auto input = ORTValue::initWithTensorData(
+      {reinterpret_cast<const std::uint8_t*>(tensor->data()), tensor->size() * sizeof(float)}, 1, shape);
+  if (!input) return fallbackCorners(&image);
+
+  std::shared_ptr<const ORTWrapper> session;
+  std::string name;
+  {
+    std::lock_guard lock(mutex_);
+    session = session_;
+    name = inputName_;
+  }
+  if (!session) return fallbackCorners(&image);
+
+  auto outputs = session->runWithInput(*input, name);
+  input->releaseTensorMemory();
+  if (!outputs || outputs->empty()) return fallbackCorners(&image);
+  const auto heatmaps = readFloats(outputs->begin()->second);
+  if (!heatmaps) return fallbackCorners(&image);
+
+  auto peaks = heatmapPeaks(*heatmaps, image.size());
+  if (!peaks) {
+    foundation::consoleLine("Unexpected output shape or count: " + std::to_string(heatmaps->size()));
+    return fallbackCorners(&image);
+  }
+  return orderCorners(std::move(*peaks));
+}
+
+std::vector<Point> CornerInferenceEngine::orderCorners(std::vector<Point> points) {
+  if (points.size() != 4) return points;
+  std::size_t topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
+  auto sum = [&](std::size_t i) { return points[i].x + points[i].y; };
+  auto difference = [&](std::size_t i) { return points[i].y - points[i].x; };
+  for (std::size_t i = 1; i < 4; ++i) {
+    if (sum(i) < sum(topLeft)) topLeft = i;
+    if (sum(i) > sum(bottomRight)) bottomRight = i;
+    if (difference(i) < difference(topRight)) topRight = i;
+    if (difference(i) > difference(bottomLeft)) bottomLeft = i;
+  }
+  return {points[topLeft], points[topRight], points[bottomRight], points[bottomLeft]};
+}
+
+std::vector<Point> CornerInferenceEngine::fallbackCorners(const graphics::Image* image) {
+  const graphics::Size size = image != nullptr ? image->size() : graphics::Size{256, 256};
+  return {{0, 0}, {size.width, 0}, {size.width, size.height}, {0, size.height}};
+}
+
+bool CornerInferenceEngine::hasSession() const {
+  std::lock_guard lock(mutex_);
+  return session_ != nullptr;
+}
+
+std::string CornerInferenceEngine::inputName() const {
+  std::lock_guard lock(mutex_);
+  return inputName_;
+}
+
+}  // namespace dobrelant::services

@@ -1,0 +1,146 @@
+#include "services/assets/AssetsHandler.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "services/assets/AssetFormat.h"
+#include "services/assets/AssetKey.h"
+#include "tests/assets/AssetTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
+
+namespace dobrelant::services {
+namespace {
+
+using Error = AssetsHandler::AssetsHandlerError;
+using testing::bytesOf;
+using testing::noise;
+using testing::writeBytes;
+
+constexpr std::string_view testKey = "The key of the asset loader test";
+
+// A resource bundle of the test's own, in place of the library's.
+class AssetsHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(setAssetKey(testKey));
+    setenv("DOBRELANT_RESOURCES", bundle.path().c_str(), 1);
+  }
+  void TearDown() override { unsetenv("DOBRELANT_RESOURCES"); }
+
+  void addAsset(const std::string& name, const std::vector<std::uint8_t>& model) {
+    writeBytes(bundle / name, *sealAsset(model, bytesOf(testKey)));
+  }
+
+  testing::TempDir bundle;
+};
+
+std::optional<Error> loaderError(const AssetsHandler::LoadResult& result) {
+  const auto* error = std::get_if<foundation::PlatformError>(&result);
+  return error != nullptr ? AssetsHandler::errorCase(*error) : std::nullopt;
+}
+
+TEST_F(AssetsHandlerTest, LoadsTheModelOfANamedResource) {
+  const auto model = noise(70000);
+  addAsset("model.norvelta", model);
+  const auto result = AssetsHandler::loadAsset("model.norvelta");
+  ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result));
+  EXPECT_EQ(std::get<std::vector<std::uint8_t>>(result), model);
+}
+
+TEST_F(AssetsHandlerTest, NamesOutsideTheBundleAreNotFound) {
+  testing::TempDir outside;
+  writeBytes(outside / "secret.norvelta", *sealAsset(noise(100), bytesOf(testKey)));
+  const std::string escape = "../" + outside.path().filename().string() + "/secret.norvelta";
+  for (const std::string name : {"missing.norvelta", "", ".", "..", escape.c_str(),
+                                 (outside / "secret.norvelta").c_str()}) {
+    SCOPED_TRACE(name);
+    const auto result = AssetsHandler::loadAsset(name);
+    EXPECT_EQ(loaderError(result), Error::resourceNotFound);
+    const auto& error = std::get<foundation::PlatformError>(result);
+    EXPECT_EQ(error.domain, "AssetsHandler.AssetsHandlerError");
+    EXPECT_EQ(error.code, 3);
+  }
+}
+
+TEST_F(AssetsHandlerTest, BadFilesGiveTheLoadersErrors) {
+  writeBytes(bundle / "short.norvelta", std::vector<std::uint8_t>(16, 0));
+  writeBytes(bundle / "empty.norvelta", {});
+  writeBytes(bundle / "odd.norvelta", std::vector<std::uint8_t>(17, 0));
+  writeBytes(bundle / "foreign.norvelta", *sealAsset(noise(500), bytesOf("Some other key, also of 32 bytes")));
+  EXPECT_EQ(loaderError(AssetsHandler::loadAsset("short.norvelta")), Error::dataTooShort);
+  EXPECT_EQ(loaderError(AssetsHandler::loadAsset("empty.norvelta")), Error::dataTooShort);
+  EXPECT_EQ(loaderError(AssetsHandler::loadAsset("odd.norvelta")), Error::decryptionFailed);
+  EXPECT_EQ(loaderError(AssetsHandler::loadAsset("foreign.norvelta")), Error::decryptionFailed);
+}
+
+TEST_F(AssetsHandlerTest, AnUnreadableResourceGivesThePlatformsReadError) {
+  std::filesystem::create_directory(bundle / "folder.norvelta");
+  const auto result = AssetsHandler::loadAsset("folder.norvelta");
+  ASSERT_TRUE(std::holds_alternative<foundation::PlatformError>(result));
+  const auto& error = std::get<foundation::PlatformError>(result);
+  EXPECT_EQ(error.domain, "POSIX");
+  EXPECT_EQ(error.code, EISDIR);
+  EXPECT_FALSE(AssetsHandler::errorCase(error));
+}
+
+TEST_F(AssetsHandlerTest, TheKeyCanBeReplacedButOnlyByA32ByteKey) {
+  const auto model = noise(300);
+  writeBytes(bundle / "other.norvelta", *sealAsset(model, bytesOf("Another host's key of 32 bytes!!")));
+  EXPECT_EQ(loaderError(AssetsHandler::loadAsset("other.norvelta")), Error::decryptionFailed);
+  EXPECT_FALSE(setAssetKey("too short"));
+  EXPECT_EQ(assetKey(), bytesOf(testKey));
+  ASSERT_TRUE(setAssetKey("Another host's key of 32 bytes!!"));
+  EXPECT_EQ(std::get<std::vector<std::uint8_t>>(AssetsHandler::loadAsset("other.norvelta")), model);
+}
+
+// An asset made without any of the library's code: Python's zlib and the openssl command.
+TEST_F(AssetsHandlerTest, OpensAnAssetMadeByIndependentTools) {
+  if (!testing::haveProgram("openssl") || !testing::haveProgram("/usr/bin/python3")) {
+    GTEST_SKIP() << "openssl or python3 is not installed";
+  }
+  const auto model = noise(20000);
+  writeBytes(bundle / "model.bin", model);
+  std::string hexKey;
+  for (unsigned char c : testKey) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", c);
+    hexKey += digits;
+  }
+  std::vector<std::uint8_t> iv(16);
+  for (std::size_t i = 0; i < iv.size(); ++i) iv[i] = static_cast<std::uint8_t>(i);
+  writeBytes(bundle / "made.norvelta", iv);
+  const auto dir = bundle.path().string();
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys,zlib; sys.stdout.buffer.write(zlib.compress(open('" + dir +
+      "/model.bin','rb').read()))\" | openssl enc -aes-256-cbc -K " + hexKey +
+      " -iv 000102030405060708090a0b0c0d0e0f >> " + dir + "/made.norvelta";
+  std::string output;
+  ASSERT_EQ(testing::runCommand(command, &output), 0) << output;
+  const auto result = AssetsHandler::loadAsset("made.norvelta");
+  ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result));
+  EXPECT_EQ(std::get<std::vector<std::uint8_t>>(result), model);
+}
+
+TEST_F(AssetsHandlerTest, LoadsOnManyThreadsAtOnce) {
+  const auto model = noise(50000);
+  addAsset("shared.norvelta", model);
+  std::vector<std::thread> threads;
+  std::atomic<int> matches{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 5; ++round) {
+        const auto result = AssetsHandler::loadAsset("shared.norvelta");
+        if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&result); bytes && *bytes == model) ++matches;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(matches, 40);
+}
+
+}  // namespace
+}  // namespace dobrelant::services

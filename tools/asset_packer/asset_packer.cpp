@@ -1,0 +1,63 @@
+// Packs a model file into the library's asset format: a random 16-byte IV followed by the
+// AES-256-CBC encryption of a zlib stream of the model, under the same key the library opens
+// assets with (DOBRELANT_ASSET_KEY, else the project's key).
+//
+//   asset_packer <model file> <asset file>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "services/assets/AssetFormat.h"
+#include "services/assets/AssetKey.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool readFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Written beside the target and renamed over it, so a failed run never leaves half an asset.
+bool writeFileAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  const fs::path partial = path.string() + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) return false;
+  }
+  std::error_code error;
+  fs::rename(partial, path, error);
+  if (error) fs::remove(partial, error);
+  return !error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <model file> <asset file>\n", argv[0]);
+    return 2;
+  }
+  std::vector<std::uint8_t> model;
+  if (!readFile(argv[1], model) || model.empty()) {
+    std::fprintf(stderr, "asset_packer: cannot read a model from %s\n", argv[1]);
+    return 1;
+  }
+  auto asset = dobrelant::services::sealAsset(model, dobrelant::services::assetKey());
+  if (!asset) {
+    std::fprintf(stderr, "asset_packer: cannot encrypt the model (is the asset key 32 bytes?)\n");
+    return 1;
+  }
+  if (!writeFileAtomically(argv[2], *asset)) {
+    std::fprintf(stderr, "asset_packer: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  return 0;
+}
