@@ -26,3 +26,16 @@ endif()
 add_library(dobrelant_opencv INTERFACE)
 target_link_libraries(dobrelant_opencv INTERFACE opencv_core opencv_imgproc)
 target_include_directories(dobrelant_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+
+# The TensorFlow Lite runner: flatc generates the model reader, whose FlatBuffers runtime is headers
+# only; XNNPACK (with its thread-pool library) runs the graphs.
+find_program(DOBRELANT_FLATC flatc REQUIRED)
+find_path(FLATBUFFERS_INCLUDE_DIR flatbuffers/flatbuffers.h REQUIRED)
+add_library(dobrelant_flatbuffers INTERFACE)
+target_include_directories(dobrelant_flatbuffers SYSTEM INTERFACE ${FLATBUFFERS_INCLUDE_DIR})
+find_path(XNNPACK_INCLUDE_DIR xnnpack.h REQUIRED)
+find_library(XNNPACK_LIBRARY XNNPACK REQUIRED)
+find_library(PTHREADPOOL_LIBRARY pthreadpool REQUIRED)
+add_library(dobrelant_xnnpack INTERFACE)
+target_include_directories(dobrelant_xnnpack SYSTEM INTERFACE ${XNNPACK_INCLUDE_DIR})
+target_link_libraries(dobrelant_xnnpack INTERFACE ${XNNPACK_LIBRARY} ${PTHREADPOOL_LIBRARY} Threads::Threads)
