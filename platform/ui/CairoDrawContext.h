@@ -1,0 +1,44 @@
+#pragma once
+// Cairo behind the view layer's drawing interfaces; private to this module.
+#include <cairo.h>
+
+#include <memory>
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/DrawContext.h"
+
+namespace dobrelant::ui {
+
+class CairoDrawContext final : public DrawContext {
+ public:
+  explicit CairoDrawContext(cairo_t* cr) : cr_(cr) {}
+
+  void fill(const Path& path, const graphics::Color& color, BlendMode mode, double alpha) override;
+  void stroke(const Path& path, const graphics::Color& color, BlendMode mode, double alpha) override;
+  void drawImage(const graphics::Image& image, const graphics::Rect& rect,
+                 std::optional<graphics::Color> tint) override;
+  void drawText(std::string_view text, const graphics::Rect& rect, const TextStyle& style) override;
+
+  cairo_t* cairo() const { return cr_; }
+
+ private:
+  cairo_t* cr_;
+};
+
+struct CairoSurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct CairoDeleter {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
+using Cairo = std::unique_ptr<cairo_t, CairoDeleter>;
+
+// A Cairo surface over a bitmap's pixels (same layout); the bitmap must outlive it.
+CairoSurface surfaceOver(const graphics::Bitmap& bitmap);
+
+// Adds the path's elements to the current Cairo path.
+void addPath(cairo_t* cr, const Path& path);
+void addRoundedRect(cairo_t* cr, const graphics::Rect& rect, double radius);
+
+}  // namespace dobrelant::ui

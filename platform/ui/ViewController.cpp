@@ -1,0 +1,149 @@
+#include "platform/ui/ViewController.h"
+
+#include <chrono>
+
+#include "platform/dispatch/Queue.h"
+#include "platform/ui/Transition.h"
+#include "platform/foundation/Console.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Window.h"
+
+namespace dobrelant::ui {
+
+namespace {
+
+// Runs a transition's end after the animation time, or on the next turn of the main queue.
+
+graphics::Rect screenBounds(const View* near) {
+  if (near) {
+    if (Window* w = near->window()) return w->bounds();
+  }
+  if (Window* key = Window::keyWindow()) return key->bounds();
+  return {{0, 0}, {390, 844}};
+}
+
+}  // namespace
+
+void afterTransition(bool animated, std::function<void()> finish) {
+  if (animated && View::areAnimationsEnabled()) {
+    dispatch::Queue::main().asyncAfter(
+        std::chrono::milliseconds(static_cast<long long>(ViewController::kTransitionSeconds * 1000)), std::move(finish));
+  } else {
+    dispatch::Queue::main().async(std::move(finish));
+  }
+}
+
+ViewController::~ViewController() {
+  if (view_ && view_->controller_ == this) view_->controller_ = nullptr;
+}
+
+const std::shared_ptr<View>& ViewController::view() {
+  if (!view_) {
+    loadView();
+    if (!view_) view_ = std::make_shared<View>(screenBounds(nullptr));
+    view_->controller_ = this;
+    for (auto& [name, weak] : storyboardOutlets_) {
+      if (auto v = weak.lock()) setOutlet(name, v);
+    }
+    storyboardOutlets_.clear();
+    viewDidLoad();
+  }
+  return view_;
+}
+
+void ViewController::loadView() {
+  view_ = storyboardView_ ? std::move(storyboardView_) : std::make_shared<View>(screenBounds(nullptr));
+}
+
+bool ViewController::setOutlet(std::string_view name, const std::shared_ptr<View>& view) {
+  outlets_[std::string(name)] = view;
+  return true;
+}
+
+std::shared_ptr<View> ViewController::outlet(std::string_view name) const {
+  auto it = outlets_.find(name);
+  return it == outlets_.end() ? nullptr : it->second.lock();
+}
+
+void ViewController::registerAction(std::string selector, std::function<void(Control&)> action) {
+  actions_[std::move(selector)] = std::move(action);
+}
+
+bool ViewController::performAction(std::string_view selector, Control& sender) {
+  auto it = actions_.find(selector);
+  if (it == actions_.end()) return false;
+  auto keepAlive = shared_from_this();
+  auto action = it->second;
+  action(sender);
+  return true;
+}
+
+bool ViewController::respondsToAction(std::string_view selector) const { return actions_.count(selector) != 0; }
+
+void ViewController::beginAppearance(bool appearing, bool animated) {
+  if (appearing) {
+    view();
+    viewWillAppear(animated);
+  } else {
+    viewWillDisappear(animated);
+  }
+}
+
+void ViewController::endAppearance(bool appearing, bool animated) {
+  if (appearing) viewDidAppear(animated);
+  else viewDidDisappear(animated);
+}
+
+void ViewController::present(const std::shared_ptr<ViewController>& controller, bool animated,
+                             std::function<void()> completion) {
+  if (!controller || controller.get() == this) return;
+  if (presented_ || controller->presentingViewController()) {
+    foundation::consoleLine("Attempt to present a view controller while a presentation is in progress");
+    return;
+  }
+  presented_ = controller;
+  controller->presenting_ = weak_from_this();
+  auto self = shared_from_this();
+  const auto& shown = controller->view();
+  Window* window = view()->window();
+  shown->setFrame(screenBounds(view_.get()));
+  shown->setAutoresizingMask(flexibleWidth | flexibleHeight);
+  controller->beginAppearance(true, animated);
+  beginAppearance(false, animated);
+  if (window) {
+    window->addSubview(shown);
+    window->layoutNow();
+  }
+  afterTransition(animated, [self, controller, animated, completion = std::move(completion)] {
+    controller->endAppearance(true, animated);
+    self->endAppearance(false, animated);
+    if (completion) completion();
+  });
+}
+
+void ViewController::dismiss(bool animated, std::function<void()> completion) {
+  std::shared_ptr<ViewController> target = presented_ ? presented_ : shared_from_this();
+  auto presenter = target->presentingViewController();
+  if (!presenter || target->dismissing_) return;
+  target->dismissing_ = true;
+  std::vector<std::shared_ptr<ViewController>> chain{target};
+  while (chain.back()->presented_) chain.push_back(chain.back()->presented_);
+  auto top = chain.back();
+  top->beginAppearance(false, animated);
+  presenter->beginAppearance(true, animated);
+  afterTransition(animated, [presenter, chain, top, animated, completion = std::move(completion)] {
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      auto& c = *it;
+      if (c->view_) c->view_->removeFromSuperview();
+      c->presented_.reset();
+      c->presenting_.reset();
+      c->dismissing_ = false;
+    }
+    presenter->presented_.reset();
+    top->endAppearance(false, animated);
+    presenter->endAppearance(true, animated);
+    if (completion) completion();
+  });
+}
+
+}  // namespace dobrelant::ui

@@ -1,0 +1,116 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+namespace dobrelant::ui {
+
+class Control;
+class NavigationController;
+class Storyboard;
+
+// Presentation styles and interface-orientation masks by the platform's numbering.
+enum class ModalPresentationStyle {
+  automatic = -2, fullScreen = 0, pageSheet = 1, formSheet = 2, currentContext = 3, custom = 4,
+  overFullScreen = 5, overCurrentContext = 6
+};
+enum InterfaceOrientationMask : unsigned {
+  orientationMaskPortrait = 2, orientationMaskLandscapeLeft = 16, orientationMaskLandscapeRight = 8,
+  orientationMaskPortraitUpsideDown = 4, orientationMaskAll = 30
+};
+
+struct NavigationItem {
+  std::string title;
+  bool hidesBackButton = false;
+};
+
+// Owns a screen's root view and receives its life-cycle calls in the platform's order: loading
+// on first access to view(), then will/did appear and will/did disappear around presentation,
+// dismissal, navigation and becoming a window's root, and a layout call after each layout pass of
+// its view. Outlets and actions are connected by name, as a storyboard does (Storyboard.h).
+class ViewController : public std::enable_shared_from_this<ViewController> {
+ public:
+  // How long an animated presentation, dismissal, push or pop takes on the dispatch clock.
+  static constexpr double kTransitionSeconds = 0.3;
+
+  ViewController() = default;
+  virtual ~ViewController();
+  ViewController(const ViewController&) = delete;
+  ViewController& operator=(const ViewController&) = delete;
+
+  const std::shared_ptr<View>& view();
+  bool isViewLoaded() const { return view_ != nullptr; }
+  void loadViewIfNeeded() { view(); }
+
+  virtual void loadView();
+  virtual void viewDidLoad() {}
+  virtual void viewWillAppear(bool /*animated*/) {}
+  virtual void viewDidAppear(bool /*animated*/) {}
+  virtual void viewWillDisappear(bool /*animated*/) {}
+  virtual void viewDidDisappear(bool /*animated*/) {}
+  virtual void viewDidLayoutSubviews() {}
+  virtual unsigned supportedInterfaceOrientations() const { return orientationMaskAll; }
+
+  ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
+  void setModalPresentationStyle(ModalPresentationStyle style) { presentationStyle_ = style; }
+
+  // Shows `controller` over this one, full screen in this controller's window. A controller that
+  // already presents another refuses (with a console line) and drops the completion.
+  void present(const std::shared_ptr<ViewController>& controller, bool animated,
+               std::function<void()> completion = {});
+  // On a presenting controller: takes away what it presents. Otherwise: takes this controller
+  // away from its presenter. A second request while one is under way is ignored.
+  void dismiss(bool animated, std::function<void()> completion = {});
+  std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+  std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+  bool isBeingDismissed() const { return dismissing_; }
+
+  NavigationController* navigationController() const { return navigation_; }
+  NavigationItem& navigationItem() { return navigationItem_; }
+  const std::shared_ptr<Storyboard>& storyboard() const { return storyboard_; }
+
+  // The object runtime's view of outlets and actions. The default outlet store keeps outlets
+  // weakly under their names; subclasses override to keep typed references (and still answer true).
+  virtual bool setOutlet(std::string_view name, const std::shared_ptr<View>& view);
+  std::shared_ptr<View> outlet(std::string_view name) const;
+  template <class T>
+  std::shared_ptr<T> outlet(std::string_view name) const {
+    return std::dynamic_pointer_cast<T>(outlet(name));
+  }
+  // Runs the action registered under `selector`; answers false when there is none.
+  virtual bool performAction(std::string_view selector, Control& sender);
+  bool respondsToAction(std::string_view selector) const;
+
+  // For the window and container controllers: the two halves of an appearance change.
+  void beginAppearance(bool appearing, bool animated);
+  void endAppearance(bool appearing, bool animated);
+
+ protected:
+  void registerAction(std::string selector, std::function<void(Control& sender)> action);
+
+ private:
+  friend class NavigationController;
+  friend class Storyboard;
+
+  std::shared_ptr<View> view_;
+  ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::automatic;
+  std::shared_ptr<ViewController> presented_;
+  std::weak_ptr<ViewController> presenting_;
+  bool dismissing_ = false;
+  NavigationController* navigation_ = nullptr;
+  NavigationItem navigationItem_;
+  std::shared_ptr<Storyboard> storyboard_;
+  std::map<std::string, std::weak_ptr<View>, std::less<>> outlets_;
+  std::map<std::string, std::function<void(Control&)>, std::less<>> actions_;
+  // A view tree made by a storyboard, installed and connected when the view loads.
+  std::shared_ptr<View> storyboardView_;
+  std::vector<std::pair<std::string, std::weak_ptr<View>>> storyboardOutlets_;
+};
+
+}  // namespace dobrelant::ui

@@ -1,0 +1,57 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/View.h"
+
+namespace dobrelant::ui {
+
+class ViewController;
+
+// The screen: a root view of a configurable size in points and a scale in pixels per point. It
+// shows its root view controller and everything presented over it, lays views out on the main
+// queue after changes, delivers touches to the view under the finger and renders screenshots.
+class Window : public View {
+ public:
+  explicit Window(graphics::Size size = {390, 844}, double scale = 3.0);
+  ~Window() override;
+
+  double scale() const { return scale_; }
+  void setScale(double scale) { scale_ = scale; }
+  void setSize(graphics::Size size);
+
+  // The key window is the one screens present in; the last one made key.
+  void makeKeyAndVisible();
+  static Window* keyWindow();
+
+  void setRootViewController(std::shared_ptr<ViewController> controller);
+  const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
+  // The controller shown on top: the root's last presented controller, or the root.
+  std::shared_ptr<ViewController> topViewController() const;
+
+  // Runs the pending layout pass now (it also runs by itself on the main queue).
+  void layoutNow();
+  void scheduleLayout();
+
+  // One finger: down, moved and up at window points. Touches go to the view that was hit when
+  // the finger went down, and to the tap recognisers of it and its ancestors.
+  void touchDown(graphics::Point point);
+  void touchMove(graphics::Point point);
+  void touchUp(graphics::Point point);
+  void tap(graphics::Point point);
+
+  // Lays out, then renders the whole screen at the window's scale.
+  graphics::Image snapshot();
+
+ private:
+  std::vector<std::shared_ptr<class GestureRecognizer>> recognizersFor(View* view) const;
+
+  double scale_;
+  std::shared_ptr<ViewController> root_;
+  bool layoutScheduled_ = false;
+  std::weak_ptr<View> touchedView_;
+  std::vector<std::shared_ptr<GestureRecognizer>> touchedRecognizers_;
+};
+
+}  // namespace dobrelant::ui
