@@ -1,0 +1,66 @@
+#include "tools/sample_photos/Background.h"
+
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace sample_photos {
+namespace {
+
+// Smooth variation: a coarse grid of random values enlarged with cubic interpolation.
+cv::Mat blotches(cv::Size size, int cells, double amplitude, Random& random) {
+  cv::Mat coarse(cells, cells, CV_32FC3);
+  for (int y = 0; y < cells; ++y)
+    for (int x = 0; x < cells; ++x) {
+      const float shade = static_cast<float>(random.uniform(-amplitude, amplitude));
+      coarse.at<cv::Vec3f>(y, x) = cv::Vec3f(shade, shade, shade) +
+                                   cv::Vec3f(static_cast<float>(random.uniform(-amplitude, amplitude) * 0.3), 0, 0);
+    }
+  cv::Mat smooth;
+  cv::resize(coarse, smooth, size, 0, 0, cv::INTER_CUBIC);
+  return smooth;
+}
+
+cv::Mat grain(cv::Size size, double amplitude, Random& random) {
+  const double angle = random.uniform(-0.3, 0.3) + (random.chance(0.5) ? 0 : CV_PI / 2);
+  const double frequency = random.uniform(0.01, 0.05);
+  const double waviness = random.uniform(5, 30);
+  cv::Mat grain(size, CV_32FC3);
+  const double c = std::cos(angle), s = std::sin(angle);
+  for (int y = 0; y < size.height; ++y) {
+    auto* row = grain.ptr<cv::Vec3f>(y);
+    for (int x = 0; x < size.width; ++x) {
+      const double along = x * c + y * s;
+      const double across = -x * s + y * c;
+      const double wave = std::sin(across * frequency + std::sin(along * 0.004) * waviness * frequency);
+      const float value = static_cast<float>(amplitude * wave * wave);
+      row[x] = cv::Vec3f(value, value, value);
+    }
+  }
+  return grain;
+}
+
+}  // namespace
+
+cv::Mat renderBackground(cv::Size size, Random& random) {
+  // Dark to mid-tone surfaces with a colour cast: grey desks, brown wood, blue or green cloth.
+  const double level = random.uniform(35, 130);
+  const cv::Vec3f base(static_cast<float>(level * random.uniform(0.6, 1.2)),
+                       static_cast<float>(level * random.uniform(0.7, 1.1)),
+                       static_cast<float>(level * random.uniform(0.7, 1.3)));
+  cv::Mat surface(size, CV_32FC3, cv::Scalar(base[0], base[1], base[2]));
+  surface += blotches(size, random.integer(3, 9), level * 0.25, random);
+  if (random.chance(0.5)) surface -= grain(size, level * 0.35, random);
+
+  cv::Mat speckle(size, CV_32FC3);
+  cv::RNG noise(random.next());
+  noise.fill(speckle, cv::RNG::NORMAL, 0, random.uniform(2, 8));
+  cv::GaussianBlur(speckle, speckle, cv::Size(0, 0), random.uniform(0.6, 2.0));
+  surface += speckle;
+
+  cv::Mat bgr;
+  surface.convertTo(bgr, CV_8UC3);
+  return bgr;
+}
+
+}  // namespace sample_photos

@@ -1,0 +1,12 @@
+#pragma once
+#include <opencv2/core.hpp>
+
+#include "tools/sample_photos/Random.h"
+
+namespace sample_photos {
+
+// A surface darker than paper for the page to lie on: a desk, wood grain or cloth, with blotches
+// of colour, as 8-bit BGR of the given size.
+cv::Mat renderBackground(cv::Size size, Random& random);
+
+}  // namespace sample_photos

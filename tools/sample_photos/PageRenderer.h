@@ -1,0 +1,12 @@
+#pragma once
+#include <opencv2/core.hpp>
+
+#include "tools/sample_photos/Random.h"
+
+namespace sample_photos {
+
+// A printed A4 page (width : height = 1 : sqrt 2) of the given pixel width: an off-white sheet
+// with a heading, paragraphs, a ruled table and a signature line, as 8-bit BGR.
+cv::Mat renderPage(int pixelWidth, Random& random);
+
+}  // namespace sample_photos

@@ -1,0 +1,133 @@
+#include "tools/sample_photos/PhotoComposer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "tools/sample_photos/Background.h"
+#include "tools/sample_photos/PageRenderer.h"
+
+namespace sample_photos {
+namespace {
+
+double radians(double degrees) { return degrees * CV_PI / 180; }
+
+cv::Size photoSize(Random& random) {
+  static const cv::Size kSensors[] = {{1600, 1200}, {2048, 1536}, {2592, 1944}, {3264, 2448}, {4000, 3000}};
+  const cv::Size sensor = kSensors[random.integer(0, 4)];
+  return random.chance(0.7) ? sensor : cv::Size(sensor.height, sensor.width);
+}
+
+// The page (1 x sqrt 2) turned in space and seen through a pinhole camera, then fitted into the
+// photo at a random size and place with a margin all round. Turns stay well below 45 degrees, so
+// the page's own top-left corner is also the top-left one in the photo.
+std::array<cv::Point2d, 4> pageQuad(cv::Size photo, Random& random) {
+  const double roll = radians(random.uniform(-25, 25));
+  const double pitch = radians(random.uniform(-22, 22));
+  const double yaw = radians(random.uniform(-18, 18));
+  const cv::Matx33d rz(std::cos(roll), -std::sin(roll), 0, std::sin(roll), std::cos(roll), 0, 0, 0, 1);
+  const cv::Matx33d rx(1, 0, 0, 0, std::cos(pitch), -std::sin(pitch), 0, std::sin(pitch), std::cos(pitch));
+  const cv::Matx33d ry(std::cos(yaw), 0, std::sin(yaw), 0, 1, 0, -std::sin(yaw), 0, std::cos(yaw));
+  const cv::Matx33d turn = rz * rx * ry;
+  const double distance = random.uniform(2.2, 3.5);
+  const double halfHeight = std::sqrt(2.0) / 2;
+  const cv::Vec3d page[] = {{-0.5, -halfHeight, 0}, {0.5, -halfHeight, 0}, {0.5, halfHeight, 0}, {-0.5, halfHeight, 0}};
+
+  std::array<cv::Point2d, 4> quad;
+  for (int i = 0; i < 4; ++i) {
+    const cv::Vec3d p = turn * page[i] + cv::Vec3d(0, 0, distance);
+    quad[i] = {p[0] / p[2], p[1] / p[2]};
+  }
+  double minX = quad[0].x, maxX = minX, minY = quad[0].y, maxY = minY;
+  for (const auto& p : quad) {
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  const double margin = 0.03 * std::min(photo.width, photo.height);
+  const double fill = random.uniform(0.5, 0.92);
+  const double scale = fill * std::min((photo.width - 2 * margin) / (maxX - minX), (photo.height - 2 * margin) / (maxY - minY));
+  const double spareX = photo.width - 2 * margin - scale * (maxX - minX);
+  const double spareY = photo.height - 2 * margin - scale * (maxY - minY);
+  const double left = margin + random.uniform(0, 1) * spareX;
+  const double top = margin + random.uniform(0, 1) * spareY;
+  for (auto& p : quad) p = {left + (p.x - minX) * scale, top + (p.y - minY) * scale};
+  return quad;
+}
+
+// Multiplies the photo by a light that falls off across it and towards the edges.
+void applyLighting(cv::Mat& photo, Random& random) {
+  const double angle = random.uniform(0, 2 * CV_PI);
+  const double slope = random.uniform(0.15, 0.45);
+  const double vignette = random.uniform(0.05, 0.3);
+  const cv::Vec3f tint(static_cast<float>(random.uniform(0.9, 1.0)), static_cast<float>(random.uniform(0.95, 1.0)), 1.0f);
+  const double cx = photo.cols / 2.0, cy = photo.rows / 2.0, reach = std::hypot(cx, cy);
+  for (int y = 0; y < photo.rows; ++y) {
+    auto* row = photo.ptr<cv::Vec3f>(y);
+    for (int x = 0; x < photo.cols; ++x) {
+      const double dx = (x - cx) / reach, dy = (y - cy) / reach;
+      const double light = (1 + slope * (dx * std::cos(angle) + dy * std::sin(angle))) * (1 - vignette * (dx * dx + dy * dy));
+      row[x] = row[x].mul(tint) * static_cast<float>(light);
+    }
+  }
+}
+
+}  // namespace
+
+SamplePhoto composePhoto(Random& random) {
+  const cv::Size size = photoSize(random);
+  const std::array<cv::Point2d, 4> quad = pageQuad(size, random);
+
+  // Render the sheet at about the resolution it gets in the photo, so the warp neither blurs
+  // nor aliases the print.
+  const double topEdge = cv::norm(quad[1] - quad[0]), bottomEdge = cv::norm(quad[2] - quad[3]);
+  const int pageWidth = std::clamp(static_cast<int>(std::max(topEdge, bottomEdge) * 1.1), 500, 3000);
+  cv::Mat page = renderPage(pageWidth, random);
+
+  // OpenCV puts pixel centres on whole coordinates; the corners are pixel edges, half a pixel out.
+  const cv::Point2f source[] = {{-0.5f, -0.5f}, {page.cols - 0.5f, -0.5f},
+                                {page.cols - 0.5f, page.rows - 0.5f}, {-0.5f, page.rows - 0.5f}};
+  cv::Point2f target[4];
+  for (int i = 0; i < 4; ++i) target[i] = cv::Point2f(static_cast<float>(quad[i].x - 0.5), static_cast<float>(quad[i].y - 0.5));
+  const cv::Mat homography = cv::getPerspectiveTransform(source, target);
+
+  cv::Mat pageFloat, warpedPage, mask;
+  page.convertTo(pageFloat, CV_32FC3);
+  cv::warpPerspective(pageFloat, warpedPage, homography, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+  cv::warpPerspective(cv::Mat(page.size(), CV_32FC1, cv::Scalar(1)), mask, homography, size, cv::INTER_LINEAR,
+                      cv::BORDER_CONSTANT);
+
+  cv::Mat photo;
+  renderBackground(size, random).convertTo(photo, CV_32FC3);
+
+  // A soft shadow under the sheet, cast away from the light.
+  const double shift = 0.006 * std::min(size.width, size.height);
+  cv::Mat shadow;
+  const cv::Matx23d offset(1, 0, random.uniform(-shift, shift), 0, 1, random.uniform(0, 2 * shift));
+  cv::warpAffine(mask, shadow, offset, size);
+  cv::GaussianBlur(shadow, shadow, cv::Size(0, 0), 4 * shift);
+  const float darkness = static_cast<float>(random.uniform(0.25, 0.55));
+  for (int y = 0; y < size.height; ++y) {
+    auto* pixel = photo.ptr<cv::Vec3f>(y);
+    const auto* ink = warpedPage.ptr<cv::Vec3f>(y);
+    const float* cover = mask.ptr<float>(y);
+    const float* shade = shadow.ptr<float>(y);
+    for (int x = 0; x < size.width; ++x)
+      pixel[x] = pixel[x] * (1 - darkness * shade[x]) * (1 - cover[x]) + ink[x] * cover[x];
+  }
+
+  applyLighting(photo, random);
+  cv::GaussianBlur(photo, photo, cv::Size(0, 0), random.uniform(0.5, 1.2));
+  cv::Mat sensorNoise(size, CV_32FC3);
+  cv::RNG noise(random.next());
+  noise.fill(sensorNoise, cv::RNG::NORMAL, 0, random.uniform(1.5, 4));
+  photo += sensorNoise;
+
+  SamplePhoto result;
+  photo.convertTo(result.bgr, CV_8UC3);
+  result.corners = quad;
+  return result;
+}
+
+}  // namespace sample_photos
