@@ -1,0 +1,341 @@
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "native/pdf/jfif_reader.h"
+#include "native/pdf/tiff_page_conversion.h"
+#include "native/pdf/pdf_document.h"
+#include "native/pdf/tiff_reader.h"
+
+namespace {
+
+constexpr int kHundredthsPerInch = 7200;
+constexpr int kLowestUsableDensity = 72;
+
+bool validDocument(const i2pdf_doc* doc) { return doc != nullptr && doc->magic == I2PDF_MAGIC; }
+
+int hundredthsOfPoint(int pixels, int resolution) {
+  return static_cast<int>(static_cast<long long>(pixels) * kHundredthsPerInch / resolution);
+}
+
+template <typename T>
+T* allocateRecord() {
+  auto* record = static_cast<T*>(ec.allocate(&ec, sizeof(T)));
+  if (record != nullptr) {
+    memset(record, 0, sizeof(T));
+    dlist_init(&record->links);
+  }
+  return record;
+}
+
+void closeInput(i2pdf_input_file* input) {
+  if (input->file != nullptr) fclose(input->file);
+  input->file = nullptr;
+}
+
+void appendPage(i2pdf_doc* doc, i2pdf_page* page) {
+  dlist_relink(doc->pages.prev, &page->links, &doc->pages);
+  ++doc->page_count;
+}
+
+int describeTiffPage(i2pdf_input_file* input, int number, i2pdf_page* page) {
+  tiff_fileinfo info;
+  if (read_tiff_fileinfo(input->file, input->read, number, &info) != 0) return I2PDF_ERR_INVALID;
+  int status = 0;
+  if (info.width < 1 || info.height < 1 || info.width > INT32_MAX || info.height > INT32_MAX ||
+      info.x_resolution < 1 || info.y_resolution < 1) {
+    status = I2PDF_ERR_INVALID;
+  } else {
+    page->page_number = number;
+    page->width = static_cast<int>(info.width);
+    page->height = static_cast<int>(info.height);
+    page->width_cpt = hundredthsOfPoint(page->width, info.x_resolution);
+    page->height_cpt = hundredthsOfPoint(page->height, info.y_resolution);
+    page->photometric = static_cast<int>(info.photometric);
+    page->compression = static_cast<int>(info.compression);
+    if (info.bits_per_sample == 1) {
+      if (info.compression != 4) {
+        status = I2PDF_ERR_UNSUPPORTED;
+      } else {
+        page->type = I2PDF_PAGE_BILEVEL_G4;
+        page->fill_order = static_cast<int>(info.fill_order);
+        if (info.number_of_strips == 1) {
+          page->data_offset = info.strip_offsets[0];
+          page->data_length = info.strip_byte_counts[0];
+        }
+      }
+    } else if (info.compression == 7) {
+      page->type = info.photometric == 2 ? I2PDF_PAGE_TIFF_JPEG_RGB : I2PDF_PAGE_TIFF_JPEG_GRAY;
+    } else if (info.compression == 6) {
+      if (info.number_of_strips > 1) {
+        status = I2PDF_ERR_UNSUPPORTED;
+      } else {
+        page->type = info.photometric == 2 ? I2PDF_PAGE_OJPEG_COLOR : I2PDF_PAGE_OJPEG_GRAY;
+        page->data_offset = info.jpeg_interchange_format;
+        const bool sameRange = info.jpeg_interchange_format == info.strip_offsets[0] &&
+                               info.jpeg_interchange_format_length == info.strip_byte_counts[0];
+        page->data_length = sameRange ? info.jpeg_interchange_format_length
+                                      : static_cast<long long>(info.jpeg_interchange_format_length) +
+                                            info.strip_byte_counts[0];
+      }
+    } else {
+      status = I2PDF_ERR_UNSUPPORTED;
+    }
+  }
+  free_tiff_fileinfo(&info);
+  return status;
+}
+
+void freePage(i2pdf_page* page) {
+  free_jpeg7(page->jpeg_stream);
+  ec.free(&ec, page);
+}
+
+void freeInputs(i2pdf_doc* doc) {
+  while (doc->inputs.next != &doc->inputs) {
+    auto* input = reinterpret_cast<i2pdf_input_file*>(dlist_unlink(doc->inputs.next));
+    closeInput(input);
+    free(input->path);
+    ec.free(&ec, input);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void* ec_malloc(allocator_ops*, size_t size) { return malloc(size); }
+void ec_free(allocator_ops*, void* block) { free(block); }
+void* ec_realloc(allocator_ops*, void* block, size_t size) { return realloc(block, size); }
+char* ec_strdup(allocator_ops*, const char* text) { return strdup(text); }
+
+// Initialised once, before any thread runs: documents on several threads read the same table
+// and nothing ever writes it.
+allocator_ops ec = {ec_malloc, ec_free, ec_realloc, ec_strdup};
+
+uint64_t i2pdf_last_error(const i2pdf_doc* doc) { return validDocument(doc) ? doc->error_status : 0; }
+
+i2pdf_doc* i2pdf_newfile(int mode, const char* output_path, int* code) {
+  if (code == nullptr) return nullptr;
+  *code = 0;
+  if (output_path == nullptr) {
+    *code = I2PDF_ERR_OPEN;
+    return nullptr;
+  }
+  auto* doc = static_cast<i2pdf_doc*>(calloc(1, sizeof(i2pdf_doc)));
+  if (doc == nullptr) {
+    *code = I2PDF_ERR_NOMEM;
+    return nullptr;
+  }
+  doc->format_buffer = static_cast<char*>(calloc(1, I2PDF_FORMAT_BUFFER_SIZE));
+  if (doc->format_buffer == nullptr) {
+    free(doc);
+    *code = I2PDF_ERR_NOMEM;
+    return nullptr;
+  }
+  dlist_init(&doc->inputs);
+  dlist_init(&doc->tree_nodes);
+  dlist_init(&doc->pages);
+  dlist_init(&doc->bookmarks);
+  doc->write = PDFWriteFile;
+  doc->tell = PDFFileWriterOffset;
+  doc->sink = PDFFileWriterInit(output_path, code);
+  if (doc->sink == nullptr) {
+    free(doc->format_buffer);
+    free(doc);
+    return nullptr;
+  }
+  doc->magic = I2PDF_MAGIC;
+  doc->mode = mode;
+  doc->owns_sink = 1;
+  doc->default_resolution = I2PDF_DEFAULT_RESOLUTION;
+  return doc;
+}
+
+int i2pdf_set_jpeg_resolution(i2pdf_doc* doc, int dots_per_inch) {
+  if (!validDocument(doc)) return I2PDF_ERR_INVALID;
+  doc->error_status = 0;
+  doc->default_resolution = dots_per_inch;
+  return 0;
+}
+
+int i2pdf_setcallback(i2pdf_doc* doc, void* first, void* second) {
+  if (!validDocument(doc)) return I2PDF_ERR_INVALID;
+  doc->error_status = 0;
+  doc->caller_values[0] = first;
+  doc->caller_values[1] = second;
+  return 0;
+}
+
+i2pdf_input_file* open_input_file(i2pdf_doc* doc, const char* path, int scrambled) {
+  i2pdf_input_file* input = nullptr;
+  for (dlist_node* node = doc->inputs.next; node != &doc->inputs; node = node->next) {
+    auto* candidate = reinterpret_cast<i2pdf_input_file*>(node);
+    if (strcasecmp(candidate->path, path) == 0) {
+      input = candidate;
+      break;
+    }
+  }
+  if (input == nullptr) {
+    input = allocateRecord<i2pdf_input_file>();
+    if (input == nullptr) {
+      i2pdf_fail(doc, I2PDF_ERR_NOMEM, 0);
+      return nullptr;
+    }
+    input->path = strdup(path);
+    if (input->path == nullptr) {
+      ec.free(&ec, input);
+      i2pdf_fail(doc, I2PDF_ERR_NOMEM, 0);
+      return nullptr;
+    }
+    dlist_relink(doc->inputs.prev, &input->links, &doc->inputs);
+  }
+
+  closeInput(input);
+  input->file = fopen(path, "rb");
+  if (input->file == nullptr) {
+    i2pdf_fail(doc, I2PDF_ERR_OPEN, 0);
+    if (input->pages_taken == 0) {
+      dlist_unlink(&input->links);
+      free(input->path);
+      ec.free(&ec, input);
+    }
+    return nullptr;
+  }
+  const read_fn reader = scrambled ? read_from_pfscrambled_file : read_from_file;
+  if (input->pages_taken > 0 && input->read != reader) {
+    closeInput(input);
+    i2pdf_fail(doc, I2PDF_ERR_INVALID, 0);
+    return nullptr;
+  }
+  input->read = reader;
+  input->seek = read_file_seek;
+  return input;
+}
+
+int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolution) {
+  jfif_fileinfo info;
+  if (read_jfif_fileinfo(input->file, input->read, &info) != 0 || info.width < 1 || info.height < 1) {
+    return I2PDF_ERR_INVALID;
+  }
+  // The density is taken as dots per inch whatever its unit says: cameras and scanners write
+  // aspect-only units with real values often enough that ignoring them would misplace pages.
+  int x = info.x_density;
+  int y = info.y_density;
+  if (x < kLowestUsableDensity || y < kLowestUsableDensity) x = y = default_resolution;
+  if (x < 1 || y < 1) return I2PDF_ERR_INVALID;
+  if (input->seek(input->file, 0, SEEK_END) != 0) return I2PDF_ERR_INVALID;
+  const long long length = ftello(input->file);
+  if (length <= 0) return I2PDF_ERR_INVALID;
+  page->page_number = 1;
+  page->width = info.width;
+  page->height = info.height;
+  page->width_cpt = hundredthsOfPoint(info.width, x);
+  page->height_cpt = hundredthsOfPoint(info.height, y);
+  page->type = info.components == 1 ? I2PDF_PAGE_JPEG_GRAY : I2PDF_PAGE_JPEG_COLOR;
+  page->data_offset = 0;
+  page->data_length = length;
+  return 0;
+}
+
+int i2pdf_addjpeg(i2pdf_doc* doc, const char* path, int scrambled) {
+  if (!validDocument(doc)) return I2PDF_ERR_INVALID;
+  doc->error_status = 0;
+  if (path == nullptr) return i2pdf_fail(doc, I2PDF_ERR_INVALID, I2PDF_STEP_ADD_ARGUMENTS);
+  i2pdf_input_file* input = open_input_file(doc, path, scrambled);
+  if (input == nullptr) return i2pdf_fail(doc, i2pdf_recorded_code(doc), I2PDF_STEP_ADD_JPEG);
+
+  auto* page = allocateRecord<i2pdf_page>();
+  int status = page == nullptr ? I2PDF_ERR_NOMEM : read_jpeg_file(input, page, doc->default_resolution);
+  closeInput(input);
+  if (status != 0) {
+    if (page != nullptr) freePage(page);
+    return i2pdf_fail(doc, status, I2PDF_STEP_ADD_JPEG);
+  }
+  page->input = input;
+  // Counting the page on its entry keeps the entry alive if a later add of the same path fails.
+  ++input->pages_taken;
+  appendPage(doc, page);
+  return 0;
+}
+
+int i2pdf_addpages(i2pdf_doc* doc, const char* path, int first_page, int last_page, int scrambled) {
+  if (!validDocument(doc)) return I2PDF_ERR_INVALID;
+  doc->error_status = 0;
+  if (path == nullptr || (last_page >= 1 && last_page < first_page)) {
+    return i2pdf_fail(doc, I2PDF_ERR_INVALID, I2PDF_STEP_ADD_ARGUMENTS);
+  }
+  i2pdf_input_file* input = open_input_file(doc, path, scrambled);
+  if (input == nullptr) return i2pdf_fail(doc, i2pdf_recorded_code(doc), I2PDF_STEP_ADD_ARGUMENTS);
+
+  int status = 0;
+  if (input->tiff_page_count < 1) {
+    const int count = get_tiff_count(input->file, input->read);
+    input->tiff_page_count = count > 0 ? count : 0;
+  }
+  const int count = input->tiff_page_count;
+  const int first = first_page < 1 ? 1 : first_page;
+  const int last = last_page < 1 ? count : (last_page < count ? last_page : count);
+  if (count < 1 || first > count) status = I2PDF_ERR_INVALID;
+
+  if (status == 0) {
+    input->pages_taken += last - first + 1;
+    for (int number = first; number <= last && status == 0; ++number) {
+      auto* page = allocateRecord<i2pdf_page>();
+      if (page == nullptr) {
+        status = I2PDF_ERR_NOMEM;
+        break;
+      }
+      status = describeTiffPage(input, number, page);
+      if (status != 0) {
+        freePage(page);
+        break;
+      }
+      page->input = input;
+      appendPage(doc, page);
+    }
+  }
+  closeInput(input);
+  return status == 0 ? 0 : i2pdf_fail(doc, status, I2PDF_STEP_ADD_ARGUMENTS);
+}
+
+int i2pdf_makefile(i2pdf_doc* doc) {
+  if (!validDocument(doc)) return I2PDF_ERR_INVALID;
+  doc->error_status = 0;
+  if (doc->sink == nullptr) return i2pdf_fail(doc, I2PDF_ERR_NO_SINK, I2PDF_STEP_MAKE);
+  if (doc->inputs.next == &doc->inputs || doc->page_count == 0) {
+    return i2pdf_fail(doc, I2PDF_ERR_NO_PAGES, I2PDF_STEP_MAKE);
+  }
+  // The objects are appended to the output: a second run would leave two files in one.
+  if (doc->object_count != 0) return i2pdf_fail(doc, I2PDF_ERR_INVALID, I2PDF_STEP_MAKE);
+  const int status = create_pdf(doc);
+  // Buffered bytes that never reach the disk must not pass for a finished file.
+  if (PDFFileWriterFlush(doc->sink) != 0 && status == 0) {
+    return i2pdf_fail(doc, I2PDF_ERR_WRITE, I2PDF_STEP_TRAILER);
+  }
+  return status;
+}
+
+int i2pdf_endfile(i2pdf_doc** handle) {
+  if (handle == nullptr || !validDocument(*handle)) return I2PDF_ERR_INVALID;
+  i2pdf_doc* doc = *handle;
+  freeInputs(doc);
+  while (doc->pages.next != &doc->pages) {
+    freePage(reinterpret_cast<i2pdf_page*>(dlist_unlink(doc->pages.next)));
+  }
+  free_page_tree(doc);
+  while (doc->bookmarks.next != &doc->bookmarks) {
+    auto* item = reinterpret_cast<i2pdf_bookmark*>(dlist_unlink(doc->bookmarks.next));
+    free_bookmark(item);
+    ec.free(&ec, item);
+  }
+  free(doc->format_buffer);
+  free(doc->temp_folder);
+  if (doc->owns_sink) PDFFileWriterEnd(doc->sink);
+  doc->magic = 0;
+  free(doc);
+  *handle = nullptr;
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,244 @@
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "native/pdf/pdf_document.h"
+#include "native/pdf/tiff_page_conversion.h"
+#include "native/pdf/tiff_reader.h"
+
+namespace {
+
+constexpr size_t kCopyBuffer = 16384;
+constexpr int kContentsLimit = 50;
+
+float points(int hundredths) { return static_cast<float>(hundredths) / 100.0F; }
+
+uint8_t reverseBits(uint8_t b) {
+  b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+bool readsDirectly(const i2pdf_page& page) {
+  switch (page.type) {
+    case I2PDF_PAGE_JPEG_GRAY:
+    case I2PDF_PAGE_JPEG_COLOR:
+    case I2PDF_PAGE_OJPEG_GRAY:
+    case I2PDF_PAGE_OJPEG_COLOR: return true;
+    case I2PDF_PAGE_BILEVEL_G4: return page.data_offset != 0 || page.data_length != 0;
+    default: return false;
+  }
+}
+
+std::string temporaryFolder(const i2pdf_doc* doc) {
+  if (doc->temp_folder != nullptr) return doc->temp_folder;
+  const char* env = getenv("TMPDIR");
+  return env != nullptr && *env != '\0' ? env : P_tmpdir;
+}
+
+// What one page needs while it is written: a merged bilevel file, or a rebuilt JPEG stream.
+struct PagePreparation {
+  std::string temporaryPath;
+  i2pdf_input_file temporary{};
+  i2pdf_input_file* source = nullptr;
+
+  ~PagePreparation() {
+    if (temporary.file != nullptr) fclose(temporary.file);
+    if (!temporaryPath.empty()) unlink(temporaryPath.c_str());
+  }
+};
+
+// Merges a multi-strip bilevel page into a fresh temporary file whose name nobody can predict or
+// plant beforehand, and points the page at its single strip.
+int mergeBilevelPage(i2pdf_doc* doc, i2pdf_page* page, PagePreparation* prep) {
+  std::string pattern = temporaryFolder(doc) + "/i2pXXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return I2PDF_ERR_BITONAL;
+  close(fd);
+  prep->temporaryPath = pattern;
+  if (merge_bitonal_strips(page->input->path, page->page_number, pattern.c_str()) != 0) return I2PDF_ERR_BITONAL;
+  prep->temporary.file = fopen(pattern.c_str(), "rb");
+  if (prep->temporary.file == nullptr) return I2PDF_ERR_EXTRACT;
+  prep->temporary.read = read_from_file;
+  prep->temporary.seek = read_file_seek;
+  tiff_fileinfo info;
+  if (read_tiff_fileinfo(prep->temporary.file, read_from_file, 1, &info) != 0) return I2PDF_ERR_EXTRACT;
+  page->data_offset = info.strip_offsets[0];
+  page->data_length = info.strip_byte_counts[0];
+  page->fill_order = static_cast<int>(info.fill_order);
+  page->photometric = static_cast<int>(info.photometric);
+  page->compression = static_cast<int>(info.compression);
+  free_tiff_fileinfo(&info);
+  prep->source = &prep->temporary;
+  return 0;
+}
+
+int preparePage(i2pdf_doc* doc, i2pdf_page* page, i2pdf_input_file** open, PagePreparation* prep) {
+  if (*open != nullptr && *open != page->input) {
+    fclose((*open)->file);
+    (*open)->file = nullptr;
+    *open = nullptr;
+  }
+  if (readsDirectly(*page)) {
+    if (page->input->file == nullptr) page->input->file = fopen(page->input->path, "rb");
+    if (page->input->file == nullptr) return i2pdf_fail(doc, I2PDF_ERR_OPEN, I2PDF_STEP_MAKE);
+    *open = page->input;
+    prep->source = page->input;
+    return 0;
+  }
+  if (page->type == I2PDF_PAGE_TIFF_JPEG_GRAY || page->type == I2PDF_PAGE_TIFF_JPEG_RGB) {
+    if (read_jpeg7(page->input->path, page->page_number, &page->jpeg_stream, &page->jpeg_stream_length) != 0) {
+      return i2pdf_fail(doc, I2PDF_ERR_EXTRACT, I2PDF_STEP_MAKE);
+    }
+    return 0;
+  }
+  if (const int status = mergeBilevelPage(doc, page, prep)) return i2pdf_fail(doc, status, I2PDF_STEP_MAKE);
+  return 0;
+}
+
+int writePageObject(i2pdf_doc* doc, i2pdf_page* page) {
+  page->page_offset = pdf_tell(doc);
+  const float w = points(page->width_cpt);
+  const float h = points(page->height_cpt);
+  const int image = page->page_object + 2;
+  const int contents = page->page_object + 1;
+  if (page->type == I2PDF_PAGE_JPEG_COLOR || page->type == I2PDF_PAGE_OJPEG_COLOR) {
+    return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
+                      "%d 0 obj\n<</Type/Page/MediaBox[ 0 0 %.2f %.2f ]/Parent %d 0 R/Resources<</XObject<</Im1 %d 0 "
+                      "R>>/ColorSpace<</CS0 %d 0 R>>/ProcSet[/PDF/ImageC]>>/Contents %d 0 R>>\nendobj\n",
+                      page->page_object, w, h, page->parent_object, image, doc->colour_space_object, contents);
+  }
+  const char* procSet = page->type == I2PDF_PAGE_TIFF_JPEG_RGB ? "ImageC" : "ImageB";
+  return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
+                    "%d 0 obj\n<</Type/Page/MediaBox[ 0 0 %.2f %.2f ]/Parent %d 0 R/Resources<</XObject<</Im1 %d 0 "
+                    "R>>/ProcSet [/PDF/%s]>>/Contents %d 0 R>>\nendobj\n",
+                    page->page_object, w, h, page->parent_object, image, procSet, contents);
+}
+
+int writeContents(i2pdf_doc* doc, i2pdf_page* page) {
+  char operators[kContentsLimit + 1];
+  const int length = snprintf(operators, sizeof operators, "q\n%.2f 0 0 %.2f 0 0 cm\n/Im1 Do\nQ",
+                              points(page->width_cpt), points(page->height_cpt));
+  if (length < 0 || length > kContentsLimit) return i2pdf_fail(doc, I2PDF_ERR_INVALID, I2PDF_STEP_PAGE_OBJECTS);
+  page->contents_offset = pdf_tell(doc);
+  if (int status = pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS, "%d 0 obj\n<</Length %d>>\n", page->page_object + 1, length)) {
+    return status;
+  }
+  return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS, "stream\n%s\nendstream\nendobj\n", operators);
+}
+
+int writeImageDictionary(i2pdf_doc* doc, const i2pdf_page* page, long long length) {
+  const int object = page->page_object + 2;
+  const int len = static_cast<int>(length);
+  switch (page->type) {
+    case I2PDF_PAGE_BILEVEL_G4:
+      return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
+                        "%d 0 obj\n<</Type/XObject/Subtype/Image/Name/Im1/Width %d/Height %d/BitsPerComponent 1/Decode [ 1 "
+                        "0 ]/Filter/CCITTFaxDecode/DecodeParms<</K %d /Columns %d /Rows %d /BlackIs1 "
+                        "%s>>/ColorSpace/DeviceGray/Length %d>>\nstream\n",
+                        object, page->width, page->height, -1, page->width, page->height,
+                        page->photometric == 1 ? "false" : "true", len);
+    case I2PDF_PAGE_JPEG_COLOR:
+    case I2PDF_PAGE_OJPEG_COLOR:
+      return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
+                        "%d 0 obj\n<</Type/XObject/Subtype/Image/Name/Im1/Width %d/Height %d/BitsPerComponent "
+                        "8/Filter/DCTDecode/ColorSpace %d 0 R/Length %d>>\nstream\n",
+                        object, page->width, page->height, doc->colour_space_object, len);
+    case I2PDF_PAGE_TIFF_JPEG_RGB:
+      return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
+                        "%d 0 obj\n<</Type/XObject/Subtype/Image/Name/Im1/Width %d/Height %d/BitsPerComponent "
+                        "8/Filter/DCTDecode/ColorSpace /DeviceRGB /DecodeParms <</ColorTransform 0>>/Length %d>>\nstream\n",
+                        object, page->width, page->height, len);
+    default:
+      return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
+                        "%d 0 obj\n<</Type/XObject/Subtype/Image/Name/Im1/Width %d/Height %d/BitsPerComponent "
+                        "8/Filter/DCTDecode/ColorSpace /DeviceGray/Length %d>>\nstream\n",
+                        object, page->width, page->height, len);
+  }
+}
+
+// Writes the image object; a short read or write of the data itself is recorded and the file
+// is still finished.
+int writeImage(i2pdf_doc* doc, i2pdf_page* page, i2pdf_input_file* source) {
+  const bool rebuilt = page->type == I2PDF_PAGE_TIFF_JPEG_GRAY || page->type == I2PDF_PAGE_TIFF_JPEG_RGB;
+  const long long length = rebuilt ? static_cast<long long>(page->jpeg_stream_length) : page->data_length;
+  page->image_offset = pdf_tell(doc);
+  if (int status = writeImageDictionary(doc, page, length)) return status;
+  if (rebuilt) {
+    pdf_write_bytes(doc, I2PDF_STEP_IMAGE_DATA, page->jpeg_stream, page->jpeg_stream_length);
+  } else if (page->type == I2PDF_PAGE_BILEVEL_G4) {
+    i2pdf_copy::copy_bitonal_data(doc, source, page->data_length, page->data_offset, page->fill_order != 1);
+  } else if (page->type == I2PDF_PAGE_JPEG_GRAY || page->type == I2PDF_PAGE_JPEG_COLOR) {
+    i2pdf_copy::copy_file_data(doc, source, page->data_length);
+  } else {
+    i2pdf_copy::copy_file_range(doc, source, page->data_offset, page->data_length);
+  }
+  return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS, "\nendstream\nendobj\n");
+}
+
+int copyData(i2pdf_doc* doc, i2pdf_input_file* input, long long offset, long long length, bool reverse) {
+  if (length <= 0) return 0;
+  const size_t size = length < static_cast<long long>(kCopyBuffer) ? static_cast<size_t>(length) : kCopyBuffer;
+  auto* buffer = static_cast<uint8_t*>(malloc(size));
+  if (buffer == nullptr) return i2pdf_fail(doc, I2PDF_ERR_NOMEM, I2PDF_STEP_IMAGE_DATA);
+  int status = 0;
+  for (long long done = 0; done < length && status == 0;) {
+    const size_t chunk = length - done < static_cast<long long>(size) ? static_cast<size_t>(length - done) : size;
+    if (input->read(input->file, buffer, offset + done, chunk) != chunk) {
+      status = i2pdf_fail(doc, I2PDF_ERR_READ, I2PDF_STEP_IMAGE_DATA);
+      break;
+    }
+    if (reverse) {
+      for (size_t i = 0; i < chunk; ++i) buffer[i] = reverseBits(buffer[i]);
+    }
+    status = pdf_write_bytes(doc, I2PDF_STEP_IMAGE_DATA, buffer, chunk);
+    done += static_cast<long long>(chunk);
+  }
+  free(buffer);
+  return status;
+}
+
+}  // namespace
+
+namespace i2pdf_copy {
+
+int copy_file_data(i2pdf_doc* doc, i2pdf_input_file* input, long long length) {
+  return copyData(doc, input, 0, length, false);
+}
+
+int copy_file_range(i2pdf_doc* doc, i2pdf_input_file* input, long long offset, long long length) {
+  return copyData(doc, input, offset, length, false);
+}
+
+int copy_bitonal_data(i2pdf_doc* doc, i2pdf_input_file* input, long long length, long long offset, int reverse) {
+  return copyData(doc, input, offset, length, reverse != 0);
+}
+
+}  // namespace i2pdf_copy
+
+extern "C" {
+
+int write_pages(i2pdf_doc* doc) {
+  i2pdf_input_file* open = nullptr;
+  int status = 0;
+  for (dlist_node* node = doc->pages.next; node != &doc->pages && status == 0; node = node->next) {
+    auto* page = reinterpret_cast<i2pdf_page*>(node);
+    PagePreparation prep;
+    status = preparePage(doc, page, &open, &prep);
+    if (status == 0) status = writePageObject(doc, page);
+    if (status == 0) status = writeContents(doc, page);
+    if (status == 0) status = writeImage(doc, page, prep.source);
+    free_jpeg7(page->jpeg_stream);
+    page->jpeg_stream = nullptr;
+    page->jpeg_stream_length = 0;
+  }
+  if (open != nullptr) {
+    fclose(open->file);
+    open->file = nullptr;
+  }
+  return status;
+}
+
+}  // extern "C"

@@ -1,0 +1,21 @@
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Re-encodes a multi-strip CCITT Group 4 page as a one-strip TIFF file (FillOrder 2) at
+// output_path. Pages count from 1. 0, or 10003 (open), 10007 (page), 10001 (write).
+int merge_bitonal_strips(const char* tiff_path, int page, const char* output_path);
+
+// Rebuilds a JPEG-compressed (compression 7) TIFF page into one self-contained JPEG stream
+// without decoding it: the strips become restart intervals of one scan. 0 with the stream, or
+// 10003, 10015, 10002 with nothing. Release the stream with free_jpeg7.
+int read_jpeg7(const char* tiff_path, int page, uint8_t** buffer, size_t* length);
+void free_jpeg7(uint8_t* buffer);
+
+#ifdef __cplusplus
+}
+#endif

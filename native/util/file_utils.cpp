@@ -1,0 +1,251 @@
+#include "native/util/file_utils.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <libgen.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kProbeName = "_i_m_a_g_e_h_l_p.tst";
+constexpr size_t kPathBuffer = 1024;
+constexpr size_t kLongestProbedFolder = 1001;
+constexpr size_t kLongestClearedFolder = 1022;
+
+// Closes a descriptor when the scope ends, so every early return stays leak-free.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now and answers whether the close succeeded (a failed close can mean lost data).
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+class DirectoryStream {
+ public:
+  explicit DirectoryStream(const char* path) : dir_(opendir(path)) {}
+  ~DirectoryStream() {
+    if (dir_ != nullptr) closedir(dir_);
+  }
+  DirectoryStream(const DirectoryStream&) = delete;
+  DirectoryStream& operator=(const DirectoryStream&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+bool isDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
+
+bool writeAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, data, length);
+    if (written <= 0) return false;
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+FILE* file_open(const char* path, const char* mode) {
+  if (path == nullptr || mode == nullptr) return nullptr;
+  return fopen(path, mode);
+}
+
+int file_close(FILE* stream) { return stream == nullptr ? 0 : fclose(stream); }
+
+long file_read_into_buffer(FILE* stream, void* buffer, size_t length) {
+  const size_t n = fread(buffer, 1, length, stream);
+  if (n == 0 && length > 0) return feof(stream) ? 0 : -1;
+  return static_cast<long>(n);
+}
+
+long file_write_from_buffer(FILE* stream, const void* data, size_t length) {
+  return fwrite(data, 1, length, stream) == length ? static_cast<long>(length) : -1;
+}
+
+long long file_copy_data(FILE* source, FILE* destination) {
+  char buffer[4096];
+  long long copied = 0;
+  for (;;) {
+    const long n = file_read_into_buffer(source, buffer, sizeof buffer);
+    if (n == 0) return copied;
+    if (n < 0) return -1;
+    if (file_write_from_buffer(destination, buffer, static_cast<size_t>(n)) < 0) return -1;
+    copied += n;
+  }
+}
+
+int file_seek(FILE* stream, long offset, int whence) { return fseek(stream, offset, whence); }
+
+long file_tell_position(FILE* stream) { return ftell(stream); }
+
+int is_valid_directory(const char* path) {
+  struct stat info;
+  return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
+}
+
+int directory_can_rwd(const char* folder) {
+  if (folder == nullptr || strlen(folder) > kLongestProbedFolder) return 0;
+  char probe[kPathBuffer];
+  const int length = snprintf(probe, sizeof probe, "%s%s%s", folder, "/", kProbeName);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof probe) return 0;
+
+  // O_NOFOLLOW: a planted link named like the probe must not make us write somewhere else.
+  Descriptor writer(::open(probe, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!writer.valid()) return 0;
+  const size_t written = static_cast<size_t>(length);
+  if (!writeAll(writer.get(), probe, written)) {
+    writer.close();
+    unlink(probe);
+    return 0;
+  }
+  const bool synced = fsync(writer.get()) == 0;
+  if (!writer.close() || !synced) {
+    unlink(probe);
+    return 0;
+  }
+
+  Descriptor reader(::open(probe, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  unlink(probe);
+  if (!reader.valid()) return 0;
+  char back[kPathBuffer];
+  size_t total = 0;
+  while (total < sizeof back) {
+    const ssize_t n = ::read(reader.get(), back + total, sizeof back - total);
+    if (n <= 0) break;
+    total += static_cast<size_t>(n);
+  }
+  return total == written ? 1 : 0;
+}
+
+int directory_is_empty(const char* folder) {
+  if (folder == nullptr) return 0;
+  DirectoryStream dir(folder);
+  if (dir.get() == nullptr) return 0;
+  while (const dirent* entry = readdir(dir.get())) {
+    if (!isDotEntry(entry->d_name)) return 0;
+  }
+  return 1;
+}
+
+int rename_folder(const char* old_path, const char* new_path) {
+  if (old_path == nullptr || new_path == nullptr) return 0;
+  return rename(old_path, new_path) == 0 ? 1 : 0;
+}
+
+int create_directory(const char* path) {
+  if (path == nullptr) return 0;
+  return mkdir(path, 0777) == 0 ? 1 : 0;
+}
+
+int rename_file(const char* old_path, const char* new_path) {
+  if (old_path == nullptr || new_path == nullptr) return 0;
+  return rename(old_path, new_path) == 0 ? 1 : 0;
+}
+
+char* join_pathname(const char* first, const char* second, char separator) {
+  if (first == nullptr || second == nullptr) return nullptr;
+  const size_t expected = strlen(first) + 1 + strlen(second);
+  auto* joined = static_cast<char*>(malloc(expected + 1));
+  if (joined == nullptr) return nullptr;
+  const int length = snprintf(joined, expected + 1, "%s%c%s", first, separator, second);
+  if (length < 0 || static_cast<size_t>(length) != expected) {
+    free(joined);
+    return nullptr;
+  }
+  return joined;
+}
+
+char* join_pathname_two(const char* first, const char* second, const char* third, char separator) {
+  if (first == nullptr || second == nullptr || third == nullptr) return nullptr;
+  const size_t expected = strlen(first) + 1 + strlen(second) + 1 + strlen(third);
+  auto* joined = static_cast<char*>(malloc(expected + 1));
+  if (joined == nullptr) return nullptr;
+  const int length =
+      snprintf(joined, expected + 1, "%s%c%s%c%s", first, separator, second, separator, third);
+  if (length < 0 || static_cast<size_t>(length) != expected) {
+    free(joined);
+    return nullptr;
+  }
+  return joined;
+}
+
+int copy_file(const char* source, const char* destination, int overwrite) {
+  if (source == nullptr || destination == nullptr) return 0;
+  Descriptor in(::open(source, O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return 0;
+  const int creation = overwrite ? O_TRUNC : O_EXCL;
+  Descriptor out(::open(destination, O_WRONLY | O_CREAT | O_CLOEXEC | creation, 0666));
+  if (!out.valid()) return 0;
+  static constexpr size_t kChunk = 32768;
+  auto* buffer = static_cast<char*>(malloc(kChunk));
+  if (buffer == nullptr) return 0;
+  bool reachedEnd = false;
+  for (;;) {
+    const ssize_t n = ::read(in.get(), buffer, kChunk);
+    if (n == 0) {
+      reachedEnd = true;
+      break;
+    }
+    if (n < 0 || ::write(out.get(), buffer, static_cast<size_t>(n)) != n) break;
+  }
+  free(buffer);
+  // A failed close of the copy can mean its last blocks never reached the disk.
+  return reachedEnd && out.close() ? 1 : 0;
+}
+
+int delete_file(const char* path) { return path != nullptr && unlink(path) == 0 ? 1 : 0; }
+
+long long get_disk_file_size(const char* path) {
+  struct stat info;
+  if (path == nullptr || stat(path, &info) != 0) return -1;
+  return static_cast<long long>(info.st_size);
+}
+
+int remove_files_in_directory(const char* folder) {
+  if (folder == nullptr || strlen(folder) >= kLongestClearedFolder) return 0;
+  DirectoryStream dir(folder);
+  if (dir.get() == nullptr) return -1;
+  char path[kPathBuffer];
+  while (const dirent* entry = readdir(dir.get())) {
+    if (isDotEntry(entry->d_name)) continue;
+    const int length = snprintf(path, sizeof path, "%s/%s", folder, entry->d_name);
+    if (length < 0 || static_cast<size_t>(length) > kLongestClearedFolder) return 0;
+    if (!delete_file(path)) return 0;
+  }
+  return 1;
+}
+
+int remove_directory(const char* folder) { return folder != nullptr && rmdir(folder) == 0 ? 1 : 0; }
+
+char* get_filename_from_pathname(const char* path) {
+  if (path == nullptr) return nullptr;
+  char* copy = strdup(path);
+  if (copy == nullptr) return nullptr;
+  char* name = strdup(basename(copy));
+  free(copy);
+  return name;
+}
+
+}  // extern "C"
