@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "native/imagehelper/ImageHelper.h"
 
@@ -45,6 +47,15 @@ class IImageHelper {
 
   float getSamplingSize(std::int32_t sampleHeight, std::int32_t SampleWidth, std::int32_t ReqiredHeight,
                         std::int32_t RequiredWidth);
+
+  // The two document messages: each copies its texts, runs the flat builder on the shared object
+  // and answers its result unchanged (0 success, non-zero failure).
+  std::int32_t createTiffFile(const std::string& workingFolder, const std::vector<std::string>& FileArrayWithPath,
+                              const std::string& OutputFileWithPath, std::int32_t XResolution,
+                              std::int32_t YResolution, std::int32_t Quality);
+  std::int32_t createPDFFile(const std::string& workingFolder, const std::vector<std::string>& fileArrayWithPath,
+                             const std::string& outputFileWithPath, std::int32_t xResolution, std::int32_t yResolution,
+                             std::int32_t quality);
 };
 
 }  // namespace dobrelant::native

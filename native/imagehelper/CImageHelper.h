@@ -49,6 +49,17 @@ class CImageHelper {
   float getSamplingSize(std::int32_t sampleHeight, std::int32_t sampleWidth, std::int32_t requiredHeight,
                         std::int32_t requiredWidth) const;
 
+  // Build one multi-page document from JPEG page files, in list order. Each throws
+  // std::invalid_argument with the reason when the build fails; a partly written output may stay.
+  // The TIFF builder re-encodes every page at `quality`; the PDF builder keeps each JPEG as it is
+  // and sizes its page by the JPEG's own density (the resolutions and quality are not used).
+  void createTiffFileFromJpegArray(const char* workingFolder, const char* const* pages, std::int32_t count,
+                                   const char* outputPath, std::int32_t xResolution, std::int32_t yResolution,
+                                   std::int32_t quality);
+  void createPdfFileFromJpegArray(const char* workingFolder, const char* const* pages, std::int32_t count,
+                                  const char* outputPath, std::int32_t xResolution, std::int32_t yResolution,
+                                  std::int32_t quality);
+
  private:
   double pageWidthInches() const;
   double pageHeightInches() const;

@@ -41,6 +41,14 @@ int32_t ImageHelper_GetJPEGQuality(ImageHelperHandle handle);
 float ImageHelper_GetSamplingSize(ImageHelperHandle handle, int32_t sampleHeight, int32_t sampleWidth,
                                   int32_t requiredHeight, int32_t requiredWidth);
 
+/* Build one multi-page TIFF or PDF from JPEG page files: 0 on success, non-zero on any failure. */
+int32_t ImageHelper_CreateTiffFileFromJpegArray(ImageHelperHandle handle, const char* workingFolder, char** pages,
+                                                int32_t count, const char* outputPath, int32_t xResolution,
+                                                int32_t yResolution, int32_t quality);
+int32_t ImageHelper_CreatePdfFileFromJpegArray(ImageHelperHandle handle, const char* workingFolder, char** pages,
+                                               int32_t count, const char* outputPath, int32_t xResolution,
+                                               int32_t yResolution, int32_t quality);
+
 #ifdef __cplusplus
 }  /* extern "C" */
 #endif

@@ -68,7 +68,12 @@ int main(int argc, char** argv) {
   /* IEC 61966-2-1: a linear segment below 0.04045, a 2.4 power law above it. */
   const cmsFloat64Number srgb_curve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
 
-  cmsToneCurve* srgb_tone = cmsBuildParametricToneCurve(NULL, 4, srgb_curve);
+  /* Version 2 has no parametric curves; 1024 samples is what the standard profile carries. */
+  cmsToneCurve* srgb_parametric = cmsBuildParametricToneCurve(NULL, 4, srgb_curve);
+  cmsUInt16Number samples[1024];
+  for (int i = 0; i < 1024; ++i) samples[i] = cmsEvalToneCurve16(srgb_parametric, (cmsUInt16Number)(i * 65535 / 1023));
+  cmsFreeToneCurve(srgb_parametric);
+  cmsToneCurve* srgb_tone = cmsBuildTabulatedToneCurve16(NULL, 1024, samples);
   cmsToneCurve* monitor_tone = cmsBuildGamma(NULL, 1.8);
   cmsHPROFILE srgb = make_rgb_profile(&d65, &srgb_primaries, srgb_tone, "sRGB IEC61966-2.1");
   cmsHPROFILE monitor = make_rgb_profile(&d65, &monitor_primaries, monitor_tone, "Apple RGB");

@@ -1,0 +1,44 @@
+#include <exception>
+
+#include "native/imagehelper/CImageHelper.h"
+#include "native/imagehelper/ImageHelper.h"
+
+using dobrelant::native::CImageHelper;
+
+namespace {
+
+constexpr int32_t kBuildFailed = -1;
+
+// A failed build is a non-zero result: no exception may unwind into a C caller.
+template <typename Build>
+int32_t runBuild(ImageHelperHandle handle, Build build) {
+  if (handle == nullptr) return kBuildFailed;
+  try {
+    build(*reinterpret_cast<CImageHelper*>(handle));
+    return 0;
+  } catch (const std::exception&) {
+    return kBuildFailed;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t ImageHelper_CreateTiffFileFromJpegArray(ImageHelperHandle handle, const char* workingFolder, char** pages,
+                                                int32_t count, const char* outputPath, int32_t xResolution,
+                                                int32_t yResolution, int32_t quality) {
+  return runBuild(handle, [&](CImageHelper& helper) {
+    helper.createTiffFileFromJpegArray(workingFolder, pages, count, outputPath, xResolution, yResolution, quality);
+  });
+}
+
+int32_t ImageHelper_CreatePdfFileFromJpegArray(ImageHelperHandle handle, const char* workingFolder, char** pages,
+                                               int32_t count, const char* outputPath, int32_t xResolution,
+                                               int32_t yResolution, int32_t quality) {
+  return runBuild(handle, [&](CImageHelper& helper) {
+    helper.createPdfFileFromJpegArray(workingFolder, pages, count, outputPath, xResolution, yResolution, quality);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,173 @@
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <jpeglib.h>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "native/imagehelper/CImageHelper.h"
+#include "native/imagehelper/TiffBuilder.h"
+#include "native/util/file_utils.h"
+
+namespace {
+
+constexpr const char* kFolderRefused = "Directory not having read, write & delete permissions for tiff file";
+
+// libjpeg's default fatal handler ends the process; ours jumps back to the page that failed.
+struct JpegErrorRoute {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char text[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void routeJpegError(j_common_ptr info) {
+  auto* route = reinterpret_cast<JpegErrorRoute*>(info->err);
+  (*info->err->format_message)(info, route->text);
+  std::longjmp(route->jump, 1);
+}
+
+void ignoreJpegMessage(j_common_ptr) {}
+
+bool startsLikeJpeg(FILE* jpeg) {
+  unsigned char signature[8];
+  const size_t n = fread(signature, 1, sizeof signature, jpeg);
+  rewind(jpeg);
+  return n >= 3 && signature[0] == 0xFF && signature[1] == 0xD8 && signature[2] == 0xFF;
+}
+
+void setPageTags(TIFF* tif, const jpeg_decompress_struct& info, int quality, float x, float y) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, info.output_width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, info.output_height);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, x);
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, y);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, info.output_components);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, info.output_components == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_JPEGQUALITY, quality);
+  if (info.output_components == 1) {
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
+  } else {
+    // The page is handed over as RGB and stored as YCbCr JPEG, the compact form readers expect.
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+  }
+}
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { close_tiff(tif); }
+};
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+
+}  // namespace
+
+extern "C" {
+
+TIFF* open_tiff(const char* output_path, char* message) {
+  if (TIFF* tif = TIFFOpen(output_path, "w")) return tif;
+  const int fd = ::open(output_path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "%s", "Unable to create tif file descriptor");
+    return nullptr;
+  }
+  TIFF* tif = TIFFFdOpen(fd, output_path, "w");
+  if (tif == nullptr) {
+    ::close(fd);
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "%s", "Unable to write tif file");
+  }
+  return tif;
+}
+
+void close_tiff(TIFF* tif) {
+  if (tif != nullptr) TIFFClose(tif);
+}
+
+// No C++ object with a destructor may live in this frame: the decoder's errors leave it by longjmp.
+int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x_resolution, float y_resolution) {
+  if (!startsLikeJpeg(jpeg)) {
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "%s", "Not jpeg file");
+    return -1;
+  }
+  jpeg_decompress_struct info;
+  JpegErrorRoute route;
+  JSAMPLE* volatile row = nullptr;
+  info.err = jpeg_std_error(&route.base);
+  route.base.error_exit = routeJpegError;
+  route.base.output_message = ignoreJpegMessage;
+  if (setjmp(route.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    free(row);
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Unable to decode jpeg file: %s", route.text);
+    return -1;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, jpeg);
+  jpeg_read_header(&info, TRUE);
+  jpeg_start_decompress(&info);
+  setPageTags(tif, info, quality, x_resolution, y_resolution);
+
+  row = static_cast<JSAMPLE*>(malloc(static_cast<size_t>(info.output_width) * info.output_components));
+  int result = row != nullptr ? 1 : 0;
+  while (result == 1 && info.output_scanline < info.output_height) {
+    JSAMPROW line = row;
+    const JDIMENSION index = info.output_scanline;
+    jpeg_read_scanlines(&info, &line, 1);
+    if (TIFFWriteScanline(tif, row, index, 0) < 0) result = 0;
+  }
+  if (result == 1) {
+    result = TIFFWriteDirectory(tif);
+    jpeg_finish_decompress(&info);
+  }
+  jpeg_destroy_decompress(&info);
+  free(row);
+  return result;
+}
+
+uint8_t* convertArgbToBilevel(const uint8_t* pixels, int bytes_per_pixel, int width, int height) {
+  if (pixels == nullptr || bytes_per_pixel < 1 || width < 0 || height < 0) return nullptr;
+  const size_t stride = static_cast<size_t>(width / 8);
+  auto* out = static_cast<uint8_t*>(calloc(stride * static_cast<size_t>(height) + 1, 1));
+  if (out == nullptr) return nullptr;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = pixels + static_cast<size_t>(y) * width * bytes_per_pixel;
+    uint8_t* dst = out + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < static_cast<int>(stride * 8); ++x) {
+      const uint8_t* p = in + static_cast<size_t>(x) * bytes_per_pixel;
+      const int grey = bytes_per_pixel == 1 ? p[0] : static_cast<int>(0.2125 * p[0] + 0.7154 * p[1] + 0.0721 * p[2]);
+      if (grey >= 127) dst[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  return out;
+}
+
+}  // extern "C"
+
+namespace dobrelant::native {
+
+void CImageHelper::createTiffFileFromJpegArray(const char* workingFolder, const char* const* pages, std::int32_t count,
+                                               const char* outputPath, std::int32_t xResolution,
+                                               std::int32_t yResolution, std::int32_t quality) {
+  if (!directory_can_rwd(workingFolder)) throw std::invalid_argument(kFolderRefused);
+  char message[TIFF_BUILDER_MESSAGE_SIZE] = {};
+  std::unique_ptr<TIFF, TiffCloser> tif(open_tiff(outputPath, message));
+  if (!tif) throw std::invalid_argument(message);
+  const float x = static_cast<float>(xResolution);
+  const float y = static_cast<float>(yResolution);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const char* page = pages != nullptr ? pages[i] : nullptr;
+    if (page == nullptr) throw std::invalid_argument("memory not available");
+    std::unique_ptr<FILE, FileCloser> jpeg(fopen(page, "rb"));
+    if (!jpeg) throw std::invalid_argument("unable to open input file");
+    if (appent_jpeg_image(tif.get(), jpeg.get(), quality, message, x, y) != 1) throw std::invalid_argument(message);
+  }
+}
+
+}  // namespace dobrelant::native
