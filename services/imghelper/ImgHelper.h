@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,9 @@
 
 namespace dobrelant::runtime {
 class MessageTable;
+}
+namespace dobrelant::ui {
+class ImageView;
 }
 
 namespace dobrelant::services {
@@ -87,6 +91,26 @@ class ImgHelper {
   // LastError on failure, and a good file already at the path is then left as it was.
   bool CompressToJPEG(const graphics::Image& image, std::string_view outputURI);
 
+  // Loading and thumbnails: reduced by the native sampling percentage on both sides, redrawn at
+  // scale 1. Throw ImgException.
+  graphics::Image LoadImage(std::string_view inputURI, std::int64_t reqHeight, std::int64_t reqWidth);
+  // The image itself when it already fits the box (turned to the image's orientation).
+  graphics::Image GetThumbnail(const graphics::Image& bm, std::int32_t rHeight, std::int32_t rWidth,
+                               bool AspectRatio);
+  // Writes the page file as CompressToJPEG does and answers its thumbnail within 600 x 600.
+  graphics::Image CompressAndGetThumbnail(std::string_view inputURI, std::string_view outputURI);
+
+  // Transforms. RotateBitmap turns the picture upright for its orientation value and throws
+  // ImgException; the others report nothing.
+  graphics::Image RotateBitmap(const graphics::Image& image, ImageOrientation orientation);
+  // The pixel rectangle (clipped), or the image itself when nothing of it remains.
+  graphics::Image cropImage(const graphics::Image& image, std::int64_t left, std::int64_t top, std::int64_t right,
+                            std::int64_t bottom);
+  // bottomImage on top of topImage, on a transparent canvas as wide as the wider one.
+  graphics::Image CombineBitmaps(const graphics::Image& topImage, const graphics::Image& bottomImage);
+  // The colour-controls filter at saturation 0; nothing for an image without pixels.
+  std::optional<graphics::Image> ConvertToGrayScale(const graphics::Image& image);
+
   // ---- Library-internal operations (used by the screens, document building and tests) ----
 
   // The raw resize mode as stored; the message entry may store any integer.
@@ -110,6 +134,22 @@ class ImgHelper {
   // folder "DobrelantDemoWorking1" under the user's documents, or "" when it is unusable.
   bool validateDirectory(std::string_view path);
   std::string defaultWorkingDirectory();
+
+  // Rotation about the centre onto the floored bounding box; positive turns clockwise on screen.
+  // Throw ImgException(IMAGE_ROTATION_ERROR).
+  graphics::Image rotateImage(const graphics::Image& image, std::int64_t degrees, bool mirror);
+  graphics::Image rotateByRadians(const graphics::Image& image, float radians);
+  // The centred largest rectangle of width / height `ratio`; nothing for an image without pixels.
+  std::optional<graphics::Image> cropToAspectRatio(const graphics::Image& image, double ratio);
+  // A point of an image view that shows its image fitted and centred, in the image's pixels;
+  // nothing when the view shows no image or has no area.
+  static std::optional<graphics::Point> viewPointToImagePoint(const ui::ImageView& view, graphics::Point point);
+  // The native document crop of the view's image along a quadrilateral given in view points
+  // (first four used), warped when Config's PerspectiveCorrection is on. Nothing when it fails.
+  std::optional<graphics::Image> perspectiveCrop(std::span<const graphics::Point> quad, const ui::ImageView& view,
+                                                 std::span<const graphics::Point> bounds);
+  // Throws ImgException(BITMAP_RESIZE_ERROR) when nothing could be drawn.
+  graphics::Image drawAtSize(const graphics::Image& image, graphics::Size size);
 
   // Sets LastError and, as asked, copies it to LastLogInfo and prints it.
   enum class Echo { none, lastLogInfo, lastLogInfoAndConsole };

@@ -1,0 +1,125 @@
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ImageRenderer.h"
+#include "services/imghelper/ImgHelper.h"
+
+namespace dobrelant::services {
+namespace {
+
+// The sampling rule takes 32-bit sides; a side outside that range (or not a number) has no
+// sampling percentage.
+std::optional<std::int32_t> side32(double side) {
+  if (!std::isfinite(side) || side < std::numeric_limits<std::int32_t>::min() ||
+      side >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(side);
+}
+
+// A side shrunk by p percent, in single precision as the sampling rule computes it.
+double reduced(float side, float percentage) { return side - percentage * side / 100.0f; }
+
+}  // namespace
+
+graphics::Image ImgHelper::drawAtSize(const graphics::Image& image, graphics::Size size) {
+  graphics::Image drawn = graphics::ImageRenderer(size, {.scale = 1, .opaque = false})
+                              .image([&](graphics::RendererContext& context) {
+                                context.draw(image, {{0, 0}, size});
+                              });
+  if (drawn.empty()) {
+    const std::string failure = "Unable to resize image " + Tag();
+    reportError(failure, Echo::lastLogInfo);
+    throw ImgException(ImgException::BITMAP_RESIZE_ERROR, failure);
+  }
+  return drawn;
+}
+
+graphics::Image ImgHelper::GetThumbnail(const graphics::Image& bm, std::int32_t rHeight, std::int32_t rWidth,
+                                        bool /*AspectRatio: the reduction always keeps the aspect ratio*/) {
+  const graphics::Size size = bm.size();
+  const auto fail = [&]() -> graphics::Image {
+    reportError("Error resizing image" + Tag(), Echo::lastLogInfo);
+    throw ImgException(ImgException::BITMAP_RESIZE_ERROR, "Error resizing image " + Tag());
+  };
+  // The box's longer side goes along the image's longer side.
+  const bool turnBox = (rWidth < rHeight && size.height < size.width) || (rHeight < rWidth && size.width < size.height);
+  const std::int32_t requiredHeight = turnBox ? rWidth : rHeight;
+  const std::int32_t requiredWidth = turnBox ? rHeight : rWidth;
+  const auto height = side32(size.height);
+  const auto width = side32(size.width);
+  if (!height || !width) return fail();
+
+  const float p = GetSamplingSize(*height, *width, requiredHeight, requiredWidth);
+  if (p == 1.0f) return bm;
+  try {
+    return drawAtSize(bm, {reduced(static_cast<float>(size.width), p), reduced(static_cast<float>(size.height), p)});
+  } catch (const ImgException&) {
+    return fail();
+  }
+}
+
+graphics::Image ImgHelper::LoadImage(std::string_view inputURI, std::int64_t reqHeight, std::int64_t reqWidth) {
+  const std::filesystem::path path(inputURI);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    const std::string failure = "Input File Not found " + Tag();
+    setLastError(failure);
+    throw ImgException(ImgException::LOAD_TO_BUFFER_ERROR, failure);
+  }
+  const auto image = graphics::loadImageFile(path);
+  if (!image) {
+    const std::string failure = "Error loading to buffer" + Tag();
+    setLastError(failure);
+    throw ImgException(ImgException::LOAD_TO_BUFFER_ERROR, failure);
+  }
+  const auto fail = [&]() -> graphics::Image {
+    reportError("Error Loading Image " + Tag(), Echo::lastLogInfo);
+    throw ImgException(ImgException::CREATE_FILE_ERROR, "Error loading image " + Tag());
+  };
+  const auto height = side32(std::trunc(image->size().height));
+  const auto width = side32(std::trunc(image->size().width));
+  const auto requiredHeight = side32(static_cast<double>(reqHeight));
+  const auto requiredWidth = side32(static_cast<double>(reqWidth));
+  if (!height || !width || !requiredHeight || !requiredWidth) return fail();
+
+  // Drawn also when nothing needs reducing: the rule then answers 1 %, and the image comes back
+  // 1 % smaller, redrawn upright at scale 1.
+  const float p = GetSamplingSize(*height, *width, *requiredHeight, *requiredWidth);
+  const graphics::Size size{reduced(static_cast<float>(*width), p), reduced(static_cast<float>(*height), p)};
+  graphics::Image drawn = graphics::ImageRenderer(size, {.scale = 1, .opaque = false})
+                              .image([&](graphics::RendererContext& context) {
+                                context.draw(*image, {{0, 0}, size});
+                              });
+  if (drawn.empty()) return fail();
+  return drawn;
+}
+
+graphics::Image ImgHelper::CompressAndGetThumbnail(std::string_view inputURI, std::string_view outputURI) {
+  const auto input = graphics::loadImageFile(std::filesystem::path(inputURI));
+  if (!input) {
+    reportError("Error Loading Input Image " + Tag(), Echo::lastLogInfo);
+    throw ImgException(ImgException::LOAD_TO_BUFFER_ERROR, "Error Loading Image " + Tag());
+  }
+  const std::string creationFailure = "Error Creating Image " + Tag();
+  if (!CompressToJPEG(*input, outputURI)) {
+    reportError(creationFailure, Echo::lastLogInfo);
+    throw ImgException(ImgException::CREATE_FILE_ERROR, creationFailure);
+  }
+  const auto page = graphics::loadImageFile(std::filesystem::path(outputURI));
+  if (!page) {
+    reportError(creationFailure, Echo::lastLogInfo);
+    throw ImgException(ImgException::CREATE_FILE_ERROR, creationFailure);
+  }
+  try {
+    return GetThumbnail(*page, 600, 600, false);
+  } catch (const ImgException&) {
+    const std::string failure = "Error creating thumbnail " + Tag();
+    setLastError(failure);  // LastLogInfo keeps the thumbnail's own text
+    throw ImgException(ImgException::BITMAP_RESIZE_ERROR, failure);
+  }
+}
+
+}  // namespace dobrelant::services
