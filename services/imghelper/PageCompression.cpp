@@ -15,13 +15,6 @@ namespace {
 // JPEG cannot hold a side longer than this; a larger target is refused before any allocation.
 constexpr double largestSide = 65500;
 
-// Scale factors computed as quotients land a hair off whole sizes (1653.0000000000002); such a
-// size means the whole number, not one pixel more.
-double snapToWhole(double points) {
-  const double whole = std::round(points);
-  return std::abs(points - whole) < 1e-6 ? whole : points;
-}
-
 bool drawableSize(graphics::Size size, double scale) {
   const auto usable = [scale](double side) {
     return std::isfinite(side) && side > 0 && std::ceil(side * scale) <= largestSide;
@@ -33,7 +26,7 @@ bool drawableSize(graphics::Size size, double scale) {
 
 graphics::Image ImgHelper::scaleImageBy(const graphics::Image& image, double sx, double sy) {
   const graphics::Size size = image.size();
-  const graphics::Size target{snapToWhole(size.width * sx), snapToWhole(size.height * sy)};
+  const graphics::Size target{size.width * sx, size.height * sy};
   if (image.empty() || !drawableSize(target, graphics::mainScreenScale())) return {};
   return graphics::ImageRenderer(target).image([&](graphics::RendererContext& context) {
     context.scale(sx, sy);
@@ -54,7 +47,7 @@ graphics::Image ImgHelper::resizeToRequiredSize(const graphics::Image& image) {
     }
     case rawValue(ResizeMode::aspectFitPadded): {
       const double factor = std::min(requiredHeight / size.height, requiredWidth / size.width);
-      const graphics::Size scaled{snapToWhole(size.width * factor), snapToWhole(size.height * factor)};
+      const graphics::Size scaled{size.width * factor, size.height * factor};
       const graphics::Size canvas{requiredWidth, requiredHeight};
       if (image.empty() || !drawableSize(canvas, 1) || !drawableSize(scaled, 1)) return {};
       // One redraw straight onto the white page; scaling first and then centring gives the same page.

@@ -1,0 +1,16 @@
+#pragma once
+#include <filesystem>
+#include <vector>
+
+// The demo's steps, each in its own file; main() runs them in order.
+namespace demo {
+
+// Makes the output folder the library's output path; false (with the reason printed) when the
+// library refuses it.
+bool useOutputFolder(const std::filesystem::path& folder);
+
+// Writes every JPEG or PNG photo of the folder as a page JPEG at the document settings and
+// answers the pages written. Unreadable photos are reported and skipped.
+std::vector<std::filesystem::path> writePages(const std::filesystem::path& photoFolder);
+
+}  // namespace demo
