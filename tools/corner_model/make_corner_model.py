@@ -65,13 +65,13 @@ def build():
         constant("blur_kernel", kernel.reshape(1, 1, *kernel.shape)),
         constant("towards_max", np.full((1, 1, 1, 1), THRESHOLD_TOWARDS_MAX)),
         constant("sharpness", np.full((1, 1, 1, 1), SHARPNESS)),
-        constant("fan_out", np.ones((4, 1, 1, 1))),
         constant("corner_ramps", ramps()),
     ]
     nodes = [
-        helper.make_node("Conv", ["image", "luma_weights"], ["luma"], name="luminance"),
+        helper.make_node("Conv", ["image", "luma_weights"], ["luma"], kernel_shape=[1, 1], name="luminance"),
         helper.make_node("AveragePool", ["luma"], ["grid"], kernel_shape=[2, 2], strides=[2, 2], name="down"),
-        helper.make_node("Conv", ["grid", "blur_kernel"], ["smooth"], pads=[radius] * 4, name="blur"),
+        helper.make_node("Conv", ["grid", "blur_kernel"], ["smooth"], kernel_shape=list(kernel.shape),
+                         pads=[radius] * 4, name="blur"),
         helper.make_node("GlobalAveragePool", ["smooth"], ["mean"], name="mean"),
         helper.make_node("GlobalMaxPool", ["smooth"], ["brightest"], name="brightest"),
         helper.make_node("Sub", ["brightest", "mean"], ["span"], name="span"),
@@ -80,7 +80,7 @@ def build():
         helper.make_node("Sub", ["smooth", "threshold"], ["above"], name="above"),
         helper.make_node("Mul", ["above", "sharpness"], ["steep"], name="steep"),
         helper.make_node("Sigmoid", ["steep"], ["page"], name="page"),
-        helper.make_node("Conv", ["page", "fan_out"], ["pages"], name="fan_out"),
+        helper.make_node("Concat", ["page"] * 4, ["pages"], axis=1, name="fan_out"),
         helper.make_node("Mul", ["pages", "corner_ramps"], ["heatmaps"], name="heatmaps"),
     ]
     graph = helper.make_graph(
