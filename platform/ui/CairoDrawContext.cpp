@@ -88,26 +88,38 @@ cairo_matrix_t orientationMatrix(Orientation o, double w, double h) {
 
 }  // namespace
 
-void CairoDrawContext::fill(const Path& path, const graphics::Color& color, BlendMode mode, double alpha) {
+// Blend modes other than normal go through a group: the shape is drawn normally, then the group
+// is blended onto the surface. Blending the shape directly leaves stray colour in transparent
+// pixels inside the shape's extents, which later compositing shows.
+void CairoDrawContext::paintShape(const Path& path, const graphics::Color& color, BlendMode mode, double alpha,
+                                  bool stroke) {
   cairo_save(cr_);
+  const bool blended = mode != BlendMode::normal;
+  if (blended) cairo_push_group(cr_);
   cairo_new_path(cr_);
   addPath(cr_, path);
-  cairo_set_fill_rule(cr_, path.usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  cairo_set_operator(cr_, operatorFor(mode));
   setColor(cr_, color, alpha);
-  cairo_fill(cr_);
+  if (stroke) {
+    cairo_set_line_width(cr_, path.lineWidth);
+    cairo_stroke(cr_);
+  } else {
+    cairo_set_fill_rule(cr_, path.usesEvenOddFillRule ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr_);
+  }
+  if (blended) {
+    cairo_pop_group_to_source(cr_);
+    cairo_set_operator(cr_, operatorFor(mode));
+    cairo_paint(cr_);
+  }
   cairo_restore(cr_);
 }
 
+void CairoDrawContext::fill(const Path& path, const graphics::Color& color, BlendMode mode, double alpha) {
+  paintShape(path, color, mode, alpha, false);
+}
+
 void CairoDrawContext::stroke(const Path& path, const graphics::Color& color, BlendMode mode, double alpha) {
-  cairo_save(cr_);
-  cairo_new_path(cr_);
-  addPath(cr_, path);
-  cairo_set_line_width(cr_, path.lineWidth);
-  cairo_set_operator(cr_, operatorFor(mode));
-  setColor(cr_, color, alpha);
-  cairo_stroke(cr_);
-  cairo_restore(cr_);
+  paintShape(path, color, mode, alpha, true);
 }
 
 void CairoDrawContext::drawImage(const graphics::Image& image, const Rect& rect,

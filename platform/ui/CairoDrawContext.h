@@ -22,6 +22,8 @@ class CairoDrawContext final : public DrawContext {
   cairo_t* cairo() const { return cr_; }
 
  private:
+  void paintShape(const Path& path, const graphics::Color& color, BlendMode mode, double alpha, bool stroke);
+
   cairo_t* cr_;
 };
 

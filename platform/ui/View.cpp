@@ -219,7 +219,7 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
   std::erase_if(recognizers_, [recognizer](const auto& each) { return each.get() == recognizer; });
 }
 
-void View::setAssociatedObject(const void* key, std::shared_ptr<void> value) {
+void View::setAssociatedObject(const void* key, std::shared_ptr<AssociatedObject> value) {
   if (value) {
     associated_[key] = std::move(value);
   } else {
@@ -227,7 +227,7 @@ void View::setAssociatedObject(const void* key, std::shared_ptr<void> value) {
   }
 }
 
-std::shared_ptr<void> View::associatedObject(const void* key) const {
+std::shared_ptr<AssociatedObject> View::associatedObject(const void* key) const {
   auto it = associated_.find(key);
   return it == associated_.end() ? nullptr : it->second;
 }

@@ -31,6 +31,11 @@ enum AutoresizingMask : unsigned {
   flexibleBottomMargin = 32,
 };
 
+// State a caller attaches to a view (View::setAssociatedObject); its own type tells kinds apart.
+struct AssociatedObject {
+  virtual ~AssociatedObject() = default;
+};
+
 // One finger on the screen, located in window points.
 struct Touch {
   graphics::Point windowLocation;
@@ -155,8 +160,8 @@ class View : public std::enable_shared_from_this<View> {
   const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
 
   // State attached to a view under a caller's key; held strongly as long as the view lives.
-  void setAssociatedObject(const void* key, std::shared_ptr<void> value);
-  std::shared_ptr<void> associatedObject(const void* key) const;
+  void setAssociatedObject(const void* key, std::shared_ptr<AssociatedObject> value);
+  std::shared_ptr<AssociatedObject> associatedObject(const void* key) const;
 
   // The view controller whose root view this is, if any.
   ViewController* owningController() const { return controller_; }
@@ -205,7 +210,7 @@ class View : public std::enable_shared_from_this<View> {
   bool needsLayout_ = true;
   std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
-  std::map<const void*, std::shared_ptr<void>> associated_;
+  std::map<const void*, std::shared_ptr<AssociatedObject>> associated_;
   ViewController* controller_ = nullptr;
 
   // The alpha animation in flight, if any (Animation.cpp).
