@@ -55,8 +55,9 @@ TEST_F(AssetsHandlerTest, NamesOutsideTheBundleAreNotFound) {
   testing::TempDir outside;
   writeBytes(outside / "secret.norvelta", *sealAsset(noise(100), bytesOf(testKey)));
   const std::string escape = "../" + outside.path().filename().string() + "/secret.norvelta";
-  for (const std::string name : {"missing.norvelta", "", ".", "..", escape.c_str(),
-                                 (outside / "secret.norvelta").c_str()}) {
+  const std::string absolute = (outside / "secret.norvelta").string();
+  for (const std::string& name : {std::string("missing.norvelta"), std::string(), std::string("."),
+                                  std::string(".."), escape, absolute}) {
     SCOPED_TRACE(name);
     const auto result = AssetsHandler::loadAsset(name);
     EXPECT_EQ(loaderError(result), Error::resourceNotFound);
