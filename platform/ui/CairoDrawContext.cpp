@@ -188,10 +188,12 @@ Layout makeLayout(cairo_t* cr, std::string_view text, const TextStyle& style, gr
     pango_layout_set_height(layout.get(), -1);  // one line
     pango_layout_set_ellipsize(layout.get(), ellipsize == PANGO_ELLIPSIZE_NONE ? PANGO_ELLIPSIZE_END : ellipsize);
   } else {
-    pango_layout_set_ellipsize(layout.get(), ellipsize);
+    // Pango ellipsizes after the first line unless told a height; without a limit, nothing is cut.
     if (style.numberOfLines > 0) {
+      pango_layout_set_ellipsize(layout.get(), ellipsize);
       pango_layout_set_height(layout.get(), -style.numberOfLines);
     } else if (std::isfinite(largest.height)) {
+      pango_layout_set_ellipsize(layout.get(), ellipsize);
       pango_layout_set_height(layout.get(), static_cast<int>(largest.height * PANGO_SCALE));
     }
   }

@@ -4,9 +4,10 @@
 
 namespace dobrelant::ui {
 
+// Like the platform's labels: the width limits the lines, the height does not cut the answer.
 graphics::Size Label::sizeThatFits(graphics::Size size) const {
   if (text_.empty()) return {0, 0};
-  return measureText(text_, style_, size);
+  return measureText(text_, style_, {size.width, std::numeric_limits<double>::infinity()});
 }
 
 std::optional<graphics::Size> Label::intrinsicContentSize() const {
