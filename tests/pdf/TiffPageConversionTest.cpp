@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <stdlib.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "native/pdf/i2pdf.h"
+#include "native/pdf/tiff_page_conversion.h"
+#include "tests/pdf/fixtures/PdfDocuments.h"
+#include "tests/pdf/fixtures/PdfInspection.h"
+#include "tests/pdf/fixtures/TiffFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace dobrelant::testing;
+
+std::vector<std::vector<std::uint8_t>> scanlines(const std::filesystem::path& path) {
+  std::vector<std::vector<std::uint8_t>> rows;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (tif == nullptr) return rows;
+  uint32_t height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  for (uint32_t y = 0; y < height; ++y) {
+    std::vector<std::uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif)));
+    TIFFReadScanline(tif, row.data(), y, 0);
+    rows.push_back(row);
+  }
+  TIFFClose(tif);
+  return rows;
+}
+
+// Decodes a JPEG stream with libjpeg; answers width and height, or 0 and 0.
+std::pair<int, int> decodedSize(const std::uint8_t* data, size_t length) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
+  jpeg_read_header(&info, TRUE);
+  jpeg_start_decompress(&info);
+  std::vector<JSAMPLE> row(static_cast<size_t>(info.output_width) * info.output_components);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW line = row.data();
+    jpeg_read_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_decompress(&info);
+  const auto size = std::make_pair(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+  const int warnings = static_cast<int>(errors.num_warnings);
+  jpeg_destroy_decompress(&info);
+  return warnings == 0 ? size : std::make_pair(0, 0);
+}
+
+size_t countOf(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t> pattern) {
+  size_t n = 0;
+  for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), pattern.begin(), pattern.end())) != bytes.end(); ++it) ++n;
+  return n;
+}
+
+class TiffConversion : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(TiffConversion, MergesBilevelStripsIntoOneReversedStrip) {
+  TiffPageSpec page;
+  page.width = 100;
+  page.height = 48;
+  page.bitsPerSample = 1;
+  page.compression = COMPRESSION_CCITTFAX4;
+  page.photometric = PHOTOMETRIC_MINISWHITE;
+  page.rowsPerStrip = 24;
+  writeTiff(dir / "g4.tif", {page});
+  ASSERT_EQ(merge_bitonal_strips((dir / "g4.tif").c_str(), 1, (dir / "merged.tif").c_str()), 0);
+  TIFF* tif = TIFFOpen((dir / "merged.tif").c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  uint16_t fillOrder = 0, compression = 0;
+  uint32_t rows = 0;
+  TIFFGetField(tif, TIFFTAG_FILLORDER, &fillOrder);
+  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+  EXPECT_EQ(TIFFNumberOfStrips(tif), 1U);
+  EXPECT_EQ(fillOrder, FILLORDER_LSB2MSB);
+  EXPECT_EQ(compression, COMPRESSION_CCITTFAX4);
+  EXPECT_EQ(rows, 48U);
+  TIFFClose(tif);
+  EXPECT_EQ(scanlines(dir / "merged.tif"), scanlines(dir / "g4.tif"));
+  EXPECT_EQ(merge_bitonal_strips((dir / "missing.tif").c_str(), 1, (dir / "x.tif").c_str()), I2PDF_ERR_OPEN);
+  EXPECT_EQ(merge_bitonal_strips((dir / "g4.tif").c_str(), 2, (dir / "x.tif").c_str()), I2PDF_ERR_READ);
+}
+
+TEST_F(TiffConversion, RebuildsJpegStripsIntoOneStream) {
+  struct Case {
+    int samples, photometric, width, rowsPerStrip, interval;
+  };
+  // Grey is sampled 1 by 1 (8-pixel units); colour YCbCr 2 by 2 (16-pixel units).
+  for (const Case& c : {Case{1, PHOTOMETRIC_MINISBLACK, 200, 16, 25 * 2}, Case{3, PHOTOMETRIC_YCBCR, 200, 16, 13 * 1}}) {
+    TiffPageSpec page;
+    page.width = c.width;
+    page.height = 48;
+    page.samples = c.samples;
+    page.photometric = c.photometric;
+    page.compression = COMPRESSION_JPEG;
+    page.rowsPerStrip = c.rowsPerStrip;
+    writeTiff(dir / "jpeg.tif", {page});
+    uint8_t* stream = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(read_jpeg7((dir / "jpeg.tif").c_str(), 1, &stream, &length), 0);
+    const std::vector<std::uint8_t> bytes(stream, stream + length);
+    free_jpeg7(stream);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    EXPECT_EQ(bytes[length - 2], 0xFF);
+    EXPECT_EQ(bytes[length - 1], 0xD9);
+    EXPECT_EQ(countOf(bytes, {0xFF, 0xDD, 0x00, 0x04, 0x00, static_cast<std::uint8_t>(c.interval)}), 1U) << c.samples;
+    EXPECT_EQ(countOf(bytes, {0xFF, 0xD0}), 1U);
+    EXPECT_EQ(countOf(bytes, {0xFF, 0xD1}), 1U);
+    EXPECT_EQ(decodedSize(bytes.data(), bytes.size()), std::make_pair(c.width, 48)) << c.samples;
+  }
+}
+
+// JPEG-in-TIFF strips written by hand: shared tables, then each 100-row band an abbreviated image.
+void writeHandMadeJpegTiff(const std::filesystem::path& path, int width, int height, int rowsPerStrip) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  unsigned char* tables = nullptr;
+  unsigned long tablesSize = 0;
+  info.image_height = static_cast<JDIMENSION>(rowsPerStrip);
+  jpeg_mem_dest(&info, &tables, &tablesSize);
+  jpeg_write_tables(&info);
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  TIFFSetField(tif, TIFFTAG_JPEGTABLES, static_cast<uint32_t>(tablesSize), tables);
+  std::vector<JSAMPLE> row(static_cast<size_t>(width), 128);
+  for (int strip = 0; strip * rowsPerStrip < height; ++strip) {
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &data, &size);
+    info.image_height = static_cast<JDIMENSION>(std::min(rowsPerStrip, height - strip * rowsPerStrip));
+    jpeg_suppress_tables(&info, TRUE);
+    jpeg_start_compress(&info, FALSE);
+    while (info.next_scanline < info.image_height) {
+      JSAMPROW line = row.data();
+      jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    TIFFWriteRawStrip(tif, static_cast<uint32_t>(strip), data, static_cast<tmsize_t>(size));
+    free(data);
+  }
+  TIFFWriteDirectory(tif);
+  TIFFClose(tif);
+  jpeg_destroy_compress(&info);
+  free(tables);
+}
+
+TEST_F(TiffConversion, RestartIntervalCountsTheUnitsOfOneStrip) {
+  writeHandMadeJpegTiff(dir / "hand.tif", 1700, 300, 100);
+  uint8_t* stream = nullptr;
+  size_t length = 0;
+  ASSERT_EQ(read_jpeg7((dir / "hand.tif").c_str(), 1, &stream, &length), 0);
+  const std::vector<std::uint8_t> bytes(stream, stream + length);
+  free_jpeg7(stream);
+  // 213 units across times 13 down: 2769 = 0x0AD1.
+  EXPECT_EQ(countOf(bytes, {0xFF, 0xDD, 0x00, 0x04, 0x0A, 0xD1}), 1U);
+  EXPECT_EQ(countOf(bytes, {0xFF, 0xD0}), 1U);
+  EXPECT_EQ(countOf(bytes, {0xFF, 0xD1}), 1U);
+  // The frame's height is the page's: 300 = 0x012C.
+  const std::vector<std::uint8_t> frameMarker = {0xFF, 0xC0};
+  const auto frame = std::search(bytes.begin(), bytes.end(), frameMarker.begin(), frameMarker.end());
+  ASSERT_NE(frame, bytes.end());
+  EXPECT_EQ(frame[5], 0x01);
+  EXPECT_EQ(frame[6], 0x2C);
+}
+
+TEST_F(TiffConversion, RefusesPagesItCannotRebuild) {
+  uint8_t* stream = reinterpret_cast<uint8_t*>(1);
+  size_t length = 99;
+  EXPECT_EQ(read_jpeg7((dir / "missing.tif").c_str(), 1, &stream, &length), I2PDF_ERR_OPEN);
+  EXPECT_EQ(stream, nullptr);
+  EXPECT_EQ(length, 0U);
+  TiffPageSpec page;
+  page.compression = COMPRESSION_JPEG;
+  writeTiff(dir / "one.tif", {page});
+  EXPECT_EQ(read_jpeg7((dir / "one.tif").c_str(), 2, &stream, &length), I2PDF_ERR_EXTRACT);
+  // Strips whose bytes are not JPEG segments.
+  TiffPageSpec raw;
+  writeTiff(dir / "raw.tif", {raw});
+  auto bytes = readFile(dir / "raw.tif");
+  // Claim JPEG compression without changing the data.
+  TIFF* tif = TIFFOpen((dir / "raw.tif").c_str(), "r+");
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+  TIFFRewriteDirectory(tif);
+  TIFFClose(tif);
+  EXPECT_EQ(read_jpeg7((dir / "raw.tif").c_str(), 1, &stream, &length), I2PDF_ERR_EXTRACT);
+  EXPECT_EQ(stream, nullptr);
+  free_jpeg7(nullptr);
+}
+
+class TiffPagesInPdf : public TiffConversion {
+ protected:
+  PdfInspection write(const std::filesystem::path& tiff) {
+    int code = 0;
+    i2pdf_doc* doc = i2pdf_newfile(0, (dir / "out.pdf").c_str(), &code);
+    EXPECT_EQ(i2pdf_addpages(doc, tiff.c_str(), 0, 0, 0), 0);
+    EXPECT_EQ(i2pdf_makefile(doc), 0);
+    EXPECT_EQ(i2pdf_endfile(&doc), 0);
+    std::string report;
+    const int qpdf = checkWith("qpdf", "--check " + (dir / "out.pdf").string(), &report);
+    if (qpdf >= 0) {
+      EXPECT_EQ(qpdf, 0) << report;
+    }
+    return PdfInspection::read(dir / "out.pdf");
+  }
+  void expectRendersAt(int width, int height) {
+    std::string report;
+    const int status = checkWith("pdftoppm", "-r 300 -png " + (dir / "out.pdf").string() + " " + (dir / "page").string(), &report);
+    if (status < 0) return;
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_EQ(pngSize(dir / "page-1.png"), std::make_pair(width, height));
+  }
+};
+
+TEST_F(TiffPagesInPdf, MultiStripBilevelPagesLeaveNoTemporaryFile) {
+  TempDir temporary;
+  const char* previous = getenv("TMPDIR");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("TMPDIR", temporary.path().c_str(), 1);
+  TiffPageSpec page;
+  page.width = 300;
+  page.height = 90;
+  page.bitsPerSample = 1;
+  page.compression = COMPRESSION_CCITTFAX4;
+  page.photometric = PHOTOMETRIC_MINISWHITE;
+  page.rowsPerStrip = 30;
+  TiffPageSpec single = page;
+  single.rowsPerStrip = 0;
+  writeTiff(dir / "g4.tif", {page, single});
+  const auto pdf = write(dir / "g4.tif");
+  if (previous != nullptr) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+  EXPECT_NE(pdf.object(7).find("/ProcSet [/PDF/ImageB]"), std::string::npos);
+  EXPECT_NE(pdf.object(9).find("/Filter/CCITTFaxDecode/DecodeParms<</K -1 /Columns 300 /Rows 90 /BlackIs1 true>>"),
+            std::string::npos);
+  expectRendersAt(300, 90);
+}
+
+TEST_F(TiffPagesInPdf, JpegPagesAreRebuiltAndRender) {
+  TiffPageSpec page;
+  page.width = 160;
+  page.height = 96;
+  page.compression = COMPRESSION_JPEG;
+  page.rowsPerStrip = 32;
+  writeTiff(dir / "jpeg.tif", {page});
+  const auto pdf = write(dir / "jpeg.tif");
+  EXPECT_NE(pdf.object(9).find("/Filter/DCTDecode/ColorSpace /DeviceGray"), std::string::npos);
+  expectRendersAt(160, 96);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "native/util/file_utils.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using dobrelant::testing::TempDir;
+namespace fs = std::filesystem;
+
+void writeBytes(const fs::path& path, size_t count, char fill) {
+  std::ofstream(path, std::ios::binary) << std::string(count, fill);
+}
+
+struct Text {
+  char* text;
+  ~Text() { free(text); }
+};
+
+bool runningAsRoot() { return geteuid() == 0; }
+
+TEST(DirectoryCanRwd, AcceptsAWritableFolderAndLeavesNothingBehind) {
+  TempDir dir;
+  EXPECT_EQ(directory_can_rwd(dir.path().c_str()), 1);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(DirectoryCanRwd, RefusesMissingTooLongAndNullFolders) {
+  TempDir dir;
+  EXPECT_EQ(directory_can_rwd((dir / "missing").c_str()), 0);
+  EXPECT_EQ(directory_can_rwd(nullptr), 0);
+  const std::string longPath = dir.path().string() + "/" + std::string(1002 - dir.path().string().size() - 1, 'x');
+  ASSERT_EQ(longPath.size(), 1002U);
+  EXPECT_EQ(directory_can_rwd(longPath.c_str()), 0);
+}
+
+TEST(DirectoryCanRwd, RefusesAReadOnlyFolder) {
+  if (runningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(directory_can_rwd(dir.path().c_str()), 0);
+  fs::permissions(dir.path(), fs::perms::owner_all);
+}
+
+TEST(DirectoryCanRwd, DoesNotWriteThroughAPlantedLink) {
+  TempDir dir;
+  const fs::path target = dir / "target.txt";
+  writeBytes(target, 5, 't');
+  fs::create_symlink(target, dir / "_i_m_a_g_e_h_l_p.tst");
+  EXPECT_EQ(directory_can_rwd(dir.path().c_str()), 0);
+  EXPECT_EQ(fs::file_size(target), 5U);
+}
+
+TEST(JoinPathname, JoinsWithTheSeparatorOrGivesNothing) {
+  Text two{join_pathname("a", "b", '/')};
+  ASSERT_NE(two.text, nullptr);
+  EXPECT_STREQ(two.text, "a/b");
+  Text three{join_pathname_two("a", "b", "c", '\\')};
+  ASSERT_NE(three.text, nullptr);
+  EXPECT_STREQ(three.text, "a\\b\\c");
+  EXPECT_EQ(join_pathname(nullptr, "b", '/'), nullptr);
+  EXPECT_EQ(join_pathname_two("a", nullptr, "c", '/'), nullptr);
+}
+
+TEST(CopyFile, KeepsAnExistingFileWithoutOverwriteAndTruncatesWithIt) {
+  TempDir dir;
+  const fs::path source = dir / "source", destination = dir / "destination";
+  writeBytes(source, 10, 's');
+  writeBytes(destination, 100, 'd');
+  EXPECT_EQ(copy_file(source.c_str(), destination.c_str(), 0), 0);
+  EXPECT_EQ(fs::file_size(destination), 100U);
+  EXPECT_EQ(copy_file(source.c_str(), destination.c_str(), 1), 1);
+  EXPECT_EQ(fs::file_size(destination), 10U);
+  EXPECT_EQ(copy_file((dir / "missing").c_str(), (dir / "other").c_str(), 1), 0);
+  EXPECT_FALSE(fs::exists(dir / "other"));
+}
+
+TEST(CopyFile, CopiesLargeFilesWhole) {
+  TempDir dir;
+  writeBytes(dir / "big", 100000, 'b');
+  ASSERT_EQ(copy_file((dir / "big").c_str(), (dir / "copy").c_str(), 0), 1);
+  EXPECT_EQ(get_disk_file_size((dir / "copy").c_str()), 100000);
+}
+
+TEST(FileStreams, CopyDataReadsToTheEnd) {
+  TempDir dir;
+  writeBytes(dir / "in", 9000, 'x');
+  FILE* in = file_open((dir / "in").c_str(), "rb");
+  FILE* out = file_open((dir / "out").c_str(), "wb");
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(file_copy_data(in, out), 9000);
+  EXPECT_EQ(file_tell_position(in), 9000);
+  char byte;
+  EXPECT_EQ(file_read_into_buffer(in, &byte, 1), 0);
+  EXPECT_EQ(file_close(in), 0);
+  EXPECT_EQ(file_close(out), 0);
+  EXPECT_EQ(file_close(nullptr), 0);
+  EXPECT_EQ(get_disk_file_size((dir / "out").c_str()), 9000);
+}
+
+TEST(Folders, SizeEmptinessRemovalAndNames) {
+  TempDir dir;
+  EXPECT_EQ(get_disk_file_size((dir / "missing").c_str()), -1);
+  const fs::path folder = dir / "folder";
+  EXPECT_EQ(create_directory(folder.c_str()), 1);
+  EXPECT_EQ(is_valid_directory(folder.c_str()), 1);
+  EXPECT_EQ(is_valid_directory(nullptr), 0);
+  EXPECT_EQ(directory_is_empty(folder.c_str()), 1);
+  EXPECT_EQ(remove_files_in_directory(folder.c_str()), 1);
+  writeBytes(folder / "a", 1, 'a');
+  writeBytes(folder / "b", 1, 'b');
+  EXPECT_EQ(directory_is_empty(folder.c_str()), 0);
+  EXPECT_EQ(remove_files_in_directory(folder.c_str()), 1);
+  EXPECT_EQ(directory_is_empty(folder.c_str()), 1);
+  EXPECT_EQ(remove_files_in_directory((dir / "missing").c_str()), -1);
+  EXPECT_EQ(remove_files_in_directory(std::string(1022, 'x').c_str()), 0);
+  EXPECT_EQ(rename_folder(folder.c_str(), (dir / "renamed").c_str()), 1);
+  EXPECT_EQ(rename_folder(nullptr, folder.c_str()), 0);
+  EXPECT_EQ(remove_directory((dir / "renamed").c_str()), 1);
+  writeBytes(dir / "f", 1, 'f');
+  EXPECT_EQ(rename_file((dir / "f").c_str(), (dir / "g").c_str()), 1);
+  EXPECT_EQ(delete_file((dir / "g").c_str()), 1);
+  EXPECT_EQ(delete_file((dir / "g").c_str()), 0);
+  Text name{get_filename_from_pathname("/some/folder/page.JPEG")};
+  ASSERT_NE(name.text, nullptr);
+  EXPECT_STREQ(name.text, "page.JPEG");
+  EXPECT_EQ(get_filename_from_pathname(nullptr), nullptr);
+}
+
+}  // namespace
