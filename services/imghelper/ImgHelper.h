@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "native/bridge/IImageHelper.h"
 #include "platform/graphics/Image.h"
@@ -100,6 +101,23 @@ class ImgHelper {
   // Writes the page file as CompressToJPEG does and answers its thumbnail within 600 x 600.
   graphics::Image CompressAndGetThumbnail(std::string_view inputURI, std::string_view outputURI);
 
+  // Document building from page files: each page is re-compressed in place to the current
+  // settings (through a temporary file), then the native builder writes the document. 0 on
+  // success, 1 for failures found here, else the builder's own result. Never throw.
+  std::int32_t CreateTiffFileFromJpegArray(std::string_view workingFolder, const std::vector<std::string>& pages,
+                                           std::string_view outputPath, DPI xResolution, DPI yResolution,
+                                           std::int32_t quality);
+  std::int32_t createPdfFileFromJpegArray(std::string_view workingFolder, const std::vector<std::string>& pages,
+                                          std::string_view outputPath, DPI xResolution, DPI yResolution,
+                                          std::int32_t quality);
+  // The same into Config's output folder at the current resolution and quality, answering
+  // "SUCCESS:::<path>" or "FAILED:::<reason>".
+  std::string BuildTiff(const std::vector<std::string>& ImageArray, std::string_view TiffFilePath);
+  std::string BuildPdf(const std::vector<std::string>& ImageArray, std::string_view OutputFilePath);
+  // BuildPdf / BuildTiff of the pages of the last finished capture.
+  std::string GetPDFForLastCapture(std::string_view outputImagePath);
+  std::string GetTiffForLastCapture(std::string_view outputImagePath);
+
   // Transforms. RotateBitmap turns the picture upright for its orientation value and throws
   // ImgException; the others report nothing.
   graphics::Image RotateBitmap(const graphics::Image& image, ImageOrientation orientation);
@@ -155,8 +173,13 @@ class ImgHelper {
   enum class Echo { none, lastLogInfo, lastLogInfoAndConsole };
   static void reportError(std::string_view text, Echo echo);
 
+  enum class DocumentFormat { tiff, pdf };
+
  private:
   ImgHelper();
+  std::int32_t buildDocument(DocumentFormat format, std::string_view workingFolder,
+                             const std::vector<std::string>& pages, std::string_view outputPath, DPI xResolution,
+                             DPI yResolution, std::int32_t quality);
   friend struct ImgHelperFactory;
 
   std::atomic<bool> checkParentPath_{false};

@@ -5,6 +5,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageRenderer.h"
 #include "services/imghelper/ImgHelper.h"
+#include "services/imghelper/ImgHelperMessageGroups.h"
 
 namespace dobrelant::services {
 namespace {
@@ -123,3 +124,26 @@ graphics::Image ImgHelper::CompressAndGetThumbnail(std::string_view inputURI, st
 }
 
 }  // namespace dobrelant::services
+
+namespace dobrelant::services::messages {
+
+void addLoadingMessages(runtime::MessageTable& t) {
+  using graphics::Image;
+  t.add<std::optional<Image>(ImgHelper&, const std::string&, std::int64_t, std::int64_t, runtime::ErrorOut)>(
+      "LoadImageWithInputURI:reqHeight:reqWidth:error:",
+      [](ImgHelper& h, const std::string& path, std::int64_t height, std::int64_t width, runtime::ErrorOut error) {
+        return resultOrError(error, [&] { return h.LoadImage(path, height, width); });
+      });
+  t.add<std::optional<Image>(ImgHelper&, const Image&, std::int32_t, std::int32_t, bool, runtime::ErrorOut)>(
+      "GetThumbnail:::::", [](ImgHelper& h, const Image& image, std::int32_t height, std::int32_t width,
+                              bool aspectRatio, runtime::ErrorOut error) {
+        return resultOrError(error, [&] { return h.GetThumbnail(image, height, width, aspectRatio); });
+      });
+  t.add<std::optional<Image>(ImgHelper&, const std::string&, const std::string&, runtime::ErrorOut)>(
+      "CompressAndGetThumbnail:outputURI:err:",
+      [](ImgHelper& h, const std::string& input, const std::string& output, runtime::ErrorOut error) {
+        return resultOrError(error, [&] { return h.CompressAndGetThumbnail(input, output); });
+      });
+}
+
+}  // namespace dobrelant::services::messages

@@ -20,6 +20,9 @@ const runtime::MessageTable& ImgHelper::messages() {
     t.add<void(std::string_view)>("setLastError:", [](std::string_view text) { setLastError(text); });
     messages::addSettingsMessages(t);
     messages::addCompressionMessages(t);
+    messages::addLoadingMessages(t);
+    messages::addTransformMessages(t);
+    messages::addDocumentMessages(t);
     return t;
   }();
   return table;

@@ -11,6 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
+#include "services/imghelper/ImgHelperMessageGroups.h"
 
 namespace dobrelant::services {
 namespace {
@@ -169,3 +170,27 @@ std::optional<graphics::Image> ImgHelper::ConvertToGrayScale(const graphics::Ima
 }
 
 }  // namespace dobrelant::services
+
+namespace dobrelant::services::messages {
+
+void addTransformMessages(runtime::MessageTable& t) {
+  using Integer = std::int64_t;
+  using graphics::Image;
+  t.add<std::optional<Image>(ImgHelper&, const Image&, Integer, runtime::ErrorOut)>(
+      "RotateBitmap:::", [](ImgHelper& h, const Image& image, Integer orientation, runtime::ErrorOut error) {
+        return resultOrError(error, [&] { return h.RotateBitmap(image, static_cast<ImageOrientation>(orientation)); });
+      });
+  t.add<Image(ImgHelper&, const Image&, Integer, Integer, Integer, Integer)>(
+      "cropImage:left:top:right:bottom:",
+      [](ImgHelper& h, const Image& image, Integer left, Integer top, Integer right, Integer bottom) {
+        return h.cropImage(image, left, top, right, bottom);
+      });
+  t.add<Image(ImgHelper&, const Image&, const Image&)>(
+      "CombineBitmaps::", [](ImgHelper& h, const Image& top, const Image& bottom) { return h.CombineBitmaps(top, bottom); });
+  t.add<std::optional<Image>(ImgHelper&, const std::optional<Image>&)>(
+      "ConvertToGrayScale:", [](ImgHelper& h, const std::optional<Image>& image) -> std::optional<Image> {
+        return image ? h.ConvertToGrayScale(*image) : std::nullopt;
+      });
+}
+
+}  // namespace dobrelant::services::messages

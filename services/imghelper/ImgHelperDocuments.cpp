@@ -1,0 +1,172 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Console.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/runtime/IntegerArguments.h"
+#include "services/core/Config.h"
+#include "services/imghelper/ImgHelper.h"
+#include "services/imghelper/ImgHelperMessageGroups.h"
+
+namespace dobrelant::services {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int32_t kFailed = 1;
+
+std::string absoluteForm(std::string_view path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(fs::path(path), error);
+  return error ? std::string(path) : absolute.string();
+}
+
+std::string withoutTrailingSeparator(std::string path) {
+  while (path.size() > 1 && path.back() == fs::path::preferred_separator) path.pop_back();
+  return path;
+}
+
+bool entryExists(std::string_view path) {
+  std::error_code error;
+  return fs::exists(fs::path(path), error);
+}
+
+std::string buildFromSettings(ImgHelper& helper, ImgHelper::DocumentFormat format,
+                              const std::vector<std::string>& pages, std::string_view outputPath) {
+  if (pages.empty()) return "FAILED:::NO IMAGES AVAILABLE";
+  if (outputPath.empty()) return "FAILED:::TIFF FILE PATH EMPTY";
+  const std::string folder = withoutTrailingSeparator(absoluteForm(Config::CaptureSupport::OutputPath()));
+  const DPI dpi = helper.GetDPI();
+  const std::int32_t quality = helper.GetJPEGQuality();
+  const bool pdf = format == ImgHelper::DocumentFormat::pdf;
+  const std::int32_t result = pdf ? helper.createPdfFileFromJpegArray(folder, pages, outputPath, dpi, dpi, quality)
+                                  : helper.CreateTiffFileFromJpegArray(folder, pages, outputPath, dpi, dpi, quality);
+  if (result == 0 && entryExists(outputPath)) return "SUCCESS:::" + std::string(outputPath);
+  return pdf ? "FAILED:::UNABLE TO CREATE PDF FILE" : "FAILED:::UNABLE TO CREATE TIFF FILE";
+}
+
+std::string buildForLastCapture(ImgHelper& helper, ImgHelper::DocumentFormat format, std::string_view outputPath) {
+  const std::vector<std::string> pages = lastCapturedImagePaths();
+  if (pages.empty()) {
+    ImgHelper::reportError("No captured image found", ImgHelper::Echo::lastLogInfo);
+    return "FAILED:::No captured image found";
+  }
+  return buildFromSettings(helper, format, pages, outputPath);
+}
+
+}  // namespace
+
+// Settles the working folder and re-compresses every page in place to the current settings, then
+// hands the pages to the native builder. Each page is rewritten through a temporary file, so a
+// failure part-way leaves every page either as it was or fully re-compressed.
+std::int32_t ImgHelper::buildDocument(DocumentFormat format, std::string_view workingFolder,
+                                      const std::vector<std::string>& pages, std::string_view outputPath,
+                                      DPI xResolution, DPI yResolution, std::int32_t quality) {
+  const bool pdf = format == DocumentFormat::pdf;
+  std::string folder(workingFolder);
+  if (!validateDirectory(folder)) {
+    reportError("Invalid working directory - Using default directory",
+                pdf ? Echo::lastLogInfoAndConsole : Echo::none);
+    folder = defaultWorkingDirectory();
+    if (folder.empty()) {
+      reportError("Unable to create working directory", Echo::lastLogInfoAndConsole);
+      return kFailed;
+    }
+  }
+  const auto [xDpi, yDpi] = dpiPairValues(rawValue(xResolution), rawValue(yResolution));
+  if (pages.empty()) {
+    if (pdf) {
+      setLastError("No input files found");
+      foundation::consoleLine("No input files found");
+    } else {
+      reportError("No input files found", Echo::lastLogInfoAndConsole);
+    }
+    return kFailed;
+  }
+  for (const std::string& page : pages) {
+    const std::string absolute = absoluteForm(page);
+    const auto image = graphics::loadImageFile(absolute);
+    if (!image) {
+      reportError("Input file not found - " + absolute, Echo::lastLogInfoAndConsole);
+      return kFailed;
+    }
+    if (!CompressToJPEG(*image, page)) {
+      if (pdf) {
+        reportError("Tiff creation failed", Echo::lastLogInfoAndConsole);
+        return kFailed;
+      }
+      // The page file is as it was; the document still takes it.
+      reportError("Unable to compress", Echo::lastLogInfoAndConsole);
+    }
+  }
+  const std::string output(outputPath);
+  return pdf ? Handle.createPDFFile(folder, pages, output, xDpi, yDpi, quality)
+                  : Handle.createTiffFile(folder, pages, output, xDpi, yDpi, quality);
+}
+
+std::int32_t ImgHelper::CreateTiffFileFromJpegArray(std::string_view workingFolder, const std::vector<std::string>& pages,
+                                                    std::string_view outputPath, DPI xResolution, DPI yResolution,
+                                                    std::int32_t quality) {
+  return buildDocument(DocumentFormat::tiff, workingFolder, pages, outputPath, xResolution, yResolution, quality);
+}
+
+std::int32_t ImgHelper::createPdfFileFromJpegArray(std::string_view workingFolder, const std::vector<std::string>& pages,
+                                                   std::string_view outputPath, DPI xResolution, DPI yResolution,
+                                                   std::int32_t quality) {
+  return buildDocument(DocumentFormat::pdf, workingFolder, pages, outputPath, xResolution, yResolution, quality);
+}
+
+std::string ImgHelper::BuildTiff(const std::vector<std::string>& ImageArray, std::string_view TiffFilePath) {
+  return buildFromSettings(*this, DocumentFormat::tiff, ImageArray, TiffFilePath);
+}
+
+std::string ImgHelper::BuildPdf(const std::vector<std::string>& ImageArray, std::string_view OutputFilePath) {
+  return buildFromSettings(*this, DocumentFormat::pdf, ImageArray, OutputFilePath);
+}
+
+std::string ImgHelper::GetPDFForLastCapture(std::string_view outputImagePath) {
+  return buildForLastCapture(*this, DocumentFormat::pdf, outputImagePath);
+}
+
+std::string ImgHelper::GetTiffForLastCapture(std::string_view outputImagePath) {
+  return buildForLastCapture(*this, DocumentFormat::tiff, outputImagePath);
+}
+
+namespace messages {
+
+void addDocumentMessages(runtime::MessageTable& t) {
+  using Integer = std::int64_t;
+  using Pages = std::vector<std::string>;
+  // Enumerations arrive as plain integers and are passed on unchecked; the resolution rule turns
+  // an unknown value into 200 dots per inch.
+  using Builder = Integer(ImgHelper&, const std::string&, const Pages&, const std::string&, Integer, Integer, Integer);
+  t.add<Builder>("CreateTiffFileFromJpegArray::::::", [](ImgHelper& h, const std::string& folder, const Pages& pages,
+                                                         const std::string& output, Integer x, Integer y, Integer q) {
+    return h.CreateTiffFileFromJpegArray(folder, pages, output, static_cast<DPI>(x), static_cast<DPI>(y),
+                                         runtime::narrowTo32(q).value_or(-1));
+  });
+  t.add<Builder>("CreatePdfFileFromJpegArray::::::", [](ImgHelper& h, const std::string& folder, const Pages& pages,
+                                                        const std::string& output, Integer x, Integer y, Integer q) {
+    return h.createPdfFileFromJpegArray(folder, pages, output, static_cast<DPI>(x), static_cast<DPI>(y),
+                                        runtime::narrowTo32(q).value_or(-1));
+  });
+  // The text entries never fill their error out-parameter: every outcome is in the text.
+  using Build = std::string(ImgHelper&, const Pages&, const std::string&, runtime::ErrorOut);
+  t.add<Build>("BuildTiff:::", [](ImgHelper& h, const Pages& pages, const std::string& output, runtime::ErrorOut) {
+    return h.BuildTiff(pages, output);
+  });
+  t.add<Build>("BuildPdf:::", [](ImgHelper& h, const Pages& pages, const std::string& output, runtime::ErrorOut) {
+    return h.BuildPdf(pages, output);
+  });
+  using ForLast = std::string(ImgHelper&, const std::string&, runtime::ErrorOut);
+  t.add<ForLast>("GetPdfForLastCapture::", [](ImgHelper& h, const std::string& output, runtime::ErrorOut) {
+    return h.GetPDFForLastCapture(output);
+  });
+  t.add<ForLast>("GetTiffForLastCapture::", [](ImgHelper& h, const std::string& output, runtime::ErrorOut) {
+    return h.GetTiffForLastCapture(output);
+  });
+}
+
+}  // namespace messages
+}  // namespace dobrelant::services

@@ -1,0 +1,216 @@
+#include <tiffio.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics/ImageCodec.h"
+#include "platform/runtime/MessageTable.h"
+#include "services/core/Config.h"
+#include "services/imghelper/ImgHelper.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
+#include "tests/transforms/Pictures.h"
+
+namespace dobrelant::services {
+namespace {
+
+namespace fs = std::filesystem;
+using dobrelant::testing::haveProgram;
+using dobrelant::testing::runCommand;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int tiffPageCount(const fs::path& path) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  if (tiff == nullptr) return 0;
+  int pages = 1;
+  while (TIFFReadDirectory(tiff)) ++pages;
+  TIFFClose(tiff);
+  return pages;
+}
+
+float tiffXResolution(const fs::path& path) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  float resolution = 0;
+  if (tiff != nullptr) {
+    TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &resolution);
+    TIFFClose(tiff);
+  }
+  return resolution;
+}
+
+class DocumentService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("DOBRELANT_DOCUMENTS_DIR", (folder / "documents").c_str(), 1);
+    fs::create_directories(folder / "out");
+    Config::CaptureSupport::setOutputPath((folder / "out").string());
+    helper.SetPageLayout(LayoutType::a6);  // small pages keep the tests quick
+    helper.SetDPI(DPI::dpi100);
+    helper.SetImageQuality(ImageQuality::documentQuality);
+    helper.setCurrentImageResizeMode(rawValue(ResizeMode::aspectFit));
+    ImgHelper::setLastError("");
+    Config::CaptureSupport::setLastLogInfo("");
+    setLastCapturedImagePaths({});
+  }
+  void TearDown() override { helper.setCurrentImageResizeMode(rawValue(ResizeMode::aspectFit)); }
+
+  std::string page(const std::string& name, int blockX = 10) {
+    const auto path = folder / name;
+    const auto bytes = graphics::encodeJPEG(dobrelant::testing::pictureWithBlock(300, 420, blockX, 20, 40), 0.9);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path.string();
+  }
+
+  std::vector<std::string> pages(int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) paths.push_back(page("page" + std::to_string(i) + ".JPEG", 10 * i));
+    return paths;
+  }
+
+  ImgHelper& helper = ImgHelper::shared();
+  dobrelant::testing::TempDir folder;
+};
+
+TEST_F(DocumentService, BuildPdfWritesADocumentThatQpdfAccepts) {
+  const auto paths = pages(3);
+  const std::string output = (folder / "out" / "doc.pdf").string();
+  ASSERT_EQ(helper.BuildPdf(paths, output), "SUCCESS:::" + output);
+  const std::string pdf = readAll(output);
+  EXPECT_EQ(pdf.rfind("%PDF-1.4", 0), 0u);
+  EXPECT_NE(pdf.find("/Count 3"), std::string::npos);
+  if (haveProgram("qpdf")) {
+    std::string report;
+    EXPECT_EQ(runCommand("qpdf --check '" + output + "'", &report), 0) << report;
+  }
+  if (haveProgram("pdfinfo")) {
+    std::string info;
+    ASSERT_EQ(runCommand("pdfinfo '" + output + "'", &info), 0);
+    EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+    EXPECT_NE(info.find(" 3\n", info.find("Pages:")), std::string::npos) << info;
+  }
+}
+
+TEST_F(DocumentService, BuildTiffWritesOnePagePerFileAndRecompressesThePages) {
+  const auto paths = pages(2);
+  const std::string output = (folder / "out" / "doc.tiff").string();
+  ASSERT_EQ(helper.BuildTiff(paths, output), "SUCCESS:::" + output);
+  EXPECT_EQ(tiffPageCount(output), 2);
+  EXPECT_FLOAT_EQ(tiffXResolution(output), 100);
+  for (const auto& path : paths) {
+    const auto reloaded = graphics::loadImageFile(path);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->pixelWidth(), helper.GetRequiredWidth()) << "the page was re-compressed in place";
+  }
+  if (haveProgram("tiffinfo")) {
+    std::string info;
+    EXPECT_EQ(runCommand("tiffinfo '" + output + "'", &info), 0) << info;
+    EXPECT_NE(info.find("Compression Scheme: JPEG"), std::string::npos) << info;
+  }
+}
+
+TEST_F(DocumentService, TextOperationsCheckTheListBeforeThePath) {
+  const std::string untouched = page("keep.JPEG");
+  const std::string before = readAll(untouched);
+  EXPECT_EQ(helper.BuildTiff({}, ""), "FAILED:::NO IMAGES AVAILABLE");
+  EXPECT_EQ(helper.BuildPdf({}, "x.pdf"), "FAILED:::NO IMAGES AVAILABLE");
+  EXPECT_EQ(helper.BuildPdf({untouched}, ""), "FAILED:::TIFF FILE PATH EMPTY");
+  EXPECT_EQ(helper.BuildTiff({untouched}, ""), "FAILED:::TIFF FILE PATH EMPTY");
+  EXPECT_EQ(readAll(untouched), before);
+  EXPECT_EQ(ImgHelper::LastError(), "");
+}
+
+TEST_F(DocumentService, LastCaptureOperationsNeedACapture) {
+  EXPECT_EQ(helper.GetPDFForLastCapture((folder / "a.pdf").string()), "FAILED:::No captured image found");
+  EXPECT_EQ(helper.GetTiffForLastCapture((folder / "a.tiff").string()), "FAILED:::No captured image found");
+  EXPECT_EQ(ImgHelper::LastError(), "No captured image found");
+  EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), "No captured image found");
+
+  setLastCapturedImagePaths(pages(2));
+  const std::string output = (folder / "out" / "last.pdf").string();
+  EXPECT_EQ(helper.GetPDFForLastCapture(output), "SUCCESS:::" + output);
+}
+
+TEST_F(DocumentService, AMissingPageStopsTheBuildAfterEarlierPagesWereRecompressed) {
+  const std::string first = page("first.JPEG");
+  const std::string missing = (folder / "missing.JPEG").string();
+  const std::string output = (folder / "out" / "doc.pdf").string();
+  for (auto build : {&ImgHelper::createPdfFileFromJpegArray, &ImgHelper::CreateTiffFileFromJpegArray}) {
+    EXPECT_EQ((helper.*build)((folder / "out").string(), {first, missing}, output, DPI::dpi100, DPI::dpi100, 40), 1);
+    EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + missing);
+    EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), "Input file not found - " + missing);
+    EXPECT_FALSE(fs::exists(output));
+    const auto firstPage = graphics::loadImageFile(first);
+    ASSERT_TRUE(firstPage) << "the re-compressed page is whole";
+    EXPECT_EQ(firstPage->pixelWidth(), helper.GetRequiredWidth());
+  }
+}
+
+TEST_F(DocumentService, ADamagedPageIsReportedAndLeftAsItWas) {
+  const std::string good = page("good.JPEG");
+  const std::string damaged = page("damaged.JPEG");
+  fs::resize_file(damaged, 200);
+  const std::string before = readAll(damaged);
+  EXPECT_EQ(helper.BuildPdf({good, damaged}, (folder / "out" / "d.pdf").string()), "FAILED:::UNABLE TO CREATE PDF FILE");
+  EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + damaged);
+  EXPECT_EQ(readAll(damaged), before);
+}
+
+TEST_F(DocumentService, APageThatFailsToRecompressStopsThePdfButNotTheTiff) {
+  const auto paths = pages(2);
+  const auto before = readAll(paths[0]);
+  helper.setCurrentImageResizeMode(7);  // no resize rule: every re-compression fails
+  const std::string folderText = (folder / "out").string();
+  EXPECT_EQ(helper.createPdfFileFromJpegArray(folderText, paths, (folder / "out" / "d.pdf").string(), DPI::dpi100,
+                                              DPI::dpi100, 40),
+            1);
+  EXPECT_EQ(ImgHelper::LastError(), "Tiff creation failed");
+  const std::string tiff = (folder / "out" / "d.tiff").string();
+  EXPECT_EQ(helper.CreateTiffFileFromJpegArray(folderText, paths, tiff, DPI::dpi100, DPI::dpi100, 40), 0);
+  EXPECT_EQ(ImgHelper::LastError(), "Unable to compress");
+  EXPECT_EQ(tiffPageCount(tiff), 2);
+  EXPECT_EQ(readAll(paths[0]), before);
+}
+
+TEST_F(DocumentService, AnUnusableWorkingFolderGivesWayToTheDefaultOne) {
+  const std::string blocker = page("blocker.JPEG");  // a file where a folder is expected
+  const std::string output = (folder / "out" / "doc.pdf").string();
+  EXPECT_EQ(helper.createPdfFileFromJpegArray(blocker + "/sub", pages(1), output, DPI::dpi100, DPI::dpi100, 40), 0);
+  EXPECT_TRUE(fs::exists(output));
+  EXPECT_TRUE(fs::is_directory(folder / "documents" / "DobrelantDemoWorking1"));
+}
+
+TEST_F(DocumentService, ABuilderFailureIsAFailureEvenWithAnOlderFileInPlace) {
+  const auto paths = pages(1);
+  const fs::path occupied = folder / "out" / "occupied.pdf";
+  fs::create_directories(occupied);  // the builder cannot write over a folder
+  EXPECT_EQ(helper.BuildPdf(paths, occupied.string()), "FAILED:::UNABLE TO CREATE PDF FILE");
+  fs::create_directories(folder / "out" / "occupied.tiff");
+  EXPECT_EQ(helper.BuildTiff(paths, (folder / "out" / "occupied.tiff").string()), "FAILED:::UNABLE TO CREATE TIFF FILE");
+}
+
+TEST_F(DocumentService, MessageEntriesPassRawResolutionsThroughTheDefaultRule) {
+  using Builder = std::int64_t(ImgHelper&, const std::string&, const std::vector<std::string>&, const std::string&,
+                               std::int64_t, std::int64_t, std::int64_t);
+  const auto* build = ImgHelper::messages().find<Builder>("CreateTiffFileFromJpegArray::::::");
+  ASSERT_NE(build, nullptr);
+  const std::string output = (folder / "out" / "raw.tiff").string();
+  EXPECT_EQ((*build)(helper, (folder / "out").string(), pages(1), output, 9, 9, 40), 0);
+  EXPECT_FLOAT_EQ(tiffXResolution(output), 200);
+
+  using Build = std::string(ImgHelper&, const std::vector<std::string>&, const std::string&, runtime::ErrorOut);
+  const auto* buildPdf = ImgHelper::messages().find<Build>("BuildPdf:::");
+  ASSERT_NE(buildPdf, nullptr);
+  foundation::PlatformError error{"unset", 0, ""};
+  EXPECT_EQ((*buildPdf)(helper, {}, "x.pdf", &error), "FAILED:::NO IMAGES AVAILABLE");
+  EXPECT_EQ(error.domain, "unset");
+}
+
+}  // namespace
+}  // namespace dobrelant::services
