@@ -1,0 +1,252 @@
+#include "services/faces/MtcnnFaceDetector.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/foundation/Folders.h"
+#include "services/faces/MtcnnBoxes.h"
+
+namespace dobrelant::faces {
+namespace {
+
+// Thresholds of the three stages and their overlap limits; the networks were trained for these.
+constexpr float kProposalThreshold = 0.6f;
+constexpr float kRefineThreshold = 0.7f;
+constexpr float kOutputThreshold = 0.7f;
+constexpr float kProposalScaleOverlap = 0.5f;
+constexpr float kProposalOverlap = 0.7f;
+constexpr float kRefineOverlap = 0.7f;
+constexpr float kOutputOverlap = 0.7f;
+constexpr int kCellSize = 12;
+constexpr int kCellStride = 2;
+constexpr int kRefineInput = 24;
+constexpr int kOutputInput = 48;
+constexpr double kSmallestCellFace = 12;
+
+const char* const kErrorDomain = "MtcnnFaceDetector";
+
+// The networks take images transposed (width first), RGB scaled to about [-1, 1].
+std::vector<float> transposedInput(const cv::Mat& bgra) {
+  std::vector<float> input(static_cast<std::size_t>(bgra.rows) * bgra.cols * 3);
+  float* out = input.data();
+  for (int x = 0; x < bgra.cols; ++x) {
+    for (int y = 0; y < bgra.rows; ++y) {
+      const cv::Vec4b& p = bgra.at<cv::Vec4b>(y, x);
+      *out++ = (p[2] - 127.5f) / 128.0f;
+      *out++ = (p[1] - 127.5f) / 128.0f;
+      *out++ = (p[0] - 127.5f) / 128.0f;
+    }
+  }
+  return input;
+}
+
+// The box cut out of the image and scaled to side x side pixels; the part outside the image is
+// black. Empty when the box does not meet the image.
+cv::Mat cropSquare(const cv::Mat& image, const MtcnnBox& box, int side) {
+  const int x1 = static_cast<int>(std::floor(box.x1)), y1 = static_cast<int>(std::floor(box.y1));
+  const int x2 = static_cast<int>(std::ceil(box.x2)), y2 = static_cast<int>(std::ceil(box.y2));
+  const int ix1 = std::max(x1, 0), iy1 = std::max(y1, 0);
+  const int ix2 = std::min(x2, image.cols), iy2 = std::min(y2, image.rows);
+  if (ix2 <= ix1 || iy2 <= iy1 || x2 <= x1 || y2 <= y1) return {};
+  const double sx = static_cast<double>(side) / (x2 - x1), sy = static_cast<double>(side) / (y2 - y1);
+  const int dx1 = std::clamp(static_cast<int>(std::lround((ix1 - x1) * sx)), 0, side);
+  const int dy1 = std::clamp(static_cast<int>(std::lround((iy1 - y1) * sy)), 0, side);
+  const int dx2 = std::clamp(static_cast<int>(std::lround((ix2 - x1) * sx)), 0, side);
+  const int dy2 = std::clamp(static_cast<int>(std::lround((iy2 - y1) * sy)), 0, side);
+  if (dx2 <= dx1 || dy2 <= dy1) return {};
+  cv::Mat out(side, side, CV_8UC4, cv::Scalar::all(0));
+  cv::Mat part;
+  cv::resize(image(cv::Rect(ix1, iy1, ix2 - ix1, iy2 - iy1)), part, cv::Size(dx2 - dx1, dy2 - dy1), 0, 0,
+             cv::INTER_AREA);
+  part.copyTo(out(cv::Rect(dx1, dy1, dx2 - dx1, dy2 - dy1)));
+  return out;
+}
+
+std::size_t elementCount(const tflite::TensorInfo& info) {
+  std::size_t count = 1;
+  for (int d : info.shape) count *= static_cast<std::size_t>(std::max(d, 0));
+  return count;
+}
+
+}  // namespace
+
+// One interpreter per stage, used by one detection at a time (the detector's queue, or a caller of
+// detectNow that holds the lock).
+struct MtcnnFaceDetector::Networks {
+  std::mutex lock;
+  std::unique_ptr<tflite::Interpreter> proposal, refine, output;
+
+  static bool run(tflite::Interpreter& net, const std::vector<float>& input, std::vector<std::vector<float>>& outputs,
+                  std::string* error) {
+    if (!net.copyToInput(0, std::as_bytes(std::span(input)), error) || !net.invoke(error)) return false;
+    outputs.resize(static_cast<std::size_t>(net.outputCount()));
+    for (int i = 0; i < net.outputCount(); ++i) {
+      auto& values = outputs[static_cast<std::size_t>(i)];
+      values.resize(elementCount(net.output(i)));
+      if (!net.copyFromOutput(i, std::as_writable_bytes(std::span(values)), error)) return false;
+    }
+    return true;
+  }
+
+  bool propose(const cv::Mat& image, double scale, std::vector<MtcnnBox>& found, std::string* error) {
+    const int w = static_cast<int>(std::ceil(image.cols * scale)), h = static_cast<int>(std::ceil(image.rows * scale));
+    if (w < kCellSize || h < kCellSize) return true;
+    cv::Mat scaled;
+    cv::resize(image, scaled, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+    if (!proposal->resizeInput(0, {1, w, h, 3}, error) || !proposal->allocateTensors(error)) return false;
+    std::vector<std::vector<float>> out;
+    if (!run(*proposal, transposedInput(scaled), out, error)) return false;
+    const auto shape = proposal->output(0).shape;  // [1, columns, rows, 2]
+    if (shape.size() != 4 || out.size() < 2) {
+      *error = "unexpected proposal network outputs";
+      return false;
+    }
+    const int columns = shape[1], rows = shape[2];
+    std::vector<MtcnnBox> boxes;
+    for (int i = 0; i < columns; ++i) {
+      for (int j = 0; j < rows; ++j) {
+        const std::size_t cell = static_cast<std::size_t>(i) * rows + j;
+        const float score = out[0][cell * 2 + 1];
+        if (score < kProposalThreshold) continue;
+        MtcnnBox box;
+        box.x1 = static_cast<float>(kCellStride * i / scale);
+        box.y1 = static_cast<float>(kCellStride * j / scale);
+        box.x2 = static_cast<float>((kCellStride * i + kCellSize) / scale);
+        box.y2 = static_cast<float>((kCellStride * j + kCellSize) / scale);
+        box.score = score;
+        std::copy_n(&out[1][cell * 4], 4, box.regression.begin());
+        boxes.push_back(box);
+      }
+    }
+    auto kept = nonMaximumSuppression(std::move(boxes), kProposalScaleOverlap, OverlapMeasure::unionArea);
+    found.insert(found.end(), kept.begin(), kept.end());
+    return true;
+  }
+
+  // Runs a square-input stage on every box, keeping those it scores above the threshold with its
+  // regression (and landmarks, from the output stage).
+  static bool judge(tflite::Interpreter& net, const cv::Mat& image, int side, float threshold,
+                    std::vector<MtcnnBox>& boxes, std::string* error) {
+    std::vector<MtcnnBox> kept;
+    std::vector<std::vector<float>> out;
+    for (MtcnnBox box : boxes) {
+      const cv::Mat crop = cropSquare(image, box, side);
+      if (crop.empty()) continue;
+      if (!run(net, transposedInput(crop), out, error)) return false;
+      if (out.size() < 2 || out[0].size() < 2 || out[1].size() < 4) {
+        *error = "unexpected network outputs";
+        return false;
+      }
+      box.score = out[0][1];
+      if (box.score < threshold) continue;
+      std::copy_n(out[1].begin(), 4, box.regression.begin());
+      if (out.size() >= 3 && out[2].size() >= 10) {
+        for (int k = 0; k < 5; ++k) {
+          box.landmarks[k] = box.x1 + out[2][k] * box.width();
+          box.landmarks[k + 5] = box.y1 + out[2][k + 5] * box.height();
+        }
+      }
+      kept.push_back(box);
+    }
+    boxes = std::move(kept);
+    return true;
+  }
+};
+
+std::shared_ptr<MtcnnFaceDetector> MtcnnFaceDetector::make(vision::FaceDetectorOptions options) {
+  return make(options, foundation::resourceBundleDirectory() / "face_detector");
+}
+
+std::shared_ptr<MtcnnFaceDetector> MtcnnFaceDetector::make(vision::FaceDetectorOptions options,
+                                                           std::filesystem::path modelFolder) {
+  return std::shared_ptr<MtcnnFaceDetector>(new MtcnnFaceDetector(options, std::move(modelFolder)));
+}
+
+MtcnnFaceDetector::MtcnnFaceDetector(vision::FaceDetectorOptions options, std::filesystem::path modelFolder)
+    : FaceDetector(options), modelFolder_(std::move(modelFolder)), networks_(std::make_unique<Networks>()) {}
+
+MtcnnFaceDetector::~MtcnnFaceDetector() = default;
+
+bool MtcnnFaceDetector::loadNetworks(foundation::PlatformError& error) {
+  if (networks_->proposal && networks_->refine && networks_->output) return true;
+  std::string why;
+  auto open = [&](const char* name) {
+    auto net = tflite::Interpreter::fromFile(modelFolder_ / name, &why);
+    if (net && !net->allocateTensors(&why)) net.reset();
+    if (!net) error = {kErrorDomain, 1, std::string("Face detector model ") + name + " cannot be loaded: " + why};
+    return net;
+  };
+  auto proposal = open("pnet.tflite");
+  if (!proposal) return false;
+  auto refine = open("rnet.tflite");
+  if (!refine) return false;
+  auto output = open("onet.tflite");
+  if (!output) return false;
+  networks_->proposal = std::move(proposal);
+  networks_->refine = std::move(refine);
+  networks_->output = std::move(output);
+  return true;
+}
+
+std::vector<vision::DetectedFace> MtcnnFaceDetector::detect(const graphics::Image& upright,
+                                                            foundation::PlatformError& error) {
+  return detectNow(upright, error);
+}
+
+std::vector<vision::DetectedFace> MtcnnFaceDetector::detectNow(const graphics::Image& upright,
+                                                               foundation::PlatformError& error) {
+  if (upright.empty()) {
+    error = {kErrorDomain, 2, "The image has no pixels to look for faces in"};
+    return {};
+  }
+  if (upright.orientation() != graphics::Orientation::up) {
+    error = {kErrorDomain, 3, "The face detector needs an upright image"};
+    return {};
+  }
+  std::lock_guard guard(networks_->lock);
+  if (!loadNetworks(error)) return {};
+
+  const graphics::Bitmap& bitmap = *upright.bitmap();
+  const cv::Mat image(bitmap.height, bitmap.width, CV_8UC4, const_cast<std::uint8_t*>(bitmap.pixels.data()),
+                      static_cast<std::size_t>(bitmap.stride));
+  const double minFace =
+      std::max(kSmallestCellFace, options().minFaceSize * std::min(bitmap.width, bitmap.height));
+
+  std::string why;
+  auto failed = [&] {
+    error = {kErrorDomain, 4, "Face detection failed: " + why};
+    return std::vector<vision::DetectedFace>{};
+  };
+  std::vector<MtcnnBox> boxes;
+  for (double scale : pyramidScales(bitmap.width, bitmap.height, minFace)) {
+    if (!networks_->propose(image, scale, boxes, &why)) return failed();
+  }
+  boxes = nonMaximumSuppression(std::move(boxes), kProposalOverlap, OverlapMeasure::unionArea);
+  applyRegression(boxes);
+  makeSquare(boxes);
+
+  if (!Networks::judge(*networks_->refine, image, kRefineInput, kRefineThreshold, boxes, &why)) return failed();
+  boxes = nonMaximumSuppression(std::move(boxes), kRefineOverlap, OverlapMeasure::unionArea);
+  applyRegression(boxes);
+  makeSquare(boxes);
+
+  if (!Networks::judge(*networks_->output, image, kOutputInput, kOutputThreshold, boxes, &why)) return failed();
+  applyRegression(boxes);
+  boxes = nonMaximumSuppression(std::move(boxes), kOutputOverlap, OverlapMeasure::minimumArea);
+
+  std::vector<vision::DetectedFace> faces;
+  for (const MtcnnBox& box : boxes) {
+    vision::DetectedFace face;
+    face.frame = {{box.x1, box.y1}, {box.width(), box.height()}};
+    std::optional<graphics::Point>* slots[5] = {&face.leftEye, &face.rightEye, &face.noseBase, &face.leftMouth,
+                                                &face.rightMouth};
+    for (int k = 0; k < 5; ++k) *slots[k] = graphics::Point{box.landmarks[k], box.landmarks[k + 5]};
+    faces.push_back(face);
+  }
+  return faces;
+}
+
+}  // namespace dobrelant::faces

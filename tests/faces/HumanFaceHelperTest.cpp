@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/dispatch/MainLoop.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/Folders.h"
+#include "platform/graphics/ImageCodec.h"
+#include "services/assets/AssetFormat.h"
+#include "services/assets/AssetKey.h"
+#include "services/faces/HumanFaceHelper.h"
+#include "tests/support/TempDir.h"
+
+namespace dispatch = dobrelant::dispatch;
+namespace graphics = dobrelant::graphics;
+namespace services = dobrelant::services;
+using dobrelant::testing::TempDir;
+using dobrelant::services::FaceHelperException;
+using dobrelant::services::HumanFaceHelper;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kDlibFaces = "/usr/share/doc/libdlib19.1/examples/faces";
+constexpr const char* kEmbeddingAsset = "Norvelta_MTH_w600k_mbf_float16.norvelta";
+constexpr const char* kGenderAsset = "Norvelta_GEN_NONQ.norvelta";
+
+struct InitRecorder : services::InitializationCallback {
+  int successes = 0;
+  std::vector<FaceHelperException> failures;
+  bool onMainThread = true;
+  void onInitializationSuccess() override {
+    onMainThread = onMainThread && dispatch::isMainThread();
+    ++successes;
+  }
+  void onInitializationFailure(const FaceHelperException& error) override {
+    onMainThread = onMainThread && dispatch::isMainThread();
+    failures.push_back(error);
+  }
+};
+
+struct ResponseRecorder : services::ResponseCallback {
+  std::vector<std::pair<bool, json>> answers;
+  bool onMainThread = true;
+  void onCompleted(const std::string& response) override { record(true, response); }
+  void onFailed(const std::string& error) override { record(false, error); }
+  void record(bool completed, const std::string& text) {
+    onMainThread = onMainThread && dispatch::isMainThread();
+    answers.emplace_back(completed, json::parse(text));
+  }
+  // Waits on the main queue for the next answer.
+  std::pair<bool, json> next() {
+    const std::size_t wanted = answers.size() + 1;
+    EXPECT_TRUE(dispatch::MainLoop::pumpUntil([&] { return answers.size() >= wanted; }, std::chrono::seconds(60)));
+    return answers.size() >= wanted ? answers[wanted - 1] : std::pair<bool, json>{false, json()};
+  }
+};
+
+// Points the resource bundle and the caches folder of the process at folders of the test.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const fs::path& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+fs::path builtBundle() { return fs::path(DOBRELANT_BUILD_DIR) / "resources"; }
+
+bool haveModels() {
+  return fs::exists(builtBundle() / kEmbeddingAsset) && fs::exists(builtBundle() / kGenderAsset) &&
+         fs::exists(builtBundle() / "face_detector" / "onet.tflite");
+}
+
+std::vector<fs::path> filesIn(const fs::path& folder) {
+  std::vector<fs::path> found;
+  if (fs::exists(folder)) {
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename());
+  }
+  return found;
+}
+
+void writeFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+class HumanFaceHelperTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveModels()) GTEST_SKIP() << "face model assets are not built (scripts/setup.sh)";
+  }
+  TempDir caches_;
+  ScopedEnvironment cachesEnvironment_{"DOBRELANT_CACHES_DIR", caches_.path()};
+};
+
+// A bundle holding copies of the built assets, with `broken` replaced by these bytes (or left out).
+class BrokenBundle {
+ public:
+  BrokenBundle(const char* broken, std::optional<std::vector<std::uint8_t>> bytes) {
+    for (const char* asset : {kEmbeddingAsset, kGenderAsset}) {
+      if (std::string_view(asset) != broken) fs::copy_file(builtBundle() / asset, folder_ / asset);
+    }
+    if (bytes) writeFile(folder_ / broken, *bytes);
+  }
+  const fs::path& path() const { return folder_.path(); }
+
+ private:
+  TempDir folder_;
+};
+
+}  // namespace
+
+TEST_F(HumanFaceHelperTest, ConstructionReportsSuccessOnTheMainQueueAndRemovesTheCacheFiles) {
+  auto callback = std::make_shared<InitRecorder>();
+  HumanFaceHelper helper("/no/such/bundle", callback);
+  EXPECT_EQ(callback->successes, 0);  // the constructor returns first
+  dispatch::MainLoop::drain();
+  EXPECT_EQ(callback->successes, 1);
+  EXPECT_TRUE(callback->onMainThread);
+  EXPECT_TRUE(callback->failures.empty());
+  EXPECT_TRUE(filesIn(caches_.path()).empty());
+}
+
+TEST_F(HumanFaceHelperTest, EachInstanceIssuesIdentifiersFromOne) {
+  HumanFaceHelper first("", nullptr);
+  EXPECT_EQ(first.nextDocumentId(), 1);
+  EXPECT_EQ(first.nextDocumentId(), 2);
+  HumanFaceHelper second("", nullptr);
+  EXPECT_EQ(second.nextDocumentId(), 1);
+
+  std::vector<std::int64_t> issued(64);
+  auto queue = dispatch::Queue::makeConcurrent("ids");
+  for (auto& id : issued) queue->async([&] { id = first.nextDocumentId(); });
+  queue->syncBarrier([] {});
+  std::sort(issued.begin(), issued.end());
+  for (std::size_t i = 0; i < issued.size(); ++i) EXPECT_EQ(issued[i], static_cast<std::int64_t>(i) + 3);
+}
+
+TEST_F(HumanFaceHelperTest, ModelFailuresRaiseTheirCodeAndNotifyLater) {
+  struct Case {
+    const char* broken;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::int64_t code;
+    std::string description;
+  };
+  const std::vector<std::uint8_t> garbage(64, 0x5a);
+  const auto sealedGarbage = services::sealAsset(garbage, services::assetKey());
+  ASSERT_TRUE(sealedGarbage);
+  const Case cases[] = {
+      {kGenderAsset, std::nullopt, -200, "Failed to load Norvelta_GEN_NONQ file"},
+      {kEmbeddingAsset, garbage, -200, "Failed to load Norvelta_MTH_w600k_mbf_float16 file"},
+      {kEmbeddingAsset, *sealedGarbage, -201, "Error initializing Norvelta_MTH_w600k_mbf_float16 interpreter: "},
+      {kGenderAsset, *sealedGarbage, -201, "Error initializing Norvelta_GEN_NONQ interpreter: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    BrokenBundle bundle(c.broken, c.bytes);
+    ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.path());
+    auto callback = std::make_shared<InitRecorder>();
+    try {
+      HumanFaceHelper helper("", callback);
+      ADD_FAILURE() << "constructed";
+    } catch (const FaceHelperException& error) {
+      EXPECT_EQ(error.code, c.code);
+      EXPECT_EQ(error.Description.substr(0, c.description.size()), c.description);
+      if (c.code == -201) {
+        EXPECT_GT(error.Description.size(), c.description.size());  // the runner's reason
+      }
+    }
+    EXPECT_TRUE(callback->failures.empty());
+    dispatch::MainLoop::drain();
+    ASSERT_EQ(callback->failures.size(), 1u);
+    EXPECT_EQ(callback->failures[0].code, c.code);
+    EXPECT_EQ(callback->successes, 0);
+    // A decrypted model never stays behind in the caches folder.
+    EXPECT_TRUE(filesIn(caches_.path()).empty());
+  }
+}
+
+TEST_F(HumanFaceHelperTest, SelectorConstructionFillsTheErrorAndNotifiesNobody) {
+  BrokenBundle bundle(kEmbeddingAsset, std::nullopt);
+  ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.path());
+  std::optional<FaceHelperException> error;
+  EXPECT_EQ(HumanFaceHelper::initWithMainBundle("", nullptr, &error), nullptr);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->GetDesription(), "Dobrelant - -200 - Failed to load Norvelta_MTH_w600k_mbf_float16 file");
+  EXPECT_EQ(dispatch::MainLoop::drain(), 0);
+}
+
+TEST_F(HumanFaceHelperTest, DetectsDescribesAndMatchesARealFace) {
+  const auto photo = graphics::loadImageFile(kDlibFaces / "Tom_Cruise_avp_2014_4.jpg");
+  if (!photo) GTEST_SKIP() << "dlib's example photos are not installed";
+  HumanFaceHelper helper("", nullptr);
+  auto callback = std::make_shared<ResponseRecorder>();
+  helper.DetectHumanFaces(*photo, callback);
+  auto [completed, answer] = callback->next();
+  ASSERT_TRUE(completed) << answer.dump();
+  EXPECT_EQ(answer["IDENTIFIER"], 1);
+  ASSERT_EQ(answer["DATA"].size(), 1u) << answer.dump();
+  const json face = answer["DATA"][0];
+  EXPECT_EQ(face["GENDER"], "Female");  // the bundled gender model is neutral
+  EXPECT_LT(face["LEFT"].get<int>(), face["RIGHT"].get<int>());
+  EXPECT_LT(face["TOP"].get<int>(), face["BOTTOM"].get<int>());
+
+  // The same photo turned a quarter by its tag: the frame comes back in the stored grid.
+  const graphics::Image tagged = photo->withOrientation(graphics::Orientation::right);
+  helper.DetectHumanFaces(42, tagged, callback);
+  auto [turnedCompleted, turned] = callback->next();
+  ASSERT_TRUE(turnedCompleted) << turned.dump();
+  EXPECT_EQ(turned["IDENTIFIER"], 42);
+  ASSERT_EQ(turned["DATA"].size(), 1u);
+  EXPECT_NEAR(turned["DATA"][0]["LEFT"].get<int>(), face["LEFT"].get<int>(), 12);
+  EXPECT_NEAR(turned["DATA"][0]["TOP"].get<int>(), face["TOP"].get<int>(), 12);
+
+  helper.MatchHumanFaces(1, 0, 42, 0, callback);
+  auto [matched, match] = callback->next();
+  EXPECT_TRUE(matched);
+  EXPECT_EQ(match["STATUS"], true);
+  EXPECT_GE(match["ACCURACY"].get<int>(), 90) << match.dump();
+  EXPECT_EQ(helper.nextDocumentId(), 2);  // the explicit identifier left the counter alone
+  EXPECT_TRUE(callback->onMainThread);
+}
+
+TEST_F(HumanFaceHelperTest, BadImagesAndIdentifiersAnswerWithoutCrashing) {
+  HumanFaceHelper helper("", nullptr);
+  auto callback = std::make_shared<ResponseRecorder>();
+
+  helper.DetectHumanFaces(graphics::Image(), callback);
+  auto [emptyCompleted, empty] = callback->next();
+  EXPECT_FALSE(emptyCompleted);
+  EXPECT_EQ(empty["STATUS"], false);
+  EXPECT_FALSE(empty["DESCRIPTION"].get<std::string>().empty());
+
+  auto tiny = std::make_shared<graphics::Bitmap>(5, 4);
+  helper.DetectHumanFaces(graphics::Image(tiny), callback);
+  EXPECT_EQ(callback->next().second, json({{"STATUS", false}, {"DESCRIPTION", "No faces detected"}}));
+
+  auto grey = std::make_shared<graphics::Bitmap>(640, 480);
+  std::fill(grey->pixels.begin(), grey->pixels.end(), 128);
+  helper.DetectHumanFaces(graphics::Image(grey), 90, callback);
+  EXPECT_EQ(callback->next().second, json({{"STATUS", false}, {"DESCRIPTION", "No faces detected"}}));
+
+  helper.MatchHumanFaces(987654, 0, 987655, 0, callback);
+  auto [unknownCompleted, unknown] = callback->next();
+  EXPECT_FALSE(unknownCompleted);
+  EXPECT_EQ(unknown, json({{"STATUS", false}, {"DESCRIPTION", "No face data stored for document ID 987654"}}));
+  EXPECT_TRUE(callback->onMainThread);
+}
