@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "native/bridge/IImageHelper.h"
+#include "native/imagehelper/ImageHelper.h"
+#include "tests/pdf/fixtures/PdfDocuments.h"
+#include "tests/pdf/fixtures/PdfInspection.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace dobrelant::testing;
+
+class PdfBuilder : public ::testing::Test {
+ protected:
+  void SetUp() override { handle = ImageHelper_Init(); }
+  void TearDown() override { ImageHelper_UInit(handle); }
+  int build(std::vector<std::string> pages, int x = 200, int y = 200, int quality = 40) {
+    std::vector<char*> pointers;
+    for (auto& page : pages) pointers.push_back(page.data());
+    return ImageHelper_CreatePdfFileFromJpegArray(handle, dir.path().c_str(), pointers.data(),
+                                                  static_cast<int32_t>(pointers.size()), output().c_str(), x, y, quality);
+  }
+  std::filesystem::path output() const { return dir / "out.pdf"; }
+  TempDir dir;
+  ImageHelperHandle handle = nullptr;
+};
+
+TEST_F(PdfBuilder, EmbedsEveryPageUnchanged) {
+  const auto pages = writeJpegPages(dir.path(), pagesOfKinds({3, 1, 3}));
+  ASSERT_EQ(build(pages), 0);
+  const auto pdf = PdfInspection::read(output());
+  EXPECT_TRUE(pdf.offsetsPointAtObjects());
+  for (const auto& page : pages) {
+    const auto jpeg = readFile(page);
+    EXPECT_NE(pdf.bytes.find(std::string(jpeg.begin(), jpeg.end())), std::string::npos) << page;
+  }
+  std::string report;
+  if (checkWith("qpdf", "--check " + output().string(), &report) >= 0) {
+    EXPECT_NE(report.find("No syntax or stream encoding errors"), std::string::npos) << report;
+  }
+  if (checkWith("pdfinfo", output().string(), &report) >= 0) {
+    EXPECT_NE(report.find("Pages:           3"), std::string::npos) << report;
+  }
+}
+
+TEST_F(PdfBuilder, IgnoresResolutionAndQuality) {
+  const auto pages = writeJpegPages(dir.path(), pagesOfKinds({3, 1}));
+  ASSERT_EQ(build(pages, 100, 100, 0), 0);
+  const auto first = PdfInspection::read(output());
+  ASSERT_EQ(build(pages, 600, 600, 2), 0);
+  const auto second = PdfInspection::read(output());
+  EXPECT_EQ(first.offsets, second.offsets);
+  EXPECT_EQ(first.object(7), second.object(7));
+}
+
+TEST_F(PdfBuilder, FailsForEveryBadInput) {
+  auto pages = writeJpegPages(dir.path(), pagesOfKinds({3}));
+  JpegSpec exif;
+  exif.jfif = false;
+  writeFile(dir / "exif.jpg", makeJpeg(exif));
+  writeFile(dir / "image.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+  for (const std::string bad : {"exif.jpg", "image.png", "missing.jpg"}) {
+    EXPECT_NE(build({pages[0], (dir / bad).string()}), 0) << bad;
+  }
+  EXPECT_NE(build({}), 0);
+  std::vector<char*> missingEntry = {nullptr};
+  EXPECT_NE(ImageHelper_CreatePdfFileFromJpegArray(handle, dir.path().c_str(), missingEntry.data(), 1, output().c_str(),
+                                                   200, 200, 40),
+            0);
+}
+
+TEST_F(PdfBuilder, RefusesAFolderItCannotWorkInBeforeTouchingTheOutput) {
+  auto pages = writeJpegPages(dir.path(), pagesOfKinds({3}));
+  std::vector<char*> pointers = {pages[0].data()};
+  EXPECT_NE(ImageHelper_CreatePdfFileFromJpegArray(handle, (dir / "missing").c_str(), pointers.data(), 1,
+                                                   output().c_str(), 200, 200, 40),
+            0);
+  EXPECT_FALSE(std::filesystem::exists(output()));
+  EXPECT_NE(ImageHelper_CreatePdfFileFromJpegArray(handle, dir.path().c_str(), pointers.data(), 1,
+                                                   (dir / "no-folder" / "out.pdf").c_str(), 200, 200, 40),
+            0);
+}
+
+TEST(PdfBridge, TheMessageBuildsThroughTheSharedHandle) {
+  TempDir dir;
+  dobrelant::native::IImageHelper bridge;
+  const auto pages = writeJpegPages(dir.path(), pagesOfKinds({1, 3}));
+  EXPECT_EQ(bridge.createPDFFile(dir.path().string(), pages, (dir / "bridge.pdf").string(), 200, 200, 40), 0);
+  EXPECT_TRUE(PdfInspection::read(dir / "bridge.pdf").offsetsPointAtObjects());
+  EXPECT_NE(bridge.createPDFFile(dir.path().string(), {}, (dir / "empty.pdf").string(), 200, 200, 40), 0);
+}
+
+}  // namespace

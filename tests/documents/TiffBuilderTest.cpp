@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <regex>
+
+#include "native/bridge/IImageHelper.h"
+#include "native/imagehelper/ImageHelper.h"
+#include "native/imagehelper/TiffBuilder.h"
+#include "tests/pdf/fixtures/PdfDocuments.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace dobrelant::testing;
+
+struct PageTags {
+  uint32_t width = 0, height = 0;
+  uint16_t compression = 0, planar = 0, orientation = 0, bits = 0, samples = 0, photometric = 0;
+  float x = 0, y = 0;
+};
+
+std::vector<PageTags> readPages(const std::filesystem::path& path) {
+  std::vector<PageTags> pages;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (tif == nullptr) return pages;
+  do {
+    PageTags t;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &t.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &t.height);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &t.compression);
+    TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &t.planar);
+    TIFFGetField(tif, TIFFTAG_ORIENTATION, &t.orientation);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &t.bits);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &t.samples);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.photometric);
+    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &t.x);
+    TIFFGetField(tif, TIFFTAG_YRESOLUTION, &t.y);
+    pages.push_back(t);
+  } while (TIFFReadDirectory(tif));
+  TIFFClose(tif);
+  return pages;
+}
+
+class TiffBuilder : public ::testing::Test {
+ protected:
+  void SetUp() override { handle = ImageHelper_Init(); }
+  void TearDown() override { ImageHelper_UInit(handle); }
+  int build(std::vector<std::string> pages, int x = 200, int y = 200, int quality = 40) {
+    std::vector<char*> pointers;
+    for (auto& page : pages) pointers.push_back(page.data());
+    return ImageHelper_CreateTiffFileFromJpegArray(handle, dir.path().c_str(), pointers.data(),
+                                                   static_cast<int32_t>(pointers.size()), output().c_str(), x, y, quality);
+  }
+  std::filesystem::path output() const { return dir / "out.tif"; }
+  TempDir dir;
+  ImageHelperHandle handle = nullptr;
+};
+
+TEST_F(TiffBuilder, WritesOneJpegDirectoryPerPageInOrder) {
+  auto specs = pagesOfKinds({1, 3, 1});
+  specs[1].width = 120;
+  specs[1].height = 90;
+  ASSERT_EQ(build(writeJpegPages(dir.path(), specs), 300, 150), 0);
+  const auto pages = readPages(output());
+  ASSERT_EQ(pages.size(), 3U);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const bool colour = specs[i].components == 3;
+    EXPECT_EQ(pages[i].width, static_cast<uint32_t>(specs[i].width));
+    EXPECT_EQ(pages[i].height, static_cast<uint32_t>(specs[i].height));
+    EXPECT_EQ(pages[i].compression, COMPRESSION_JPEG);
+    EXPECT_EQ(pages[i].planar, PLANARCONFIG_CONTIG);
+    EXPECT_EQ(pages[i].orientation, ORIENTATION_TOPLEFT);
+    EXPECT_EQ(pages[i].bits, 8);
+    EXPECT_EQ(pages[i].samples, colour ? 3 : 1);
+    EXPECT_EQ(pages[i].photometric, colour ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_MINISBLACK);
+    EXPECT_FLOAT_EQ(pages[i].x, 300.0F);
+    EXPECT_FLOAT_EQ(pages[i].y, 150.0F);
+  }
+  std::string report;
+  if (checkWith("tiffinfo", "-D " + output().string(), &report) >= 0) {
+    EXPECT_EQ(report.find("Error"), std::string::npos) << report;
+    const std::regex jpegPage("Compression Scheme: JPEG");
+    EXPECT_EQ(std::distance(std::sregex_iterator(report.begin(), report.end(), jpegPage), std::sregex_iterator()), 3)
+        << report;
+  }
+  if (checkWith("tiffdump", output().string(), &report) >= 0) {
+    EXPECT_NE(report.find("Photometric (262) SHORT (3) 1<6>"), std::string::npos) << report;
+  }
+}
+
+TEST_F(TiffBuilder, AnEmptyListGivesAFileWithoutPages) {
+  ASSERT_EQ(build({}), 0);
+  EXPECT_TRUE(std::filesystem::exists(output()));
+  EXPECT_TRUE(readPages(output()).empty());
+}
+
+TEST_F(TiffBuilder, RejectsBadPagesAndKeepsTheOnesBefore) {
+  auto pages = writeJpegPages(dir.path(), pagesOfKinds({3, 1}));
+  writeFile(dir / "image.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+  auto truncated = makeJpeg(JpegSpec{});
+  truncated.resize(truncated.size() / 3);
+  writeFile(dir / "truncated.jpg", truncated);
+  writeFile(dir / "header-only.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02});
+  for (const std::string bad : {"image.png", "truncated.jpg", "header-only.jpg", "missing.jpg"}) {
+    std::vector<std::string> list = pages;
+    list.push_back((dir / bad).string());
+    EXPECT_NE(build(list), 0) << bad;
+  }
+  // The two good pages stay in the partly written file.
+  std::vector<std::string> withPng = pages;
+  withPng.push_back((dir / "image.png").string());
+  EXPECT_NE(build(withPng), 0);
+  EXPECT_EQ(readPages(output()).size(), 2U);
+}
+
+TEST_F(TiffBuilder, RefusesAFolderItCannotWorkInBeforeTouchingTheOutput) {
+  auto pages = writeJpegPages(dir.path(), pagesOfKinds({3}));
+  std::vector<char*> pointers = {pages[0].data()};
+  const auto missingFolder = dir / "missing";
+  EXPECT_NE(ImageHelper_CreateTiffFileFromJpegArray(handle, missingFolder.c_str(), pointers.data(), 1, output().c_str(), 200,
+                                                    200, 40),
+            0);
+  EXPECT_FALSE(std::filesystem::exists(output()));
+  EXPECT_NE(ImageHelper_CreateTiffFileFromJpegArray(handle, dir.path().c_str(), pointers.data(), 1,
+                                                    (dir / "no-folder" / "out.tif").c_str(), 200, 200, 40),
+            0);
+  EXPECT_NE(ImageHelper_CreateTiffFileFromJpegArray(nullptr, dir.path().c_str(), pointers.data(), 1, output().c_str(), 200,
+                                                    200, 40),
+            0);
+  std::vector<char*> missingEntry = {nullptr};
+  EXPECT_NE(ImageHelper_CreateTiffFileFromJpegArray(handle, dir.path().c_str(), missingEntry.data(), 1, output().c_str(),
+                                                    200, 200, 40),
+            0);
+}
+
+TEST_F(TiffBuilder, TheHelpersReportWhyTheyFailed) {
+  char message[TIFF_BUILDER_MESSAGE_SIZE] = {};
+  EXPECT_EQ(open_tiff((dir / "no-folder" / "x.tif").c_str(), message), nullptr);
+  EXPECT_STREQ(message, "Unable to create tif file descriptor");
+  TIFF* tif = open_tiff(output().c_str(), message);
+  ASSERT_NE(tif, nullptr);
+  writeFile(dir / "image.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+  FILE* png = fopen((dir / "image.png").c_str(), "rb");
+  EXPECT_EQ(appent_jpeg_image(tif, png, 40, message, 200, 200), -1);
+  EXPECT_STREQ(message, "Not jpeg file");
+  fclose(png);
+  close_tiff(tif);
+  close_tiff(nullptr);
+}
+
+TEST(BilevelConversion, PacksRowsMostSignificantBitFirst) {
+  const std::vector<uint8_t> grey = {255, 0, 127, 126, 200, 10, 130, 255, 9, 0};
+  uint8_t* bits = convertArgbToBilevel(grey.data(), 1, 10, 1);
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(bits[0], 0b10101011);  // the last two pixels fall off the row
+  free(bits);
+  const std::vector<uint8_t> rgb = {255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  bits = convertArgbToBilevel(rgb.data(), 3, 8, 1);
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(bits[0], 0b10100000);  // green is bright enough, red is not
+  free(bits);
+}
+
+TEST(TiffBridge, TheMessageBuildsThroughTheSharedHandle) {
+  TempDir dir;
+  dobrelant::native::IImageHelper bridge;
+  const auto pages = writeJpegPages(dir.path(), pagesOfKinds({3, 3}));
+  EXPECT_EQ(bridge.createTiffFile(dir.path().string(), pages, (dir / "bridge.tif").string(), 200, 200, 40), 0);
+  EXPECT_EQ(readPages(dir / "bridge.tif").size(), 2U);
+  EXPECT_NE(bridge.createTiffFile((dir / "missing").string(), pages, (dir / "x.tif").string(), 200, 200, 40), 0);
+}
+
+}  // namespace
