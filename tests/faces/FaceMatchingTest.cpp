@@ -53,7 +53,7 @@ TEST(MatchFaces, LandmarksAddATenthOfTheScore) {
   std::vector<double> moved(10, 0.5);
   moved[4] += 0.5;
   const auto a = face({1, 0}), b = face({1, 0}, "Male", moved);
-  EXPECT_NEAR(matchScore(*a, *b), 0.9 + 0.1 * 0.894170, 1e-6);
+  EXPECT_NEAR(matchScore(*a, *b), 0.9 + 0.1 * std::exp(-0.5 * std::sqrt(0.05)), 1e-12);
   EXPECT_EQ(body(matchPair(a, b))["ACCURACY"], 99);
 }
 

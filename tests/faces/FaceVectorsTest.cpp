@@ -30,7 +30,7 @@ TEST(CosineSimilarity, MeasuresTheAngle) {
   EXPECT_DOUBLE_EQ(cosineSimilarity(std::vector<double>{1, 0}, std::vector<double>{0, 1}), 0);
   EXPECT_DOUBLE_EQ(cosineSimilarity(std::vector<double>{1, 2}, std::vector<double>{-2, -4}), -1);
   // Only the first vector's length counts; extra values of the second are not read.
-  EXPECT_DOUBLE_EQ(cosineSimilarity(std::vector<double>{1}, std::vector<double>{1, 5}), 1.0 / std::sqrt(26.0));
+  EXPECT_DOUBLE_EQ(cosineSimilarity(std::vector<double>{1}, std::vector<double>{1, 5}), 1);
 }
 
 TEST(Distances, PlainAndWeighted) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -79,6 +80,18 @@ class ScopedEnvironment {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// The photo's pixels turned a quarter counter-clockwise, as a camera held sideways stores them.
+graphics::Image storedTurnedLeft(const graphics::Image& photo) {
+  const graphics::Bitmap& source = *photo.bitmap();
+  auto turned = std::make_shared<graphics::Bitmap>(source.height, source.width);
+  for (int y = 0; y < turned->height; ++y) {
+    for (int x = 0; x < turned->width; ++x) {
+      std::memcpy(turned->row(y) + x * 4, source.row(x) + (source.width - 1 - y) * 4, 4);
+    }
+  }
+  return graphics::Image(std::move(turned));
+}
 
 fs::path builtBundle() { return fs::path(DOBRELANT_BUILD_DIR) / "resources"; }
 
@@ -218,21 +231,24 @@ TEST_F(HumanFaceHelperTest, DetectsDescribesAndMatchesARealFace) {
   EXPECT_LT(face["LEFT"].get<int>(), face["RIGHT"].get<int>());
   EXPECT_LT(face["TOP"].get<int>(), face["BOTTOM"].get<int>());
 
-  // The same photo turned a quarter by its tag: the frame comes back in the stored grid.
-  const graphics::Image tagged = photo->withOrientation(graphics::Orientation::right);
-  helper.DetectHumanFaces(42, tagged, callback);
+  // The photo stored a quarter turn back and tagged to be shown turned right: upright it is the same
+  // picture, and the frame comes back in the stored grid.
+  const graphics::Image stored = storedTurnedLeft(*photo);
+  helper.DetectHumanFaces(42, stored.withOrientation(graphics::Orientation::right), callback);
   auto [turnedCompleted, turned] = callback->next();
   ASSERT_TRUE(turnedCompleted) << turned.dump();
   EXPECT_EQ(turned["IDENTIFIER"], 42);
   ASSERT_EQ(turned["DATA"].size(), 1u);
-  EXPECT_NEAR(turned["DATA"][0]["LEFT"].get<int>(), face["LEFT"].get<int>(), 12);
-  EXPECT_NEAR(turned["DATA"][0]["TOP"].get<int>(), face["TOP"].get<int>(), 12);
+  const int uprightWidth = photo->pixelWidth();
+  EXPECT_NEAR(turned["DATA"][0]["LEFT"].get<int>(), face["TOP"].get<int>(), 2);
+  EXPECT_NEAR(turned["DATA"][0]["TOP"].get<int>(), uprightWidth - face["RIGHT"].get<int>(), 2);
+  EXPECT_NEAR(turned["DATA"][0]["RIGHT"].get<int>(), face["BOTTOM"].get<int>(), 2);
 
   helper.MatchHumanFaces(1, 0, 42, 0, callback);
   auto [matched, match] = callback->next();
   EXPECT_TRUE(matched);
   EXPECT_EQ(match["STATUS"], true);
-  EXPECT_GE(match["ACCURACY"].get<int>(), 90) << match.dump();
+  EXPECT_GE(match["ACCURACY"].get<int>(), 98) << match.dump();
   EXPECT_EQ(helper.nextDocumentId(), 2);  // the explicit identifier left the counter alone
   EXPECT_TRUE(callback->onMainThread);
 }
