@@ -88,9 +88,6 @@ bool concatenate(const Operation& op, const Graph& graph, std::span<float* const
       out += block;
     }
   }
-  const size_t count = elementCount(outShape);
-  float* result = data[op.outputs[0]];
-  for (size_t i = 0; i < count; ++i) result[i] = std::clamp(result[i], op.activation.min, op.activation.max);
   return true;
 }
 

@@ -264,7 +264,11 @@ bool readOptions(const fb::Operator& source, Operation& op, std::string* error) 
       const auto* o = source.builtin_options_as_ConcatenationOptions();
       if (!o) return true;
       op.axis = o->axis();
-      return readActivation(o->fused_activation_function(), op, error);
+      // Runtimes disagree on whether this activation applies, so no answer could be trusted.
+      if (o->fused_activation_function() != fb::ActivationFunctionType_NONE) {
+        return fail(error, op.name + " with a fused activation is not supported");
+      }
+      return true;
     }
     case OpKind::Softmax:
       if (auto* o = source.builtin_options_as_SoftmaxOptions()) op.beta = o->beta();
