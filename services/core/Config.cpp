@@ -3,32 +3,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "services/core/GuardedText.h"
 #include "services/core/OutputPathStore.h"
 
 namespace dobrelant::services {
 namespace {
-
-// Text settings are written from worker threads (failure reports) and read from others.
-class GuardedText {
- public:
-  std::string get() const {
-    std::lock_guard guard(lock_);
-    return text_;
-  }
-  void set(std::string_view text) {
-    std::lock_guard guard(lock_);
-    text_.assign(text);
-  }
-  std::string setIfEmpty(std::string_view text) {
-    std::lock_guard guard(lock_);
-    if (text_.empty()) text_.assign(text);
-    return text_;
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::string text_;
-};
 
 GuardedText outputPath;
 GuardedText lastLogInfo;

@@ -4,15 +4,12 @@
 
 #include "platform/foundation/Console.h"
 #include "services/core/Config.h"
+#include "services/core/GuardedText.h"
 
 namespace dobrelant::services {
 namespace {
 
-std::mutex lastErrorLock;
-std::string& lastErrorText() {
-  static std::string text;
-  return text;
-}
+GuardedText lastError;
 
 // The host program's name stands in for an application identifier on Linux.
 std::string hostIdentifier() { return program_invocation_short_name != nullptr ? program_invocation_short_name : ""; }
@@ -26,15 +23,9 @@ ImgHelper& ImgHelper::shared() {
   return instance;
 }
 
-std::string ImgHelper::LastError() {
-  std::lock_guard guard(lastErrorLock);
-  return lastErrorText();
-}
+std::string ImgHelper::LastError() { return lastError.get(); }
 
-void ImgHelper::setLastError(std::string_view text) {
-  std::lock_guard guard(lastErrorLock);
-  lastErrorText().assign(text);
-}
+void ImgHelper::setLastError(std::string_view text) { lastError.set(text); }
 
 void ImgHelper::reportError(std::string_view text, Echo echo) {
   setLastError(text);
