@@ -123,6 +123,15 @@ struct Axis {
   }
 };
 
+bool sameTree(const View& a, const View& b) {
+  auto root = [](const View& v) {
+    const View* top = &v;
+    while (auto parent = top->superview()) top = parent.get();
+    return top;
+  };
+  return root(a) == root(b);
+}
+
 int slotOf(LayoutAttribute a) {
   switch (a) {
     case LayoutAttribute::left:
@@ -151,7 +160,7 @@ void LayoutConstraint::resolveSubviews(View& superview) {
         double value = c->constant_;
         if (c->second_) {
           auto other = c->second_->view.lock();
-          if (!other || (other.get() != &superview && !other->isDescendant(superview))) continue;
+          if (!other || !sameTree(*other, superview)) continue;
           value += c->multiplier_ * valueIn(*other, c->second_->attribute, superview);
         }
         Axis& axis = axes[isHorizontal(c->first_.attribute) ? 0 : 1];

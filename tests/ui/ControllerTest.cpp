@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+using namespace dobrelant;
+using namespace std::chrono_literals;
+using Log = std::vector<std::string>;
+
+namespace {
+
+// Writes every life-cycle call into a shared log, prefixed by its name.
+class Recorder : public ui::ViewController {
+ public:
+  Recorder(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+  void viewDidLoad() override { log_.push_back(name_ + " load"); }
+  void viewWillAppear(bool) override { log_.push_back(name_ + " willAppear"); }
+  void viewDidAppear(bool) override { log_.push_back(name_ + " didAppear"); }
+  void viewWillDisappear(bool) override { log_.push_back(name_ + " willDisappear"); }
+  void viewDidDisappear(bool) override { log_.push_back(name_ + " didDisappear"); }
+
+ private:
+  std::string name_;
+  Log& log_;
+};
+
+class Controllers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dispatch::MainLoop::drain();
+    dispatch::Clock::useVirtualTime(true);
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    dispatch::MainLoop::drain();
+    log.clear();
+  }
+  void TearDown() override {
+    dispatch::Clock::advance(5s);
+    dispatch::Clock::useVirtualTime(false);
+    dispatch::MainLoop::drain();
+  }
+
+  Log log;
+  std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Size{390, 844}, 1.0);
+  std::shared_ptr<Recorder> host = std::make_shared<Recorder>("host", log);
+};
+
+TEST_F(Controllers, PresentingRunsTheLifeCycleInThePlatformsOrder) {
+  auto screen = std::make_shared<Recorder>("screen", log);
+  screen->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
+  bool completed = false;
+  host->present(screen, false, [&] {
+    log.push_back("completion");
+    completed = true;
+  });
+  EXPECT_EQ(log, (Log{"screen load", "screen willAppear", "host willDisappear"}));
+  dispatch::MainLoop::drain();
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(log, (Log{"screen load", "screen willAppear", "host willDisappear", "screen didAppear",
+                      "host didDisappear", "completion"}));
+  EXPECT_EQ(host->presentedViewController(), screen);
+  EXPECT_EQ(screen->presentingViewController(), host);
+  EXPECT_EQ(screen->view()->window(), window.get());
+  EXPECT_EQ(screen->view()->frame(), window->bounds());
+  EXPECT_EQ(window->topViewController(), screen);
+}
+
+TEST_F(Controllers, AnimatedTransitionsTakeTheirTimeOnTheDispatchClock) {
+  auto screen = std::make_shared<Recorder>("screen", log);
+  bool completed = false;
+  host->present(screen, true, [&] { completed = true; });
+  dispatch::MainLoop::drain();
+  EXPECT_FALSE(completed);
+  dispatch::Clock::advance(299ms);
+  EXPECT_FALSE(completed);
+  dispatch::Clock::advance(1ms);
+  EXPECT_TRUE(completed);
+}
+
+TEST_F(Controllers, DismissingFromEitherSideTakesThePresentedScreenAway) {
+  for (bool fromPresenter : {false, true}) {
+    auto screen = std::make_shared<Recorder>("screen", log);
+    host->present(screen, false);
+    dispatch::MainLoop::drain();
+    log.clear();
+    int completions = 0;
+    auto& dismisser = fromPresenter ? static_cast<ui::ViewController&>(*host) : *screen;
+    dismisser.dismiss(false, [&] { ++completions; });
+    screen->dismiss(false, [&] { ++completions; });  // a second request while dismissing is ignored
+    EXPECT_TRUE(screen->isBeingDismissed());
+    dispatch::MainLoop::drain();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(log, (Log{"screen willDisappear", "host willAppear", "screen didDisappear", "host didAppear"}));
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    EXPECT_EQ(screen->view()->superview(), nullptr);
+  }
+}
+
+TEST_F(Controllers, AControllerThatAlreadyPresentsRefusesAnother) {
+  auto first = std::make_shared<Recorder>("first", log);
+  auto second = std::make_shared<Recorder>("second", log);
+  host->present(first, false);
+  bool completed = false;
+  host->present(second, false, [&] { completed = true; });
+  dispatch::MainLoop::drain();
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(host->presentedViewController(), first);
+  EXPECT_EQ(second->presentingViewController(), nullptr);
+}
+
+TEST_F(Controllers, DismissingAScreenUnderAnotherTakesBothAway) {
+  auto camera = std::make_shared<Recorder>("camera", log);
+  auto review = std::make_shared<Recorder>("review", log);
+  host->present(camera, false);
+  dispatch::MainLoop::drain();
+  camera->present(review, false);
+  dispatch::MainLoop::drain();
+  log.clear();
+  camera->dismiss(false);  // the camera presents the review: the review goes
+  dispatch::MainLoop::drain();
+  EXPECT_EQ(camera->presentedViewController(), nullptr);
+  EXPECT_EQ(host->presentedViewController(), camera);
+  host->dismiss(false);
+  dispatch::MainLoop::drain();
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  EXPECT_EQ(window->topViewController(), host);
+}
+
+TEST_F(Controllers, ANavigationStackPushesAndPopsWithItsLifeCycle) {
+  auto first = std::make_shared<Recorder>("first", log);
+  auto nav = std::make_shared<ui::NavigationController>(first);
+  window->setRootViewController(nav);
+  dispatch::MainLoop::drain();
+  log.clear();
+  auto scanner = std::make_shared<Recorder>("scanner", log);
+  nav->pushViewController(scanner, false);
+  dispatch::MainLoop::drain();
+  EXPECT_EQ(scanner->navigationController(), nav.get());
+  EXPECT_EQ(nav->topViewController(), scanner);
+  EXPECT_EQ(log, (Log{"scanner load", "scanner willAppear", "first willDisappear", "scanner didAppear",
+                      "first didDisappear"}));
+  log.clear();
+  EXPECT_EQ(nav->popViewController(true), scanner);
+  dispatch::Clock::advance(300ms);
+  EXPECT_EQ(log, (Log{"scanner willDisappear", "first willAppear", "scanner didDisappear", "first didAppear"}));
+  EXPECT_EQ(scanner->navigationController(), nullptr);
+  EXPECT_EQ(nav->popViewController(false), nullptr);  // never the last one
+}
+
+TEST(Device, KeepsTheOrientationValueSetByKey) {
+  auto& device = ui::Device::current();
+  device.setValue("orientation", 3);
+  EXPECT_EQ(device.orientation(), ui::DeviceOrientation::landscapeLeft);
+  device.setValue("orientation", 1);
+  EXPECT_EQ(device.orientation(), ui::DeviceOrientation::portrait);
+  EXPECT_EQ(device.value("unknown"), 0);
+}
+
+}  // namespace

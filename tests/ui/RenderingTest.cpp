@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/MainLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Rendering.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
+#include "tests/ui/Pixels.h"
+
+using namespace dobrelant;
+using dobrelant::testing::near;
+using dobrelant::testing::pixelAt;
+using dobrelant::testing::Rgba;
+using graphics::Rect;
+
+namespace {
+
+const Rgba kRed{255, 0, 0, 255};
+const Rgba kBlue{0, 0, 255, 255};
+const Rgba kWhite{255, 255, 255, 255};
+const Rgba kBlack{0, 0, 0, 255};
+const Rgba kTransparent{0, 0, 0, 0};
+
+// Two pixels side by side: red on the left, blue on the right.
+graphics::Image redBlue(graphics::Orientation orientation) {
+  auto bitmap = std::make_shared<graphics::Bitmap>(2, 1);
+  const std::uint8_t pixels[] = {0, 0, 255, 255, 255, 0, 0, 255};
+  std::copy(std::begin(pixels), std::end(pixels), bitmap->pixels.begin());
+  return graphics::Image(bitmap, 1.0, orientation);
+}
+
+TEST(Rendering, ImagesAppearUprightByTheirOrientationTag) {
+  struct Case {
+    graphics::Orientation orientation;
+    Rgba top, bottom, left, right;
+  };
+  using O = graphics::Orientation;
+  for (const Case& c : {Case{O::up, {}, {}, kRed, kBlue}, Case{O::down, {}, {}, kBlue, kRed},
+                        Case{O::right, kRed, kBlue, {}, {}}, Case{O::left, kBlue, kRed, {}, {}},
+                        Case{O::upMirrored, {}, {}, kBlue, kRed}}) {
+    const auto image = redBlue(c.orientation);
+    auto view = ui::View::make<ui::ImageView>(Rect{{0, 0}, image.size()});
+    view->setImage(image);
+    const auto picture = ui::renderView(*view, 10);
+    if (image.swapsAxes()) {
+      EXPECT_EQ(pixelAt(picture, 0.5, 0.2), c.top) << static_cast<int>(c.orientation);
+      EXPECT_EQ(pixelAt(picture, 0.5, 1.8), c.bottom) << static_cast<int>(c.orientation);
+    } else {
+      EXPECT_EQ(pixelAt(picture, 0.2, 0.5), c.left) << static_cast<int>(c.orientation);
+      EXPECT_EQ(pixelAt(picture, 1.8, 0.5), c.right) << static_cast<int>(c.orientation);
+    }
+  }
+}
+
+TEST(Rendering, AspectFitLeavesBarsAndFillCovers) {
+  EXPECT_EQ(ui::imageRectForContentMode(ui::ContentMode::scaleAspectFit, {200, 100}, {{0, 0}, {100, 100}}),
+            (Rect{{0, 25}, {100, 50}}));
+  EXPECT_EQ(ui::imageRectForContentMode(ui::ContentMode::scaleAspectFill, {200, 100}, {{0, 0}, {100, 100}}),
+            (Rect{{-50, 0}, {200, 100}}));
+  EXPECT_EQ(ui::imageRectForContentMode(ui::ContentMode::scaleToFill, {200, 100}, {{5, 5}, {10, 10}}),
+            (Rect{{5, 5}, {10, 10}}));
+}
+
+TEST(Rendering, LayersDrawBackgroundCornersBordersAndClipping) {
+  auto view = ui::View::make(Rect{{0, 0}, {100, 100}});
+  view->setBackgroundColor(graphics::Color{1, 0, 0, 1});
+  view->layer().cornerRadius = 30;
+  view->layer().borderWidth = 4;
+  view->layer().borderColor = graphics::Color::white();
+  view->setClipsToBounds(true);
+  auto child = ui::View::make(Rect{{50, 50}, {100, 100}});
+  child->setBackgroundColor(graphics::Color{0, 0, 1, 1});
+  view->addSubview(child);
+  const auto picture = ui::renderView(*view);
+  EXPECT_EQ(pixelAt(picture, 1, 1), kTransparent);  // outside the rounded corner
+  EXPECT_EQ(pixelAt(picture, 30, 30), kRed);
+  EXPECT_EQ(pixelAt(picture, 50, 1), kWhite);       // border, drawn over everything
+  EXPECT_EQ(pixelAt(picture, 70, 70), kBlue);       // the child, clipped to the rounded box
+  EXPECT_EQ(pixelAt(picture, 98.5, 98.5), kTransparent);
+}
+
+TEST(Rendering, HiddenViewsAreSkippedAndAlphaBlends) {
+  auto view = ui::View::make(Rect{{0, 0}, {20, 20}});
+  view->setBackgroundColor(graphics::Color::black());
+  auto hidden = ui::View::make(Rect{{0, 0}, {10, 20}});
+  hidden->setBackgroundColor(graphics::Color::white());
+  hidden->setHidden(true);
+  auto faint = ui::View::make(Rect{{10, 0}, {10, 20}});
+  faint->setBackgroundColor(graphics::Color::white());
+  faint->setAlpha(0.5);
+  view->addSubview(hidden);
+  view->addSubview(faint);
+  const auto picture = ui::renderView(*view);
+  EXPECT_EQ(pixelAt(picture, 5, 5), kBlack);
+  EXPECT_TRUE(near(pixelAt(picture, 15, 5), Rgba{128, 128, 128, 255}, 2)) << pixelAt(picture, 15, 5);
+}
+
+TEST(Rendering, ShapeLayersFillAndStrokeTheirPaths) {
+  auto view = ui::View::make(Rect{{0, 0}, {100, 100}});
+  auto shape = std::make_shared<ui::ShapeLayer>();
+  shape->frame = {{0, 0}, {100, 100}};
+  shape->path = ui::Path::polygon({{10, 10}, {90, 10}, {90, 90}, {10, 90}});
+  shape->fillColor = graphics::Color::clear();
+  shape->strokeColor = graphics::Color{1, 0, 0, 0.6};
+  shape->lineWidth = 2;
+  view->layer().addSublayer(shape);
+  const auto picture = ui::renderView(*view);
+  EXPECT_TRUE(near(pixelAt(picture, 50, 10), Rgba{153, 0, 0, 153}, 2)) << pixelAt(picture, 50, 10);
+  EXPECT_EQ(pixelAt(picture, 50, 50), kTransparent);
+}
+
+TEST(Rendering, LabelsSetTheirTextInsideTheirBounds) {
+  auto label = ui::View::make<ui::Label>(Rect{{0, 0}, {200, 40}});
+  label->setBackgroundColor(graphics::Color::black());
+  label->setTextColor(graphics::Color::white());
+  label->setTextAlignment(ui::TextAlignment::center);
+  label->setText("Completed");
+  const auto picture = ui::renderView(*label);
+  int lit = 0;
+  int litAtEdges = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const bool on = pixelAt(picture, x, y).r > 128;
+      lit += on;
+      if (on && (x < 40 || x > 160)) ++litAtEdges;  // centred text leaves the sides dark
+    }
+  }
+  EXPECT_GT(lit, 80);
+  EXPECT_EQ(litAtEdges, 0);
+  const auto fits = label->sizeThatFits({1000, 1000});
+  EXPECT_GT(fits.width, 60);
+  EXPECT_LT(fits.width, 140);
+}
+
+TEST(Rendering, SystemButtonsTintTheirTemplateImages) {
+  auto bitmap = std::make_shared<graphics::Bitmap>(10, 10);
+  std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), 255);  // opaque white
+  auto button = ui::View::make<ui::Button>(ui::Button::Type::system, Rect{{0, 0}, {10, 10}});
+  button->setImage(graphics::Image(bitmap));
+  button->setTintColor(graphics::Color{0, 1, 0, 1});
+  EXPECT_EQ(pixelAt(ui::renderView(*button), 5, 5), (Rgba{0, 255, 0, 255}));
+}
+
+TEST(Rendering, ScreenshotsRoundTripThroughPNG) {
+  dobrelant::testing::TempDir dir;
+  auto view = ui::View::make<ui::ImageView>(Rect{{0, 0}, {1, 2}});
+  view->setImage(redBlue(graphics::Orientation::right));
+  const auto picture = ui::renderView(*view, 4);
+  ASSERT_TRUE(ui::writePNG(picture, dir / "shot.png"));
+  auto back = ui::readPNG(dir / "shot.png", 4);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->size(), (graphics::Size{1, 2}));
+  EXPECT_EQ(pixelAt(*back, 0.5, 0.2), kRed);
+  EXPECT_EQ(pixelAt(*back, 0.5, 1.8), kBlue);
+  EXPECT_FALSE(ui::readPNG(dir / "missing.png"));
+  EXPECT_FALSE(ui::writePNG(graphics::Image(), dir / "empty.png"));
+}
+
+}  // namespace
