@@ -34,7 +34,6 @@ class Window {
   size_t filled() const { return end_; }
   const uint8_t* at(size_t index) const { return buffer_ + index; }
   size_t position() const { return position_; }
-  void setPosition(size_t position) { position_ = position; }
   uint8_t take() { return buffer_[position_++]; }
 
   // Makes `count` bytes from the current position available in the buffer.
@@ -154,7 +153,7 @@ int ReadJPEGHeader(jpeg_header* header, FILE* file, read_fn read) {
   memcpy(start, window.at(2), JFIF_START_SEGMENT_LENGTH);
   free(header->start_segment);
   header->start_segment = start;
-  window.setPosition(kFirstSegmentEnd);
+  window.skip(kFirstSegmentEnd);
   return readSegments(header, window);
 }
 

@@ -67,6 +67,7 @@ TEST_F(JfifReader, RefusesFilesItCannotUse) {
       {"truncated before the frame", std::vector<std::uint8_t>(good.begin(), good.begin() + 60)},
       {"empty", {}},
       {"seventeen bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 17)},
+      {"nineteen bytes, shorter than the start segment", std::vector<std::uint8_t>(good.begin(), good.begin() + 19)},
       {"png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 1, 0, 0, 1}},
   };
   for (const auto& [name, bytes] : cases) {
