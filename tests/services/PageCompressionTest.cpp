@@ -109,7 +109,9 @@ TEST_F(PageCompressionTest, UnknownResizeModeThrowsTheResizeError) {
 TEST_F(PageCompressionTest, A4PageHasTheRequiredSizeAndRecordsTheResolution) {
   const fs::path page = work / "1700000000.JPEG";
   // A left-tagged photo whose stored pixels are 400 x 300: upright it is 300 x 400.
+  ::testing::internal::CaptureStdout();
   const auto loaded = compressAndLoad(testing::markedImage(400, 300, Orientation::left), page);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ImageSavedToFile\nImageFile created\n");
   EXPECT_EQ(loaded.pixelWidth(), 1653);
   EXPECT_EQ(loaded.pixelHeight(), 2204);
   const Density density = jfifDensity(readBytes(page));
