@@ -50,9 +50,7 @@ void IImageHelper::setPageLayout(std::int32_t layout) { onSharedHandle(ImageHelp
 void IImageHelper::setDPI(std::int32_t index) { onSharedHandle(ImageHelper_SetDPI, index); }
 void IImageHelper::setConversionType(std::int32_t type) { onSharedHandle(ImageHelper_SetConversionType, type); }
 void IImageHelper::setMaxSize(std::int32_t size) { onSharedHandle(ImageHelper_SetMaxSize, size); }
-void IImageHelper::setThumbnailHeight(std::int32_t height) {
-  onSharedHandle(ImageHelper_SetThumbnailHeight, height);
-}
+void IImageHelper::setThumbnailHeight(std::int32_t height) { onSharedHandle(ImageHelper_SetThumbnailHeight, height); }
 void IImageHelper::setThumbnailWidth(std::int32_t width) { onSharedHandle(ImageHelper_SetThumbnailWidth, width); }
 void IImageHelper::setCustomWidth(double inches) { onSharedHandle(ImageHelper_SetCustomWidth, inches); }
 void IImageHelper::setCustomHeight(double inches) { onSharedHandle(ImageHelper_SetCustomHeight, inches); }

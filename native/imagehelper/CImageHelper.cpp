@@ -80,9 +80,12 @@ std::int32_t CImageHelper::getRequiredHeight() const {
 
 std::int32_t CImageHelper::getJPEGQuality() const {
   switch (imageQuality.load()) {
-    case 0: return 70;
-    case 2: return 20;
-    default: return 40;
+    case 0:
+      return 70;
+    case 2:
+      return 20;
+    default:
+      return 40;
   }
 }
 

@@ -25,7 +25,8 @@ const runtime::MessageTable& Config::CaptureSupport::messages() {
     t.add<Integer()>("CameraToggle", [] { return S::CameraToggle(); });
     t.add<void(Integer)>("setCameraToggle:", [](Integer v) { S::setCameraToggle(v); });
     t.add<Integer()>("DocumentCropping", [] { return rawValue(S::DocumentCropping()); });
-    t.add<void(Integer)>("setDocumentCropping:", [](Integer v) { S::setDocumentCropping(static_cast<CroppingType>(v)); });
+    t.add<void(Integer)>("setDocumentCropping:",
+                         [](Integer v) { S::setDocumentCropping(static_cast<CroppingType>(v)); });
     t.add<bool()>("PerspectiveCorrection", [] { return S::PerspectiveCorrection(); });
     t.add<void(bool)>("setPerspectiveCorrection:", [](bool v) { S::setPerspectiveCorrection(v); });
     t.add<Integer()>("CaptureMode", [] { return rawValue(S::CaptureMode()); });

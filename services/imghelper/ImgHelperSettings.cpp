@@ -1,6 +1,5 @@
-#include "services/imghelper/ImgHelper.h"
-
 #include "platform/runtime/IntegerArguments.h"
+#include "services/imghelper/ImgHelper.h"
 
 namespace dobrelant::services {
 namespace {
@@ -20,7 +19,9 @@ void setNative(std::int64_t raw, Setter setter) {
 
 void ImgHelper::SetResizeMode(ResizeMode mode) { currentImageResizeMode_ = rawValue(mode); }
 
-void ImgHelper::SetImageQuality(ImageQuality value) { setNative(rawValue(value), [this](std::int32_t v) { Handle.setImageQuality(v); }); }
+void ImgHelper::SetImageQuality(ImageQuality value) {
+  setNative(rawValue(value), [this](std::int32_t v) { Handle.setImageQuality(v); });
+}
 ImageQuality ImgHelper::GetImageQuality() {
   return fromRawValue<ImageQuality>(Handle.getImageQuality()).value_or(ImageQuality::photoQuality);
 }
@@ -39,7 +40,9 @@ void ImgHelper::SetCustomLayOut(double CustomWidth, double CustomHeight) {
   Handle.setCustomHeight(CustomHeight);
 }
 
-void ImgHelper::SetPageLayout(LayoutType layout) { setNative(rawValue(layout), [this](std::int32_t v) { Handle.setPageLayout(v); }); }
+void ImgHelper::SetPageLayout(LayoutType layout) {
+  setNative(rawValue(layout), [this](std::int32_t v) { Handle.setPageLayout(v); });
+}
 LayoutType ImgHelper::GetPageLayout() {
   return fromRawValue<LayoutType>(Handle.getPageLayout()).value_or(LayoutType::a4);
 }
@@ -49,7 +52,9 @@ double ImgHelper::GetCustomWidth() { return Handle.getCustomWidth(); }
 void ImgHelper::SetCustomHeight(double inches) { Handle.setCustomHeight(inches); }
 double ImgHelper::GetCustomHeight() { return Handle.getCustomHeight(); }
 
-void ImgHelper::SetDPI(DPI dpi) { setNative(rawValue(dpi), [this](std::int32_t v) { Handle.setDPI(v); }); }
+void ImgHelper::SetDPI(DPI dpi) {
+  setNative(rawValue(dpi), [this](std::int32_t v) { Handle.setDPI(v); });
+}
 
 DPI ImgHelper::GetDPI() {
   const auto dotsPerInch = Handle.getDPI();
@@ -60,7 +65,9 @@ DPI ImgHelper::GetDPI() {
   return DPI::dpi200;
 }
 
-void ImgHelper::SetConversionType(ConversionType type) { setNative(rawValue(type), [this](std::int32_t v) { Handle.setConversionType(v); }); }
+void ImgHelper::SetConversionType(ConversionType type) {
+  setNative(rawValue(type), [this](std::int32_t v) { Handle.setConversionType(v); });
+}
 ConversionType ImgHelper::GetConversionType() {
   return fromRawValue<ConversionType>(Handle.getConversionType()).value_or(ConversionType::conversion0);
 }
@@ -82,10 +89,14 @@ float ImgHelper::GetSamplingSize(std::int32_t SampleHeight, std::int32_t SampleW
 
 std::optional<std::string> ImgHelper::GetCurrentImageQuality() {
   switch (Handle.getImageQuality()) {
-    case 0: return "Photo_Quality";
-    case 1: return "Document_Quality";
-    case 2: return "Compressed_Document";
-    default: return std::nullopt;
+    case 0:
+      return "Photo_Quality";
+    case 1:
+      return "Document_Quality";
+    case 2:
+      return "Compressed_Document";
+    default:
+      return std::nullopt;
   }
 }
 

@@ -30,10 +30,11 @@ void addSettingsMessages(runtime::MessageTable& t) {
   t.add<Setter>("SetResizeModeWithMode:", [](ImgHelper& h, Integer v) { h.setCurrentImageResizeMode(v); });
   t.add<Setter>("SetImageQuality:", [](ImgHelper& h, Integer v) { h.SetImageQuality(static_cast<ImageQuality>(v)); });
   t.add<Getter>("GetImageQuality", [](ImgHelper& h) { return rawValue(h.GetImageQuality()); });
-  t.add<void(ImgHelper&, Integer, Integer)>("SetCustomLayOutInPixelsWithCustomWidth:CustomHeight:",
-                                           [](ImgHelper& h, Integer w, Integer ht) { h.SetCustomLayOutInPixels(w, ht); });
+  t.add<void(ImgHelper&, Integer, Integer)>(
+      "SetCustomLayOutInPixelsWithCustomWidth:CustomHeight:",
+      [](ImgHelper& h, Integer w, Integer ht) { h.SetCustomLayOutInPixels(w, ht); });
   t.add<void(ImgHelper&, double, double)>("SetCustomLayOutWithCustomWidth:CustomHeight:",
-                                         [](ImgHelper& h, double w, double ht) { h.SetCustomLayOut(w, ht); });
+                                          [](ImgHelper& h, double w, double ht) { h.SetCustomLayOut(w, ht); });
   t.add<Setter>("SetPageLayout:", [](ImgHelper& h, Integer v) { h.SetPageLayout(static_cast<LayoutType>(v)); });
   t.add<Getter>("GetPageLayout", [](ImgHelper& h) { return rawValue(h.GetPageLayout()); });
   t.add<void(ImgHelper&, double)>("SetCustomWidth:", [](ImgHelper& h, double v) { h.SetCustomWidth(v); });
@@ -58,7 +59,8 @@ void addSettingsMessages(runtime::MessageTable& t) {
   t.add<Getter>("GetThumbnailWidth", [](ImgHelper& h) -> Integer { return h.GetThumbnailWidth(); });
   t.add<Getter>("GetJPEGQuality", [](ImgHelper& h) -> Integer { return h.GetJPEGQuality(); });
   t.add<float(ImgHelper&, Integer, Integer, Integer, Integer)>(
-      "GetSamplingSize::::", [](ImgHelper& h, Integer sampleHeight, Integer sampleWidth, Integer height, Integer width) {
+      "GetSamplingSize::::",
+      [](ImgHelper& h, Integer sampleHeight, Integer sampleWidth, Integer height, Integer width) {
         return h.GetSamplingSize(clamp32(sampleHeight), clamp32(sampleWidth), clamp32(height), clamp32(width));
       });
   t.add<std::optional<std::string>(ImgHelper&)>("GetCurrentImageQuality",

@@ -23,8 +23,7 @@ enum class ProbeFailure { none, create, remove };
 // every call and the file is created exclusively, so a user's own file is never touched.
 ProbeFailure probe(const fs::path& folder, int& error) {
   static std::atomic<unsigned> counter{0};
-  const fs::path name =
-      folder / (".dobrelant-probe-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  const fs::path name = folder / (".dobrelant-probe-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = errno;
@@ -50,7 +49,9 @@ void printSystemError(const fs::path& path, int error) {
 }
 
 // Writes LastLogInfo, copies it to ImgHelper's LastError and prints it.
-void reportFolderMessage(std::string_view text) { ImgHelper::reportError(text, ImgHelper::Echo::lastLogInfoAndConsole); }
+void reportFolderMessage(std::string_view text) {
+  ImgHelper::reportError(text, ImgHelper::Echo::lastLogInfoAndConsole);
+}
 
 }  // namespace
 

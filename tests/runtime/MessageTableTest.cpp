@@ -1,10 +1,9 @@
-#include "platform/runtime/MessageTable.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "platform/runtime/IntegerArguments.h"
+#include "platform/runtime/MessageTable.h"
 
 namespace dobrelant::runtime {
 namespace {

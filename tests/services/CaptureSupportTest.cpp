@@ -52,9 +52,9 @@ TEST_F(CaptureSupportTest, ClassMethodsStoreAnyIntegerUnchecked) {
 
 TEST_F(CaptureSupportTest, EverySettingHasItsClassMethodPair) {
   const auto& messages = S::messages();
-  for (const char* name : {"OutputPath", "CaptureSound", "ShowCaptureCountAndLimit", "EnableFlash", "ColorMode",
-                           "LastLogInfo", "MaxPage", "CameraToggle", "DocumentCropping", "PerspectiveCorrection",
-                           "CaptureMode"}) {
+  for (const char* name :
+       {"OutputPath", "CaptureSound", "ShowCaptureCountAndLimit", "EnableFlash", "ColorMode", "LastLogInfo", "MaxPage",
+        "CameraToggle", "DocumentCropping", "PerspectiveCorrection", "CaptureMode"}) {
     const std::string setter = std::string("set") + name + ":";
     EXPECT_TRUE(messages.responds(name)) << name;
     EXPECT_TRUE(messages.responds(setter)) << setter;

@@ -1,8 +1,8 @@
-#include "services/core/Enums.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "services/core/Enums.h"
 
 namespace dobrelant::services {
 namespace {

@@ -27,11 +27,11 @@ TEST(ErrorsTest, FaceHelperExceptionReflectsChangedFields) {
 }
 
 TEST(ErrorsTest, CodesArePublishedAsDocumented) {
-  const std::int64_t imgCodes[] = {ImgException::CREATE_FILE_ERROR,   ImgException::IMAGE_ROTATION_ERROR,
+  const std::int64_t imgCodes[] = {ImgException::CREATE_FILE_ERROR,    ImgException::IMAGE_ROTATION_ERROR,
                                    ImgException::LOAD_TO_BUFFER_ERROR, ImgException::DELETE_FILE_ERROR,
-                                   ImgException::GET_ROTATION_ERROR,  ImgException::ROTATE_BITMAP_ERROR,
-                                   ImgException::BITMAP_RESIZE_ERROR, ImgException::CAMERA_HELPER_ERROR,
-                                   ImgException::LOG_CREATION_ERROR,  ImgException::IMAGE_COMPRESSION_ERROR};
+                                   ImgException::GET_ROTATION_ERROR,   ImgException::ROTATE_BITMAP_ERROR,
+                                   ImgException::BITMAP_RESIZE_ERROR,  ImgException::CAMERA_HELPER_ERROR,
+                                   ImgException::LOG_CREATION_ERROR,   ImgException::IMAGE_COMPRESSION_ERROR};
   for (std::int64_t i = 0; i < 10; ++i) EXPECT_EQ(imgCodes[i], -100 - i);
   EXPECT_EQ(FaceHelperException::MODEL_FILE_ERROR, -200);
   EXPECT_EQ(FaceHelperException::INITIALIZATION_ERROR, -201);

@@ -29,8 +29,8 @@ struct OrientationCase {
 // that block must appear once the picture stands upright (the corner pixel is checked).
 TEST(FixOrientationTest, EveryOrientationComesBackUprightAtOnePixelPerPoint) {
   const OrientationCase cases[] = {
-      {Orientation::down, 1, 1},         {Orientation::left, 0, 1},         {Orientation::right, 1, 0},
-      {Orientation::upMirrored, 1, 0},   {Orientation::downMirrored, 0, 1}, {Orientation::leftMirrored, 0, 0},
+      {Orientation::down, 1, 1},          {Orientation::left, 0, 1},         {Orientation::right, 1, 0},
+      {Orientation::upMirrored, 1, 0},    {Orientation::downMirrored, 0, 1}, {Orientation::leftMirrored, 0, 0},
       {Orientation::rightMirrored, 1, 1},
   };
   for (const auto& c : cases) {
@@ -56,9 +56,7 @@ TEST(FixOrientationTest, ScaleTwoImageComesBackWithHalfThePixels) {
   EXPECT_EQ(fixed.scale(), 1.0);
 }
 
-TEST(FixOrientationTest, EmptyImageComesBackEmpty) {
-  EXPECT_TRUE(fixOrientation(graphics::Image()).empty());
-}
+TEST(FixOrientationTest, EmptyImageComesBackEmpty) { EXPECT_TRUE(fixOrientation(graphics::Image()).empty()); }
 
 }  // namespace
 }  // namespace dobrelant::services

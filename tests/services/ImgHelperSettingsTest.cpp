@@ -115,7 +115,7 @@ TEST_F(ImgHelperSettingsTest, DpiPairMapsEachValueAndFallsBackWithAMessage) {
 TEST_F(ImgHelperSettingsTest, MessageEntriesPassPlainIntegersAndRefuseWhatCannotFit) {
   send<void(ImgHelper&, Integer)>("SetImageQuality:", helper, Integer{2});
   EXPECT_EQ(send<Integer(ImgHelper&)>("GetImageQuality", helper), 2);
-  send<void(ImgHelper&, Integer)>("SetImageQuality:", helper, Integer{5});  // natively rejected
+  send<void(ImgHelper&, Integer)>("SetImageQuality:", helper, Integer{5});                // natively rejected
   send<void(ImgHelper&, Integer)>("SetImageQuality:", helper, Integer{(1LL << 32) + 1});  // would wrap to 1
   EXPECT_EQ(helper.GetImageQuality(), ImageQuality::compressedDocument);
   send<void(ImgHelper&, Integer)>("SetDpi:", helper, Integer{4});
@@ -125,9 +125,8 @@ TEST_F(ImgHelperSettingsTest, MessageEntriesPassPlainIntegersAndRefuseWhatCannot
   send<void(ImgHelper&, Integer)>("SetResizeModeWithMode:", helper, Integer{5});
   EXPECT_EQ(helper.CurrentImageResizeMode(), 5);
   EXPECT_EQ((send<std::optional<std::string>(ImgHelper&)>("GetCurrentImageQuality", helper)), "Compressed_Document");
-  EXPECT_FLOAT_EQ((send<float(ImgHelper&, Integer, Integer, Integer, Integer)>("GetSamplingSize::::", helper,
-                                                                                Integer{4000}, Integer{3000},
-                                                                                Integer{2338}, Integer{1653})),
+  EXPECT_FLOAT_EQ((send<float(ImgHelper&, Integer, Integer, Integer, Integer)>(
+                      "GetSamplingSize::::", helper, Integer{4000}, Integer{3000}, Integer{2338}, Integer{1653})),
                   41.55f);
 }
 

@@ -130,17 +130,17 @@ TEST_F(PageCompressionTest, A4PageHasTheRequiredSizeAndRecordsTheResolution) {
   }
   if (testing::haveProgram("exiftool")) {
     std::string out;
-    ASSERT_EQ(testing::runCommand("exiftool -s3 -XResolution -YResolution -ResolutionUnit '" + page.string() + "'",
-                                  &out),
-              0);
+    ASSERT_EQ(
+        testing::runCommand("exiftool -s3 -XResolution -YResolution -ResolutionUnit '" + page.string() + "'", &out), 0);
     EXPECT_EQ(out, "200\n200\ninches\n");
   }
 }
 
 TEST_F(PageCompressionTest, ImageQualityChoosesTheJpegQuality) {
   if (!testing::haveProgram("identify")) GTEST_SKIP() << "identify is not installed";
-  const std::pair<ImageQuality, std::string> cases[] = {
-      {ImageQuality::photoQuality, "70"}, {ImageQuality::documentQuality, "40"}, {ImageQuality::compressedDocument, "20"}};
+  const std::pair<ImageQuality, std::string> cases[] = {{ImageQuality::photoQuality, "70"},
+                                                        {ImageQuality::documentQuality, "40"},
+                                                        {ImageQuality::compressedDocument, "20"}};
   helper.SetDPI(DPI::dpi100);
   helper.SetPageLayout(LayoutType::a7);
   for (const auto& [quality, expected] : cases) {
@@ -176,13 +176,14 @@ TEST_F(PageCompressionTest, FailuresAnswerFalseAndKeepTheGoodPage) {
   const FailureCase cases[] = {
       {"unknown resize mode", [](ImgHelper& h) { h.setCurrentImageResizeMode(5); },
        [](const fs::path& f) { return f / "page.JPEG"; }, "Error resize bitmap DL_ImageHelper"},
-      {"zero custom size", [](ImgHelper& h) { h.SetCustomLayOut(0, 0); }, [](const fs::path& f) { return f / "page.JPEG"; },
-       "Error saving bitmap DL_ImageHelper"},
+      {"zero custom size", [](ImgHelper& h) { h.SetCustomLayOut(0, 0); },
+       [](const fs::path& f) { return f / "page.JPEG"; }, "Error saving bitmap DL_ImageHelper"},
       {"negative custom size", [](ImgHelper& h) { h.SetCustomLayOut(-5, 3); },
        [](const fs::path& f) { return f / "page.JPEG"; }, "Error saving bitmap DL_ImageHelper"},
       {"huge custom size", [](ImgHelper& h) { h.SetCustomLayOut(1e9, 1e9); },
        [](const fs::path& f) { return f / "page.JPEG"; }, "Error saving bitmap DL_ImageHelper"},
-      {"path is a folder", [](ImgHelper&) {}, [](const fs::path& f) { return f; }, "Error saving bitmap DL_ImageHelper"},
+      {"path is a folder", [](ImgHelper&) {}, [](const fs::path& f) { return f; },
+       "Error saving bitmap DL_ImageHelper"},
   };
   const fs::path folder = work / "pages";
   fs::create_directory(folder);
@@ -241,8 +242,8 @@ TEST_F(PageCompressionTest, ApplyDpiScaleChangesOnlyTheScale) {
 }
 
 TEST_F(PageCompressionTest, MessageEntryCompressesToo) {
-  const auto* entry = ImgHelper::messages().find<bool(ImgHelper&, const graphics::Image&, std::string_view)>(
-      "CompressToJPEG::");
+  const auto* entry =
+      ImgHelper::messages().find<bool(ImgHelper&, const graphics::Image&, std::string_view)>("CompressToJPEG::");
   ASSERT_NE(entry, nullptr);
   EXPECT_TRUE((*entry)(helper, testing::markedImage(30, 40), (work / "m.JPEG").string()));
   EXPECT_TRUE(fs::exists(work / "m.JPEG"));

@@ -1,11 +1,10 @@
-#include "services/imghelper/PageFileWriter.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "services/imghelper/PageFileWriter.h"
 #include "tests/services/ServiceTest.h"
 #include "tests/support/TempDir.h"
 

@@ -1,11 +1,11 @@
-#include "native/imagehelper/CImageHelper.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <stdexcept>
+
+#include "native/imagehelper/CImageHelper.h"
 
 namespace dobrelant::native {
 namespace {
@@ -35,13 +35,20 @@ struct Rejection {
 
 TEST(CImageHelperTest, RejectsOutOfRangeValuesAndKeepsThePreviousOne) {
   const Rejection cases[] = {
-      {"quality -1", [](CImageHelper& s) { s.setImageQuality(-1); }, [](const CImageHelper& s) { return s.getImageQuality(); }, "invalid value"},
-      {"quality 3", [](CImageHelper& s) { s.setImageQuality(3); }, [](const CImageHelper& s) { return s.getImageQuality(); }, "invalid value"},
-      {"layout 10", [](CImageHelper& s) { s.setPageLayout(10); }, [](const CImageHelper& s) { return s.getPageLayout(); }, "invalid value"},
-      {"layout min", [](CImageHelper& s) { s.setPageLayout(std::numeric_limits<std::int32_t>::min()); }, [](const CImageHelper& s) { return s.getPageLayout(); }, "invalid value"},
-      {"dpi 6", [](CImageHelper& s) { s.setDPI(6); }, [](const CImageHelper& s) { return s.getDPI(); }, "invalid value"},
-      {"dpi -1", [](CImageHelper& s) { s.setDPI(-1); }, [](const CImageHelper& s) { return s.getDPI(); }, "invalid value"},
-      {"conversion 3", [](CImageHelper& s) { s.setConversionType(3); }, [](const CImageHelper& s) { return s.getConversionType(); }, "value not set"},
+      {"quality -1", [](CImageHelper& s) { s.setImageQuality(-1); },
+       [](const CImageHelper& s) { return s.getImageQuality(); }, "invalid value"},
+      {"quality 3", [](CImageHelper& s) { s.setImageQuality(3); },
+       [](const CImageHelper& s) { return s.getImageQuality(); }, "invalid value"},
+      {"layout 10", [](CImageHelper& s) { s.setPageLayout(10); },
+       [](const CImageHelper& s) { return s.getPageLayout(); }, "invalid value"},
+      {"layout min", [](CImageHelper& s) { s.setPageLayout(std::numeric_limits<std::int32_t>::min()); },
+       [](const CImageHelper& s) { return s.getPageLayout(); }, "invalid value"},
+      {"dpi 6", [](CImageHelper& s) { s.setDPI(6); }, [](const CImageHelper& s) { return s.getDPI(); },
+       "invalid value"},
+      {"dpi -1", [](CImageHelper& s) { s.setDPI(-1); }, [](const CImageHelper& s) { return s.getDPI(); },
+       "invalid value"},
+      {"conversion 3", [](CImageHelper& s) { s.setConversionType(3); },
+       [](const CImageHelper& s) { return s.getConversionType(); }, "value not set"},
   };
   for (const auto& c : cases) {
     CImageHelper settings;
@@ -77,17 +84,17 @@ TEST(CImageHelperTest, RequiredSizeFollowsLayoutAndResolution) {
   constexpr auto max = std::numeric_limits<std::int32_t>::max();
   constexpr auto min = std::numeric_limits<std::int32_t>::min();
   const PageCase cases[] = {
-      {4, 2, 0, 0, 1653, 2338},      // A4 at 200 dpi
-      {5, 2, 0, 0, 1165, 1653},      // A5
-      {0, 2, 0, 0, 6622, 9362},      // A0
-      {7, 0, 0, 0, 291, 413},        // A7 at 100 dpi
-      {4, 3, 0, 0, 2480, 3507},      // A4 at 300 dpi
-      {9, 3, 8.5, 11, 2550, 3300},   // custom letter at 300 dpi
-      {9, 3, 0, 0, 0, 0},            // custom, nothing set
-      {9, 0, -1, -2, -100, -200},    // negative custom sizes pass through
-      {9, 5, 1e12, -1e12, max, min}, // beyond 32 bits: the nearest limit
-      {8, 2, 3, 3, 1653, 2338},      // undefined size: the A4 page
-      {4, 2, 3, 3, 1653, 2338},      // custom size ignored outside layout 9
+      {4, 2, 0, 0, 1653, 2338},       // A4 at 200 dpi
+      {5, 2, 0, 0, 1165, 1653},       // A5
+      {0, 2, 0, 0, 6622, 9362},       // A0
+      {7, 0, 0, 0, 291, 413},         // A7 at 100 dpi
+      {4, 3, 0, 0, 2480, 3507},       // A4 at 300 dpi
+      {9, 3, 8.5, 11, 2550, 3300},    // custom letter at 300 dpi
+      {9, 3, 0, 0, 0, 0},             // custom, nothing set
+      {9, 0, -1, -2, -100, -200},     // negative custom sizes pass through
+      {9, 5, 1e12, -1e12, max, min},  // beyond 32 bits: the nearest limit
+      {8, 2, 3, 3, 1653, 2338},       // undefined size: the A4 page
+      {4, 2, 3, 3, 1653, 2338},       // custom size ignored outside layout 9
   };
   for (const auto& c : cases) {
     CImageHelper settings;

@@ -1,10 +1,10 @@
-#include "native/bridge/IImageHelper.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "native/bridge/IImageHelper.h"
 
 namespace dobrelant::native {
 namespace {
