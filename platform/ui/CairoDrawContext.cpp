@@ -6,9 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/graphics/Orientation.h"
+
 namespace dobrelant::ui {
 
-using graphics::Orientation;
 using graphics::Rect;
 
 CairoSurface surfaceOver(const graphics::Bitmap& bitmap) {
@@ -70,22 +71,6 @@ void setColor(cairo_t* cr, const graphics::Color& c, double alpha) {
   cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);
 }
 
-// Maps stored pixels to the upright picture: x' = xx x + xy y + x0, y' = yx x + yy y + y0.
-cairo_matrix_t orientationMatrix(Orientation o, double w, double h) {
-  cairo_matrix_t m;
-  switch (o) {
-    case Orientation::up: cairo_matrix_init(&m, 1, 0, 0, 1, 0, 0); break;
-    case Orientation::down: cairo_matrix_init(&m, -1, 0, 0, -1, w, h); break;
-    case Orientation::left: cairo_matrix_init(&m, 0, -1, 1, 0, 0, w); break;
-    case Orientation::right: cairo_matrix_init(&m, 0, 1, -1, 0, h, 0); break;
-    case Orientation::upMirrored: cairo_matrix_init(&m, -1, 0, 0, 1, w, 0); break;
-    case Orientation::downMirrored: cairo_matrix_init(&m, 1, 0, 0, -1, 0, h); break;
-    case Orientation::leftMirrored: cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0); break;
-    case Orientation::rightMirrored: cairo_matrix_init(&m, 0, -1, -1, 0, h, w); break;
-  }
-  return m;
-}
-
 }  // namespace
 
 // Blend modes other than normal go through a group: the shape is drawn normally, then the group
@@ -135,7 +120,9 @@ void CairoDrawContext::drawImage(const graphics::Image& image, const Rect& rect,
   cairo_clip(cr_);
   cairo_translate(cr_, rect.minX(), rect.minY());
   cairo_scale(cr_, rect.width() / uprightW, rect.height() / uprightH);
-  cairo_matrix_t m = orientationMatrix(image.orientation(), bitmap.width, bitmap.height);
+  const graphics::AffineTransform t = graphics::storedToUpright(image.orientation(), bitmap.width, bitmap.height);
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
   cairo_transform(cr_, &m);
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
   cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
