@@ -144,6 +144,17 @@ std::vector<RefusedCase> refusedCases() {
          b.op(fb::BuiltinOperator_DEQUANTIZE, {x}, {y});
          return b.finish({x}, {y});
        }, "supported only for constant float16 data"},
+      {"EmptyDimension", [](ModelBuilder& b) {
+         const int x = b.tensor({2, 0}), y = b.tensor({2, 0});
+         b.op(fb::BuiltinOperator_ABS, {x}, {y});
+         return b.finish({x}, {y});
+       }, "empty or negative dimension"},
+      {"SliceToNothing", [](ModelBuilder& b) {
+         const int x = b.tensor({4}), y = b.tensor({1});
+         const int begin = b.constantInts({1}, {3}), end = b.constantInts({1}, {1}), stride = b.constantInts({1}, {1});
+         b.op(fb::BuiltinOperator_STRIDED_SLICE, {x, begin, end, stride}, {y});
+         return b.finish({x}, {y});
+       }, "would produce an empty tensor"},
       {"ReshapeToAnotherSize", [](ModelBuilder& b) {
          const int x = b.tensor({2, 3}), s = b.constantInts({2}, {4, 2}), y = b.tensor({4, 2});
          b.op(fb::BuiltinOperator_RESHAPE, {x, s}, {y});
@@ -250,6 +261,19 @@ TEST_F(InterpreterCalls, ComputesAndResizes) {
 
   EXPECT_FALSE(interpreter_->resizeInput(0, {0, 2}, &error));
   EXPECT_FALSE(interpreter_->resizeInput(0, {1, 1, 1, 1, 1, 1, 1}, &error));
+}
+
+// A result nobody reads (here a softmax left over from training) is not computed at all.
+TEST(Loader, RunsAModelWithAnUnreadOperator) {
+  ModelBuilder b;
+  const int x = b.tensor({2, 3}), y = b.tensor({2, 3}), unread = b.tensor({2, 3});
+  b.op(fb::BuiltinOperator_ABS, {x}, {y});
+  b.op(fb::BuiltinOperator_SOFTMAX, {y}, {unread}, fb::BuiltinOptions_SoftmaxOptions,
+       fb::CreateSoftmaxOptions(b.fbb(), 1.0f).Union());
+  std::string error;
+  auto interpreter = Interpreter::fromBuffer(b.finish({x}, {y}), &error);
+  ASSERT_NE(interpreter, nullptr) << error;
+  ASSERT_TRUE(interpreter->invoke(&error)) << error;
 }
 
 struct HalfCase {

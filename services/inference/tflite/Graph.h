@@ -74,4 +74,7 @@ size_t elementCount(const std::vector<int>& shape);
 
 std::string shapeText(const std::vector<int>& shape);
 
+// Drops operators whose results nothing reads: XNNPACK plans no memory for a value without readers.
+void removeDeadOperations(Graph& graph);
+
 }  // namespace dobrelant::tflite

@@ -129,6 +129,7 @@ std::unique_ptr<Interpreter> Interpreter::fromBuffer(std::vector<std::byte> mode
   auto graph = loadGraph(model, error);
   if (!graph) return nullptr;
   fusePatterns(*graph);
+  removeDeadOperations(*graph);
   auto state = std::make_unique<State>();
   state->graph = std::move(*graph);
   // Planning here means a model XNNPACK cannot take is refused now, not at the first run.

@@ -102,7 +102,7 @@ bool readTensor(const fb::Tensor& source, const fb::Model& model, Tensor& tensor
       return fail(error, "tensor " + quoted(tensor) + " has more than " + std::to_string(kMaxRank) + " dimensions");
     }
     for (int dim : *source.shape()) {
-      if (dim < 0) return fail(error, "tensor " + quoted(tensor) + " has a negative dimension");
+      if (dim < 1) return fail(error, "tensor " + quoted(tensor) + " has an empty or negative dimension");
       count *= static_cast<size_t>(dim);
       if (count > kMaxElements) return fail(error, "tensor " + quoted(tensor) + " is too large");
       tensor.shape.push_back(dim);

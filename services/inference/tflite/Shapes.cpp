@@ -304,6 +304,7 @@ bool inferShapes(Graph& graph, std::string* error) {
     if (shape->size() > 6) return fail(error, op.name + " would produce more than 6 dimensions");
     size_t count = 1;
     for (int dim : *shape) {
+      if (dim < 1) return fail(error, op.name + " would produce an empty tensor " + shapeText(*shape));
       count *= static_cast<size_t>(dim);
       if (count > (size_t{1} << 30)) return fail(error, op.name + " would produce a tensor that is too large");
     }
