@@ -13,4 +13,8 @@ bool useOutputFolder(const std::filesystem::path& folder);
 // answers the pages written. Unreadable photos are reported and skipped.
 std::vector<std::filesystem::path> writePages(const std::filesystem::path& photoFolder);
 
+// Builds a PDF and a TIFF document of the pages into the folder, printing their result texts, and
+// writes a QR code and a Code 128 image of a sample text there.
+void writeDocumentsAndCodes(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& folder);
+
 }  // namespace demo

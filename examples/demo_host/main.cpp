@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
   const std::filesystem::path photos = argc == 3 ? argv[2] : DOBRELANT_SAMPLE_PHOTOS;
   if (!demo::useOutputFolder(argv[1])) return 1;
   const auto pages = demo::writePages(photos);
+  demo::writeDocumentsAndCodes(pages, argv[1]);
   return pages.empty() ? 1 : 0;
 }
