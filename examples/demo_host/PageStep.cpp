@@ -35,8 +35,11 @@ std::vector<fs::path> photosIn(const fs::path& folder) {
 }  // namespace
 
 bool useOutputFolder(const fs::path& folder) {
+  // A refused folder leaves "Invalid OutputPath" behind; reading OutputPath instead would put the
+  // library's default folder in its place.
+  Config::CaptureSupport::setLastLogInfo("");
   Config::CaptureSupport::setOutputPath(folder.string());
-  if (Config::CaptureSupport::OutputPath() != folder.string()) {
+  if (Config::CaptureSupport::LastLogInfo() == "Invalid OutputPath") {
     std::fprintf(stderr, "the output folder %s is not usable: %s\n", folder.c_str(), ImgHelper::LastError().c_str());
     return false;
   }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/runtime/MessageTable.h"
 #include "services/core/Config.h"
+#include "services/imghelper/ImgHelper.h"
 #include "tests/services/ServiceTest.h"
 
 namespace dobrelant::services {
@@ -66,6 +69,27 @@ TEST_F(CaptureSupportTest, LastCaptureIsReplacedWhole) {
   setLastCapturedImagePaths({"/b/3.JPEG"});
   EXPECT_EQ(lastCapturedImagePaths(), std::vector<std::string>{"/b/3.JPEG"});
   setLastCapturedImagePaths({});
+}
+
+// Failure reports come from worker threads while hosts read the texts; under the address
+// sanitizer an unguarded text would show up as a use of freed memory.
+TEST_F(CaptureSupportTest, TextSettingsTakeWritesFromSeveralThreads) {
+  const std::string folder = work.path().string();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &folder] {
+      for (int i = 0; i < 500; ++i) {
+        S::setLastLogInfo(std::string(100 + (i + t) % 50, 'x'));
+        ImgHelper::setLastError(std::string(80 + i % 30, 'y'));
+        if (i % 100 == 0) S::setOutputPath(folder);
+        EXPECT_FALSE(S::LastLogInfo().empty());
+        EXPECT_FALSE(ImgHelper::LastError().empty());
+        EXPECT_FALSE(S::OutputPath().empty());
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(S::OutputPath(), folder);
 }
 
 }  // namespace
