@@ -1,6 +1,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "native/pdf/jfif_reader.h"
 #include "native/pdf/tiff_page_conversion.h"
@@ -31,6 +32,16 @@ T* allocateRecord() {
 void closeInput(i2pdf_input_file* input) {
   if (input->file != nullptr) fclose(input->file);
   input->file = nullptr;
+}
+
+// Paths that differ only in letter case name one file on case-folding file systems; where case
+// matters they may be two different files, and sharing an entry would copy one file's bytes for
+// the other's page.
+bool sameInputFile(const char* known, const char* path) {
+  if (strcasecmp(known, path) != 0) return false;
+  if (strcmp(known, path) == 0) return true;
+  struct stat a, b;
+  return stat(known, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void appendPage(i2pdf_doc* doc, i2pdf_page* page) {
@@ -171,7 +182,7 @@ i2pdf_input_file* open_input_file(i2pdf_doc* doc, const char* path, int scramble
   i2pdf_input_file* input = nullptr;
   for (dlist_node* node = doc->inputs.next; node != &doc->inputs; node = node->next) {
     auto* candidate = reinterpret_cast<i2pdf_input_file*>(node);
-    if (strcasecmp(candidate->path, path) == 0) {
+    if (sameInputFile(candidate->path, path)) {
       input = candidate;
       break;
     }

@@ -26,6 +26,7 @@ char* ec_strdup(allocator_ops* ops, const char* text);
 typedef struct PDFFileWriter {
   char* path;
   FILE* file;
+  char* buffer;  // the stream's buffer: large, so image data leaves in few system calls
 } PDFFileWriter;
 
 PDFFileWriter* PDFFileWriterInit(const char* path, int* code);

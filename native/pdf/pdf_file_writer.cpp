@@ -24,6 +24,9 @@ PDFFileWriter* PDFFileWriterInit(const char* path, int* code) {
     *code = I2PDF_ERR_OPEN;
     return nullptr;
   }
+  static constexpr size_t kStreamBuffer = 256 * 1024;
+  sink->buffer = static_cast<char*>(malloc(kStreamBuffer));
+  if (sink->buffer != nullptr) setvbuf(sink->file, sink->buffer, _IOFBF, kStreamBuffer);
   *code = 0;
   return sink;
 }
@@ -37,6 +40,7 @@ int PDFFileWriterEnd(PDFFileWriter* sink) {
   if (sink == nullptr) return 0;
   int result = 0;
   if (sink->file != nullptr && fclose(sink->file) != 0) result = I2PDF_ERR_WRITE;
+  free(sink->buffer);
   free(sink->path);
   free(sink);
   return result;

@@ -25,12 +25,17 @@ size_t packetLength = 0;
 // Hosts build documents from several threads; the packet buffer is one for the process.
 std::mutex packetLock;
 
+// The date text, cut to the room its place allows (`size` includes the end).
 void formatDate(char* out, size_t size) {
   const time_t now = time(nullptr);
   struct tm local {};
   localtime_r(&now, &local);
-  snprintf(out, size, "%d-%.2d-%.2dT%02d:%02d:%02d%s", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+  char full[96];
+  snprintf(full, sizeof full, "%d-%.2d-%.2dT%02d:%02d:%02d%s", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
            local.tm_hour, local.tm_min, local.tm_sec, local.tm_zone != nullptr ? local.tm_zone : "");
+  const size_t length = strnlen(full, size - 1);
+  memcpy(out, full, length);
+  out[length] = '\0';
 }
 
 const char* buildPacket(size_t* length) {
