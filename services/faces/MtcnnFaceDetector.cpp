@@ -173,13 +173,15 @@ MtcnnFaceDetector::~MtcnnFaceDetector() = default;
 bool MtcnnFaceDetector::loadNetworks(foundation::PlatformError& error) {
   if (networks_->proposal && networks_->refine && networks_->output) return true;
   std::string why;
-  auto open = [&](const char* name) {
+  // The proposal network is planned per pyramid level, so planning it at its stored size would only
+  // cost time and memory.
+  auto open = [&](const char* name, bool plan = true) {
     auto net = tflite::Interpreter::fromFile(modelFolder_ / name, &why);
-    if (net && !net->allocateTensors(&why)) net.reset();
+    if (net && plan && !net->allocateTensors(&why)) net.reset();
     if (!net) error = {kErrorDomain, 1, std::string("Face detector model ") + name + " cannot be loaded: " + why};
     return net;
   };
-  auto proposal = open("pnet.tflite");
+  auto proposal = open("pnet.tflite", false);
   if (!proposal) return false;
   auto refine = open("rnet.tflite");
   if (!refine) return false;
