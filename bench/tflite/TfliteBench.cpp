@@ -1,0 +1,70 @@
+// Load and invoke times of the face models on the runner, one thread. compare.sh runs this beside the
+// WebAssembly reference runtime on the same inputs.
+#include <cstdlib>
+#include <fstream>
+
+#include <benchmark/benchmark.h>
+
+#include "services/inference/tflite/Interpreter.h"
+
+namespace {
+
+using dobrelant::tflite::Interpreter;
+
+std::filesystem::path modelPath(const std::string& name) {
+  return std::filesystem::path(DOBRELANT_SOURCE_DIR) / "third_party" / "face_models" / (name + ".tflite");
+}
+
+// The input compare.sh wrote for this model, or a fixed ramp when run on its own.
+std::vector<std::byte> inputFor(const std::string& name, size_t byteSize) {
+  std::vector<std::byte> bytes(byteSize);
+  if (const char* folder = std::getenv("DOBRELANT_TFLITE_INPUTS")) {
+    std::ifstream file(std::filesystem::path(folder) / (name + ".bin"), std::ios::binary);
+    if (file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(byteSize))) return bytes;
+  }
+  auto* values = reinterpret_cast<float*>(bytes.data());
+  for (size_t i = 0; i < byteSize / sizeof(float); ++i) values[i] = static_cast<float>(i % 255) / 127.5f - 1.0f;
+  return bytes;
+}
+
+void loadModel(benchmark::State& state, const std::string& name) {
+  std::string error;
+  for (auto _ : state) {
+    auto interpreter = Interpreter::fromFile(modelPath(name), &error);
+    if (!interpreter) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(interpreter.get());
+  }
+}
+
+void invokeModel(benchmark::State& state, const std::string& name) {
+  std::string error;
+  auto interpreter = Interpreter::fromFile(modelPath(name), &error);
+  if (!interpreter || !interpreter->allocateTensors(&error) ||
+      !interpreter->copyToInput(0, inputFor(name, interpreter->input(0).byteSize), &error) ||
+      !interpreter->invoke(&error)) {  // the first run also pays for touching fresh memory
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!interpreter->invoke(&error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(loadModel, MobileFaceNet, std::string("MobileFaceNet"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loadModel, onet, std::string("onet"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loadModel, rnet, std::string("rnet"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loadModel, pnet, std::string("pnet"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(invokeModel, MobileFaceNet, std::string("MobileFaceNet"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(invokeModel, onet, std::string("onet"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(invokeModel, rnet, std::string("rnet"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(invokeModel, pnet, std::string("pnet"))->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

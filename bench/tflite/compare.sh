@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Times the face models on our runner (bench_tflite) and on the WebAssembly LiteRT reference in Node,
+# one thread each, on the same inputs, and prints them side by side. Both sides run each model once
+# before timing; load times include planning the graph for its input size.
+# usage: bench/tflite/compare.sh [build folder]   (default build/bench; built in Release)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/bench}
+models=(MobileFaceNet onet rnet pnet)
+repeat=${REPEAT:-20}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOBRELANT_BUILD_BENCH=ON -DDOBRELANT_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target bench_tflite -j "$(nproc)" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Inputs as the face service feeds them: pixels scaled to [-1, 1).
+node -e '
+  const fs = require("fs");
+  const sizes = { MobileFaceNet: 2 * 112 * 112 * 3, onet: 48 * 48 * 3, rnet: 24 * 24 * 3, pnet: 1280 * 960 * 3 };
+  let seed = 1;
+  for (const [name, count] of Object.entries(sizes)) {
+    const values = new Float32Array(count);
+    for (let i = 0; i < count; ++i) { seed = (seed * 1103515245 + 12345) % 2147483648; values[i] = (seed % 256) / 127.5 - 1; }
+    fs.writeFileSync(process.argv[1] + "/" + name + ".bin", Buffer.from(values.buffer));
+  }' "$work"
+
+DOBRELANT_TFLITE_INPUTS="$work" "$build/bench/tflite/bench_tflite" --benchmark_format=json \
+  --benchmark_min_time=1 >"$work/ours.json" 2>/dev/null
+for model in "${models[@]}"; do
+  node tools/tflite_reference/run.cjs third_party/litert third_party/face_models/$model.tflite \
+    "$work/out-$model" "$repeat" "$work/$model.bin" >"$work/reference-$model.json"
+done
+
+python3 - "$work" "${models[@]}" <<'PY'
+import json, sys
+work, models = sys.argv[1], sys.argv[2:]
+ours = {b["name"]: b for b in json.load(open(f"{work}/ours.json"))["benchmarks"]}
+def ms(name):
+    b = ours.get(name)
+    return b["real_time"] if b and b.get("time_unit") == "ms" else float("nan")
+print(f"{'model':<14}{'ours load':>11}{'ref load':>11}{'ours invoke':>13}{'ref invoke':>12}{'speed-up':>10}")
+for model in models:
+    ref = json.load(open(f"{work}/reference-{model}.json"))
+    load = ms(f"loadModel/{model}")
+    invoke = ms(f"invokeModel/{model}")
+    print(f"{model:<14}{load:9.2f}ms{ref['loadMs']:9.2f}ms{invoke:11.3f}ms{ref['invokeMs']:10.3f}ms"
+          f"{ref['invokeMs'] / invoke:9.1f}x")
+PY
