@@ -141,8 +141,13 @@ TEST_F(DocumentService, AMissingPageStopsTheBuildAfterEarlierPagesWereRecompress
   const std::string first = page("first.JPEG");
   const std::string missing = (folder / "missing.JPEG").string();
   const std::string output = (folder / "out" / "doc.pdf").string();
-  for (auto build : {&ImgHelper::createPdfFileFromJpegArray, &ImgHelper::CreateTiffFileFromJpegArray}) {
-    EXPECT_EQ((helper.*build)((folder / "out").string(), {first, missing}, output, DPI::dpi100, DPI::dpi100, 40), 1);
+  const std::string working = (folder / "out").string();
+  const std::vector<std::string> list = {first, missing};
+  for (const bool pdf : {true, false}) {
+    const std::int32_t result =
+        pdf ? helper.createPdfFileFromJpegArray(working, list, output, DPI::dpi100, DPI::dpi100, 40)
+            : helper.CreateTiffFileFromJpegArray(working, list, output, DPI::dpi100, DPI::dpi100, 40);
+    EXPECT_EQ(result, 1);
     EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + missing);
     EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), "Input file not found - " + missing);
     EXPECT_FALSE(fs::exists(output));
