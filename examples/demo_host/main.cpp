@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "examples/demo_host/DemoSteps.h"
+#include "examples/demo_host/FaceStep.h"
+#include "examples/demo_host/FlatDocumentStep.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
@@ -13,5 +15,7 @@ int main(int argc, char** argv) {
   if (!demo::useOutputFolder(argv[1])) return 1;
   const auto pages = demo::writePages(photos);
   demo::writeDocumentsAndCodes(pages, argv[1]);
+  demo::writeFlatDocuments(pages, argv[1]);
+  demo::detectAndMatchFaces();
   return pages.empty() ? 1 : 0;
 }
