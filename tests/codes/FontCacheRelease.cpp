@@ -1,6 +1,5 @@
-// Pango, Cairo and fontconfig keep their font caches for the life of the process; the leak checker
+// Pango and fontconfig keep their font caches for the life of the process; the leak checker
 // would report them at exit. Released once every test has run, when no caption is drawn any more.
-#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
@@ -12,7 +11,6 @@ class FontCacheRelease : public ::testing::Environment {
  public:
   void TearDown() override {
     pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
     FcFini();
   }
 };
