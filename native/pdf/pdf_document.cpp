@@ -76,7 +76,9 @@ int describeTiffPage(i2pdf_input_file* input, int number, i2pdf_page* page) {
         }
       }
     } else if (info.compression == 7) {
-      page->type = info.photometric == 2 ? I2PDF_PAGE_TIFF_JPEG_RGB : I2PDF_PAGE_TIFF_JPEG_GRAY;
+      // YCbCr pages are colour too; calling them grey would put three components in DeviceGray.
+      const bool colour = info.photometric == 2 || info.photometric == 6;
+      page->type = colour ? I2PDF_PAGE_TIFF_JPEG_RGB : I2PDF_PAGE_TIFF_JPEG_GRAY;
     } else if (info.compression == 6) {
       if (info.number_of_strips > 1) {
         status = I2PDF_ERR_UNSUPPORTED;

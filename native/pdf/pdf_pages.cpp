@@ -147,10 +147,11 @@ int writeImageDictionary(i2pdf_doc* doc, const i2pdf_page* page, long long lengt
                         "8/Filter/DCTDecode/ColorSpace %d 0 R/Length %d>>\nstream\n",
                         object, page->width, page->height, doc->colour_space_object, len);
     case I2PDF_PAGE_TIFF_JPEG_RGB:
+      // RGB pages store RGB samples; YCbCr pages need the decoder's colour transform.
       return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
                         "%d 0 obj\n<</Type/XObject/Subtype/Image/Name/Im1/Width %d/Height %d/BitsPerComponent "
-                        "8/Filter/DCTDecode/ColorSpace /DeviceRGB /DecodeParms <</ColorTransform 0>>/Length %d>>\nstream\n",
-                        object, page->width, page->height, len);
+                        "8/Filter/DCTDecode/ColorSpace /DeviceRGB /DecodeParms <</ColorTransform %d>>/Length %d>>\nstream\n",
+                        object, page->width, page->height, page->photometric == 6 ? 1 : 0, len);
     default:
       return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
                         "%d 0 obj\n<</Type/XObject/Subtype/Image/Name/Im1/Width %d/Height %d/BitsPerComponent "

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "native/pdf/i2pdf.h"
@@ -269,6 +270,56 @@ TEST_F(TiffPagesInPdf, JpegPagesAreRebuiltAndRender) {
   const auto pdf = write(dir / "jpeg.tif");
   EXPECT_NE(pdf.object(9).find("/Filter/DCTDecode/ColorSpace /DeviceGray"), std::string::npos);
   expectRendersAt(160, 96);
+}
+
+// Pixel (x, y) of a binary PPM as red, green and blue.
+std::array<int, 3> ppmPixel(const std::filesystem::path& path, int x, int y) {
+  const auto bytes = readFile(path);
+  int width = 0, height = 0, depth = 0, consumed = 0;
+  if (std::sscanf(reinterpret_cast<const char*>(bytes.data()), "P6 %d %d %d%n", &width, &height, &depth, &consumed) != 3) return {};
+  const size_t at = static_cast<size_t>(consumed) + 1 + (static_cast<size_t>(y) * width + x) * 3;
+  if (at + 2 >= bytes.size()) return {};
+  return {bytes[at], bytes[at + 1], bytes[at + 2]};
+}
+
+std::array<int, 3> tiffPixel(const std::filesystem::path& path, int x, int y) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
+  TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
+  TIFFClose(tif);
+  const uint32_t p = raster[static_cast<size_t>(y) * width + static_cast<size_t>(x)];
+  return {static_cast<int>(TIFFGetR(p)), static_cast<int>(TIFFGetG(p)), static_cast<int>(TIFFGetB(p))};
+}
+
+TEST_F(TiffPagesInPdf, ColourJpegPagesKeepTheirColours) {
+  if (checkWith("pdftoppm", "-v") < 0) GTEST_SKIP() << "pdftoppm is not installed";
+  for (int photometric : {PHOTOMETRIC_RGB, PHOTOMETRIC_YCBCR}) {
+    TiffPageSpec page;
+    page.width = 160;
+    page.height = 64;
+    page.samples = 3;
+    page.photometric = photometric;
+    page.compression = COMPRESSION_JPEG;
+    page.rowsPerStrip = 32;
+    writeTiff(dir / "colour.tif", {page});
+    const auto pdf = write(dir / "colour.tif");
+    EXPECT_NE(pdf.object(7).find("/ProcSet [/PDF/ImageC]"), std::string::npos);
+    EXPECT_NE(pdf.object(9).find(photometric == PHOTOMETRIC_RGB ? "<</ColorTransform 0>>" : "<</ColorTransform 1>>"),
+              std::string::npos);
+    std::string report;
+    ASSERT_EQ(checkWith("pdftoppm", "-r 300 -singlefile " + (dir / "out.pdf").string() + " " + (dir / "render").string(),
+                        &report),
+              0)
+        << report;
+    for (const auto& [x, y] : {std::pair{20, 10}, std::pair{100, 40}, std::pair{150, 60}}) {
+      const auto expected = tiffPixel(dir / "colour.tif", x, y);
+      const auto rendered = ppmPixel(dir / "render.ppm", x, y);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(rendered[c], expected[c], 40) << photometric << " at " << x << "," << y;
+    }
+  }
 }
 
 }  // namespace
