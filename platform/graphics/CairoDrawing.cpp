@@ -20,6 +20,17 @@ CairoSurface surfaceReading(const Bitmap& bitmap) {
       cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, bitmap.stride));
 }
 
+// True when every source pixel lands exactly on one device pixel (quarter turns, mirrors and
+// whole-pixel moves at unit scale): sampling the nearest pixel is then exact, and Cairo copies
+// such drawings far faster than it filters them.
+bool movesWholePixels(const cairo_matrix_t& m) {
+  const auto isUnitOrZero = [](double v) { return std::abs(v) < 1e-9 || std::abs(std::abs(v) - 1) < 1e-9; };
+  const auto isWhole = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
+  const bool axisAligned = (std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9) || (std::abs(m.xx) < 1e-9 && std::abs(m.yy) < 1e-9);
+  return axisAligned && isUnitOrZero(m.xx) && isUnitOrZero(m.xy) && isUnitOrZero(m.yx) && isUnitOrZero(m.yy) &&
+         isWhole(m.x0) && isWhole(m.y0);
+}
+
 }  // namespace
 
 CairoCanvas makeCanvas(int pixelWidth, int pixelHeight) {
@@ -46,7 +57,10 @@ void paintBitmap(cairo_t* context, const Bitmap& bitmap, const Rect& userRect, c
   cairo_transform(context, &matrix);
   cairo_set_source_surface(context, source.get(), 0, 0);
   cairo_pattern_set_extend(cairo_get_source(context), CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(cairo_get_source(context), CAIRO_FILTER_GOOD);
+  cairo_matrix_t pixelToDevice;
+  cairo_get_matrix(context, &pixelToDevice);
+  cairo_pattern_set_filter(cairo_get_source(context),
+                           movesWholePixels(pixelToDevice) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_fill(context);
   cairo_restore(context);
 }

@@ -10,37 +10,45 @@ namespace dobrelant::graphics {
 namespace {
 
 // The colour-controls filter's luminance weights (Rec. 709 rounded as the filter publishes them).
-constexpr double kRedWeight = 0.2125;
-constexpr double kGreenWeight = 0.7154;
-constexpr double kBlueWeight = 0.0721;
+constexpr float kRedWeight = 0.2125f;
+constexpr float kGreenWeight = 0.7154f;
+constexpr float kBlueWeight = 0.0721f;
 
 }  // namespace
 
 // Works on the stored 8-bit sRGB values, unpremultiplied: saturation mixes each colour with its
 // luminance, brightness is added, contrast scales around mid-grey; results are clamped to 0..1.
+// For an opaque pixel that is one linear form per channel, out = k1 v + k2 L + k3 (in 0..255),
+// computed without the division that semi-transparent pixels need.
 Image colorControls(const Image& image, double saturation, double brightness, double contrast) {
   if (image.empty() || !isWellFormed(*image.bitmap())) return {};
   const Bitmap& source = *image.bitmap();
   Bitmap result(source.width, source.height);
+  const float k1 = static_cast<float>(contrast * saturation);
+  const float k2 = static_cast<float>(contrast * (1 - saturation));
+  const float k3 = static_cast<float>(255 * (contrast * (brightness - 0.5) + 0.5));
+  const auto opaqueChannel = [&](float value, float luminance) {
+    return static_cast<std::uint8_t>(std::clamp(k1 * value + k2 * luminance + k3, 0.0f, 255.0f) + 0.5f);
+  };
   for (int y = 0; y < source.height; ++y) {
     const std::uint8_t* from = source.row(y);
     std::uint8_t* to = result.row(y);
     for (int x = 0; x < source.width; ++x, from += 4, to += 4) {
-      const double alpha = from[3] / 255.0;
       to[3] = from[3];
+      if (from[3] == 255) {
+        const float luminance = kRedWeight * from[2] + kGreenWeight * from[1] + kBlueWeight * from[0];
+        for (int channel = 0; channel < 3; ++channel) to[channel] = opaqueChannel(from[channel], luminance);
+        continue;
+      }
       if (from[3] == 0) {
         std::memset(to, 0, 3);
         continue;
       }
-      const double blue = from[0] / 255.0 / alpha;
-      const double green = from[1] / 255.0 / alpha;
-      const double red = from[2] / 255.0 / alpha;
-      const double luminance = kRedWeight * red + kGreenWeight * green + kBlueWeight * blue;
-      const double straight[] = {blue, green, red};
+      const double alpha = from[3] / 255.0;
+      const double straight[] = {from[0] / 255.0 / alpha, from[1] / 255.0 / alpha, from[2] / 255.0 / alpha};
+      const double luminance = kRedWeight * straight[2] + kGreenWeight * straight[1] + kBlueWeight * straight[0];
       for (int channel = 0; channel < 3; ++channel) {
-        double value = luminance + saturation * (straight[channel] - luminance);
-        value += brightness;
-        value = (value - 0.5) * contrast + 0.5;
+        const double value = ((luminance + saturation * (straight[channel] - luminance)) + brightness - 0.5) * contrast + 0.5;
         to[channel] = static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * alpha * 255));
       }
     }

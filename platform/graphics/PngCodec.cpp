@@ -1,6 +1,7 @@
 #include "platform/graphics/PngCodec.h"
 
 #include <cstring>
+#include <new>
 
 #include <png.h>
 
@@ -49,6 +50,50 @@ Bitmap unpremultiplied(const Bitmap& source) {
   return straight;
 }
 
+// The full libpng interface, for the compression settings: pages are re-encoded on every turn,
+// so speed matters more than the last few percent of size. libpng reports failures by
+// longjmp to the setjmp in write(); only libpng's C frames lie in between.
+class PngWriter {
+ public:
+  PngWriter() {
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png_) info_ = png_create_info_struct(png_);
+  }
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+  ~PngWriter() { png_destroy_write_struct(&png_, &info_); }
+
+  bool write(const Bitmap& straight, std::vector<std::uint8_t>& out) {
+    if (!png_ || !info_) return false;
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_set_write_fn(png_, &out, append, nullptr);
+    png_set_IHDR(png_, info_, static_cast<png_uint_32>(straight.width), static_cast<png_uint_32>(straight.height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png_, 3);
+    png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_write_info(png_, info_);
+    png_set_bgr(png_);
+    for (int y = 0; y < straight.height; ++y) png_write_row(png_, straight.row(y));
+    png_write_end(png_, nullptr);
+    return true;
+  }
+
+ private:
+  static void append(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bool stored = true;
+    try {
+      out->insert(out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+      stored = false;  // an exception must not unwind through libpng's C frames
+    }
+    if (!stored) png_error(png, "out of memory");
+  }
+
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+};
+
 }  // namespace
 
 bool looksLikePNG(std::span<const std::uint8_t> bytes) {
@@ -71,20 +116,9 @@ std::optional<Image> decodePNGData(std::span<const std::uint8_t> bytes, double s
 
 std::vector<std::uint8_t> encodePNGBitmap(const Bitmap& upright) {
   const Bitmap straight = unpremultiplied(upright);
-  PngImage png;
-  png.image.width = static_cast<png_uint_32>(straight.width);
-  png.image.height = static_cast<png_uint_32>(straight.height);
-  png.image.format = PNG_FORMAT_BGRA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(png.image, size, 0, straight.pixels.data(), straight.stride, nullptr)) {
-    return {};
-  }
-  std::vector<std::uint8_t> bytes(size);
-  if (!png_image_write_to_memory(&png.image, bytes.data(), &size, 0, straight.pixels.data(), straight.stride,
-                                 nullptr)) {
-    return {};
-  }
-  bytes.resize(size);
+  std::vector<std::uint8_t> bytes;
+  PngWriter writer;
+  if (!writer.write(straight, bytes)) return {};
   return bytes;
 }
 

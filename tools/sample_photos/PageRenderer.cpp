@@ -6,6 +6,7 @@
 #include <string>
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <opencv2/imgproc.hpp>
 
@@ -105,6 +106,12 @@ cv::Mat renderPage(int pixelWidth, Random& random) {
   cv::Mat bgr;
   cv::cvtColor(bgrx, bgr, cv::COLOR_BGRA2BGR);
   return bgr;
+}
+
+void releaseFontCaches() {
+  pango_cairo_font_map_set_default(nullptr);
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace sample_photos

@@ -9,4 +9,8 @@ namespace sample_photos {
 // with a heading, paragraphs, a ruled table and a signature line, as 8-bit BGR.
 cv::Mat renderPage(int pixelWidth, Random& random);
 
+// Frees the font caches that Pango, Cairo and fontconfig keep for the life of the process, so a
+// leak checker sees a clean exit. No page may be rendered afterwards.
+void releaseFontCaches();
+
 }  // namespace sample_photos

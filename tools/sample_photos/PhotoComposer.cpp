@@ -56,6 +56,19 @@ std::array<cv::Point2d, 4> pageQuad(cv::Size photo, Random& random) {
   return quad;
 }
 
+// The mask moved by `offset` and blurred by `sigma` pixels. A shadow has no detail, so the blur
+// runs on an eighth of the resolution: a full-size kernel that wide would take seconds.
+cv::Mat softShadow(const cv::Mat& mask, const cv::Matx23d& offset, double sigma) {
+  constexpr double kReduction = 8;
+  cv::Mat small, moved, shadow;
+  cv::resize(mask, small, cv::Size(), 1 / kReduction, 1 / kReduction, cv::INTER_AREA);
+  const cv::Matx23d smallOffset(1, 0, offset(0, 2) / kReduction, 0, 1, offset(1, 2) / kReduction);
+  cv::warpAffine(small, moved, smallOffset, small.size());
+  cv::GaussianBlur(moved, moved, cv::Size(0, 0), sigma / kReduction);
+  cv::resize(moved, shadow, mask.size(), 0, 0, cv::INTER_LINEAR);
+  return shadow;
+}
+
 // Multiplies the photo by a light that falls off across it and towards the edges.
 void applyLighting(cv::Mat& photo, Random& random) {
   const double angle = random.uniform(0, 2 * CV_PI);
@@ -92,29 +105,25 @@ SamplePhoto composePhoto(Random& random) {
   for (int i = 0; i < 4; ++i) target[i] = cv::Point2f(static_cast<float>(quad[i].x - 0.5), static_cast<float>(quad[i].y - 0.5));
   const cv::Mat homography = cv::getPerspectiveTransform(source, target);
 
-  cv::Mat pageFloat, warpedPage, mask;
-  page.convertTo(pageFloat, CV_32FC3);
-  cv::warpPerspective(pageFloat, warpedPage, homography, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+  cv::Mat warpedPage, mask;
+  cv::warpPerspective(page, warpedPage, homography, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
   cv::warpPerspective(cv::Mat(page.size(), CV_32FC1, cv::Scalar(1)), mask, homography, size, cv::INTER_LINEAR,
                       cv::BORDER_CONSTANT);
 
-  cv::Mat photo;
-  renderBackground(size, random).convertTo(photo, CV_32FC3);
+  cv::Mat photo = renderBackground(size, random);
 
   // A soft shadow under the sheet, cast away from the light.
   const double shift = 0.006 * std::min(size.width, size.height);
-  cv::Mat shadow;
   const cv::Matx23d offset(1, 0, random.uniform(-shift, shift), 0, 1, random.uniform(0, 2 * shift));
-  cv::warpAffine(mask, shadow, offset, size);
-  cv::GaussianBlur(shadow, shadow, cv::Size(0, 0), 4 * shift);
+  const cv::Mat shadow = softShadow(mask, offset, 4 * shift);
   const float darkness = static_cast<float>(random.uniform(0.25, 0.55));
   for (int y = 0; y < size.height; ++y) {
     auto* pixel = photo.ptr<cv::Vec3f>(y);
-    const auto* ink = warpedPage.ptr<cv::Vec3f>(y);
+    const auto* ink = warpedPage.ptr<cv::Vec3b>(y);
     const float* cover = mask.ptr<float>(y);
     const float* shade = shadow.ptr<float>(y);
     for (int x = 0; x < size.width; ++x)
-      pixel[x] = pixel[x] * (1 - darkness * shade[x]) * (1 - cover[x]) + ink[x] * cover[x];
+      pixel[x] = pixel[x] * (1 - darkness * shade[x]) * (1 - cover[x]) + cv::Vec3f(ink[x]) * cover[x];
   }
 
   applyLighting(photo, random);

@@ -15,6 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/graphics/ImageCodec.h"
+#include "tools/sample_photos/PageRenderer.h"
 #include "tools/sample_photos/PhotoComposer.h"
 
 namespace {
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  struct FontCachesRelease {
+    ~FontCachesRelease() { sample_photos::releaseFontCaches(); }
+  } fontCaches;
   nlohmann::json photos = nlohmann::json::array();
   for (unsigned long n = 1; n <= count; ++n) {
     sample_photos::Random random(static_cast<std::uint32_t>(seed) ^ static_cast<std::uint32_t>(n * 0x9E3779B9ul));
