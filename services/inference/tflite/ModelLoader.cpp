@@ -151,6 +151,24 @@ bool checkWindow(const Operation& op, std::string* error) {
   return true;
 }
 
+// The arithmetic operators' options hold only an activation; absent options mean none.
+template <typename Options>
+bool readElementwise(const Options* options, Operation& op, std::string* error) {
+  return !options || readActivation(options->fused_activation_function(), op, error);
+}
+
+// CONV_2D and DEPTHWISE_CONV_2D options share these fields.
+template <typename Options>
+bool readConvolution(const Options* options, Operation& op, std::string* error) {
+  if (!options) return fail(error, op.name + " has no options");
+  op.strideH = options->stride_h();
+  op.strideW = options->stride_w();
+  op.dilationH = options->dilation_h_factor();
+  op.dilationW = options->dilation_w_factor();
+  return readPadding(options->padding(), op, error) &&
+         readActivation(options->fused_activation_function(), op, error) && checkWindow(op, error);
+}
+
 // Operator kinds by file code, with how many inputs each takes (the last `optional` may be absent).
 struct KindSpec {
   OpKind kind;
@@ -186,38 +204,14 @@ std::optional<KindSpec> kindOf(int code) {
 
 bool readOptions(const fb::Operator& source, Operation& op, std::string* error) {
   switch (op.kind) {
-    case OpKind::Add:
-      if (auto* o = source.builtin_options_as_AddOptions()) return readActivation(o->fused_activation_function(), op, error);
-      return true;
-    case OpKind::Sub:
-      if (auto* o = source.builtin_options_as_SubOptions()) return readActivation(o->fused_activation_function(), op, error);
-      return true;
-    case OpKind::Mul:
-      if (auto* o = source.builtin_options_as_MulOptions()) return readActivation(o->fused_activation_function(), op, error);
-      return true;
-    case OpKind::Div:
-      if (auto* o = source.builtin_options_as_DivOptions()) return readActivation(o->fused_activation_function(), op, error);
-      return true;
-    case OpKind::Conv2D: {
-      const auto* o = source.builtin_options_as_Conv2DOptions();
-      if (!o) return fail(error, op.name + " has no options");
-      op.strideH = o->stride_h();
-      op.strideW = o->stride_w();
-      op.dilationH = o->dilation_h_factor();
-      op.dilationW = o->dilation_w_factor();
-      return readPadding(o->padding(), op, error) && readActivation(o->fused_activation_function(), op, error) &&
-             checkWindow(op, error);
-    }
-    case OpKind::DepthwiseConv2D: {
-      const auto* o = source.builtin_options_as_DepthwiseConv2DOptions();
-      if (!o) return fail(error, op.name + " has no options");
-      op.strideH = o->stride_h();
-      op.strideW = o->stride_w();
-      op.dilationH = o->dilation_h_factor();
-      op.dilationW = o->dilation_w_factor();
-      return readPadding(o->padding(), op, error) && readActivation(o->fused_activation_function(), op, error) &&
-             checkWindow(op, error);
-    }
+    case OpKind::Add: return readElementwise(source.builtin_options_as_AddOptions(), op, error);
+    case OpKind::Sub: return readElementwise(source.builtin_options_as_SubOptions(), op, error);
+    case OpKind::Mul: return readElementwise(source.builtin_options_as_MulOptions(), op, error);
+    case OpKind::Div: return readElementwise(source.builtin_options_as_DivOptions(), op, error);
+    case OpKind::Conv2D:
+      return readConvolution(source.builtin_options_as_Conv2DOptions(), op, error);
+    case OpKind::DepthwiseConv2D:
+      return readConvolution(source.builtin_options_as_DepthwiseConv2DOptions(), op, error);
     case OpKind::FullyConnected: {
       const auto* o = source.builtin_options_as_FullyConnectedOptions();
       if (!o) return true;
@@ -278,23 +272,7 @@ bool readOptions(const fb::Operator& source, Operation& op, std::string* error) 
   }
 }
 
-// Which operands must be constant: weights and biases, and the integer operands that fix shapes.
-bool operandMustBeConstant(OpKind kind, size_t position) {
-  switch (kind) {
-    case OpKind::Conv2D:
-    case OpKind::DepthwiseConv2D:
-    case OpKind::FullyConnected:
-    case OpKind::Sum:
-    case OpKind::ReduceMax:
-    case OpKind::Mean:
-    case OpKind::Reshape:
-    case OpKind::StridedSlice:
-      return position >= 1;
-    default:
-      return false;
-  }
-}
-
+// The integer operands that fix axes, shapes and slice bounds.
 bool operandIsIndex(OpKind kind, size_t position) {
   switch (kind) {
     case OpKind::Sum:
@@ -306,6 +284,12 @@ bool operandIsIndex(OpKind kind, size_t position) {
     default:
       return false;
   }
+}
+
+// Index operands, weights and biases: shapes are planned and weights packed before the first run.
+bool operandMustBeConstant(OpKind kind, size_t position) {
+  const bool weights = kind == OpKind::Conv2D || kind == OpKind::DepthwiseConv2D || kind == OpKind::FullyConnected;
+  return operandIsIndex(kind, position) || (weights && position >= 1);
 }
 
 class Loader {
