@@ -1,10 +1,11 @@
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Console.h"
 #include "platform/graphics/ImageCodec.h"
-#include "platform/runtime/IntegerArguments.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
 #include "services/imghelper/ImgHelperMessageGroups.h"
@@ -139,18 +140,18 @@ void addDocumentMessages(runtime::MessageTable& t) {
   using Integer = std::int64_t;
   using Pages = std::vector<std::string>;
   // Enumerations arrive as plain integers and are passed on unchecked; the resolution rule turns
-  // an unknown value into 200 dots per inch.
+  // an unknown value into 200 dots per inch. A quality beyond 32 bits is held to that range (the
+  // JPEG coder takes 1 to 100 in any case).
   using Builder = Integer(ImgHelper&, const std::string&, const Pages&, const std::string&, Integer, Integer, Integer);
-  t.add<Builder>("CreateTiffFileFromJpegArray::::::", [](ImgHelper& h, const std::string& folder, const Pages& pages,
-                                                         const std::string& output, Integer x, Integer y, Integer q) {
-    return h.CreateTiffFileFromJpegArray(folder, pages, output, static_cast<DPI>(x), static_cast<DPI>(y),
-                                         runtime::narrowTo32(q).value_or(-1));
-  });
-  t.add<Builder>("CreatePdfFileFromJpegArray::::::", [](ImgHelper& h, const std::string& folder, const Pages& pages,
-                                                        const std::string& output, Integer x, Integer y, Integer q) {
-    return h.createPdfFileFromJpegArray(folder, pages, output, static_cast<DPI>(x), static_cast<DPI>(y),
-                                        runtime::narrowTo32(q).value_or(-1));
-  });
+  const auto entry = [](auto build) {
+    return [build](ImgHelper& h, const std::string& folder, const Pages& pages, const std::string& output,
+                   Integer x, Integer y, Integer quality) -> Integer {
+      const auto quality32 = static_cast<std::int32_t>(std::clamp<Integer>(quality, INT32_MIN, INT32_MAX));
+      return (h.*build)(folder, pages, output, static_cast<DPI>(x), static_cast<DPI>(y), quality32);
+    };
+  };
+  t.add<Builder>("CreateTiffFileFromJpegArray::::::", entry(&ImgHelper::CreateTiffFileFromJpegArray));
+  t.add<Builder>("CreatePdfFileFromJpegArray::::::", entry(&ImgHelper::createPdfFileFromJpegArray));
   // The text entries never fill their error out-parameter: every outcome is in the text.
   using Build = std::string(ImgHelper&, const Pages&, const std::string&, runtime::ErrorOut);
   t.add<Build>("BuildTiff:::", [](ImgHelper& h, const Pages& pages, const std::string& output, runtime::ErrorOut) {
