@@ -4,25 +4,16 @@
 #include "native/imagehelper/ImageHelper.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/pdf/fixtures/PdfInspection.h"
+#include "tests/documents/BuilderFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace dobrelant::testing;
 
-class PdfBuilder : public ::testing::Test {
+class PdfBuilder : public BuilderFixture<ImageHelper_CreatePdfFileFromJpegArray> {
  protected:
-  void SetUp() override { handle = ImageHelper_Init(); }
-  void TearDown() override { ImageHelper_UInit(handle); }
-  int build(std::vector<std::string> pages, int x = 200, int y = 200, int quality = 40) {
-    std::vector<char*> pointers;
-    for (auto& page : pages) pointers.push_back(page.data());
-    return ImageHelper_CreatePdfFileFromJpegArray(handle, dir.path().c_str(), pointers.data(),
-                                                  static_cast<int32_t>(pointers.size()), output().c_str(), x, y, quality);
-  }
-  std::filesystem::path output() const { return dir / "out.pdf"; }
-  TempDir dir;
-  ImageHelperHandle handle = nullptr;
+  PdfBuilder() : BuilderFixture("out.pdf") {}
 };
 
 TEST_F(PdfBuilder, EmbedsEveryPageUnchanged) {

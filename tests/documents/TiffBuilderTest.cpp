@@ -8,6 +8,7 @@
 #include "native/imagehelper/ImageHelper.h"
 #include "native/imagehelper/TiffBuilder.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
+#include "tests/documents/BuilderFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -42,19 +43,9 @@ std::vector<PageTags> readPages(const std::filesystem::path& path) {
   return pages;
 }
 
-class TiffBuilder : public ::testing::Test {
+class TiffBuilder : public BuilderFixture<ImageHelper_CreateTiffFileFromJpegArray> {
  protected:
-  void SetUp() override { handle = ImageHelper_Init(); }
-  void TearDown() override { ImageHelper_UInit(handle); }
-  int build(std::vector<std::string> pages, int x = 200, int y = 200, int quality = 40) {
-    std::vector<char*> pointers;
-    for (auto& page : pages) pointers.push_back(page.data());
-    return ImageHelper_CreateTiffFileFromJpegArray(handle, dir.path().c_str(), pointers.data(),
-                                                   static_cast<int32_t>(pointers.size()), output().c_str(), x, y, quality);
-  }
-  std::filesystem::path output() const { return dir / "out.tif"; }
-  TempDir dir;
-  ImageHelperHandle handle = nullptr;
+  TiffBuilder() : BuilderFixture("out.tif") {}
 };
 
 TEST_F(TiffBuilder, WritesOneJpegDirectoryPerPageInOrder) {
