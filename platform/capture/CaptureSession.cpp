@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "platform/capture/ReleaseElsewhere.h"
 #include "platform/foundation/Console.h"
 
 namespace dobrelant::capture {
@@ -123,7 +124,10 @@ bool CaptureSession::isRunning() const {
 void CaptureSession::scheduleTick(std::uint64_t generation, std::chrono::milliseconds delay) {
   std::weak_ptr<CaptureSession> weakSelf = weak_from_this();
   auto task = [weakSelf, generation] {
-    if (auto self = weakSelf.lock()) self->tick(generation);
+    if (auto self = weakSelf.lock()) {
+      self->tick(generation);
+      releaseElsewhere(std::move(self));  // the session owns this queue
+    }
   };
   if (delay.count() == 0) queue_->async(std::move(task));
   else queue_->asyncAfter(delay, std::move(task));

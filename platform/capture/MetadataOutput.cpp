@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/capture/CaptureSession.h"
+#include "platform/capture/ReleaseElsewhere.h"
 #include "platform/foundation/Console.h"
 
 namespace dobrelant::capture {
@@ -107,6 +108,7 @@ void MetadataOutput::receive(const CaptureFrame& frame) {
     if (auto self = weakSelf.lock()) {
       self->read(frame);
       self->reading_ = false;
+      releaseElsewhere(std::move(self));  // the output owns this queue
     }
   });
 }
@@ -131,6 +133,7 @@ void MetadataOutput::read(const CaptureFrame& frame) {
     auto self = weakSelf.lock();
     auto d = delegate.lock();
     if (self && d) d->metadataOutput(*self, objects, connection);
+    releaseElsewhere(std::move(self), std::move(d));  // either may own the delegate's queue
   });
 }
 

@@ -1,5 +1,7 @@
 #include "platform/capture/VideoDataOutput.h"
 
+#include "platform/capture/ReleaseElsewhere.h"
+
 namespace dobrelant::capture {
 
 void VideoDataOutput::setSampleBufferDelegate(std::weak_ptr<VideoDataOutputSampleBufferDelegate> delegate,
@@ -27,8 +29,10 @@ void VideoDataOutput::receive(const CaptureFrame& frame) {
   queue->async([weakSelf, delegate, frame] {
     auto self = weakSelf.lock();
     if (!self) return;
-    if (auto d = delegate.lock()) d->captureOutput(*self, SampleBuffer{frame.pixels, frame.time}, frame.connection);
+    auto d = delegate.lock();
+    if (d) d->captureOutput(*self, SampleBuffer{frame.pixels, frame.time}, frame.connection);
     --self->inFlight_;
+    releaseElsewhere(std::move(self), std::move(d));  // either may own the delegate's queue
   });
 }
 
