@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/foundation/Folders.h"
-#include "platform/ui/Rendering.h"
+#include "platform/graphics/ImageCodec.h"
 
 namespace dobrelant::ui {
 
@@ -23,8 +23,8 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view fu
 
 std::optional<graphics::Image> Bundle::image(std::string_view name) const {
   const std::string base = "images/" + std::string(name);
-  if (auto path = pathForResource(base + "@2x.png")) return readPNG(*path, 2.0);
-  if (auto path = pathForResource(base + ".png")) return readPNG(*path, 1.0);
+  if (auto path = pathForResource(base + "@2x.png")) return graphics::loadImageFile(*path, 2.0);
+  if (auto path = pathForResource(base + ".png")) return graphics::loadImageFile(*path, 1.0);
   return std::nullopt;
 }
 

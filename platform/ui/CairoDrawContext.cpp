@@ -12,10 +12,10 @@ namespace dobrelant::ui {
 
 using graphics::Rect;
 
-CairoSurface surfaceOver(const graphics::Bitmap& bitmap) {
+graphics::CairoSurface surfaceOver(const graphics::Bitmap& bitmap) {
   // Cairo only reads a source surface; the cast does not let it write the shared pixels.
   auto* data = const_cast<unsigned char*>(bitmap.pixels.data());
-  return CairoSurface(
+  return graphics::CairoSurface(
       cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, bitmap.stride));
 }
 
@@ -217,8 +217,8 @@ void CairoDrawContext::drawText(std::string_view text, const Rect& rect, const T
 
 graphics::Size measureText(std::string_view text, const TextStyle& style, graphics::Size largest) {
   if (text.empty()) return {0, 0};
-  CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
-  Cairo cr(cairo_create(surface.get()));
+  graphics::CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+  graphics::CairoContext cr(cairo_create(surface.get()));
   Layout layout = makeLayout(cr.get(), text, style, largest);
   graphics::Size size = logicalSize(layout.get());
   if (std::isfinite(largest.width)) size.width = std::min(size.width, largest.width);

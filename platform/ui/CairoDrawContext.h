@@ -2,8 +2,7 @@
 // Cairo behind the view layer's drawing interfaces; private to this module.
 #include <cairo.h>
 
-#include <memory>
-
+#include "platform/graphics/CairoDrawing.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/DrawContext.h"
 
@@ -27,17 +26,8 @@ class CairoDrawContext final : public DrawContext {
   cairo_t* cr_;
 };
 
-struct CairoSurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct CairoDeleter {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
-using Cairo = std::unique_ptr<cairo_t, CairoDeleter>;
-
 // A Cairo surface over a bitmap's pixels (same layout); the bitmap must outlive it.
-CairoSurface surfaceOver(const graphics::Bitmap& bitmap);
+graphics::CairoSurface surfaceOver(const graphics::Bitmap& bitmap);
 
 // Adds the path's elements to the current Cairo path.
 void addPath(cairo_t* cr, const Path& path);

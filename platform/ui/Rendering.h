@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <optional>
 
 #include "platform/graphics/Image.h"
 
@@ -12,8 +11,7 @@ class View;
 // bounds size at `scale` pixels per point. Main thread only.
 graphics::Image renderView(View& view, double scale = 1.0);
 
-// PNG files for screenshots and the bundle's icons (Cairo's codec; the image is written upright).
+// Saves a screenshot as a PNG file, upright; false when it cannot be written.
 bool writePNG(const graphics::Image& image, const std::filesystem::path& path);
-std::optional<graphics::Image> readPNG(const std::filesystem::path& path, double scale = 1.0);
 
 }  // namespace dobrelant::ui

@@ -1,7 +1,8 @@
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <fstream>
 
+#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/CairoDrawContext.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/View.h"
@@ -116,7 +117,7 @@ class ViewRenderer {
       auto bitmap = std::make_shared<graphics::Bitmap>(w, h);
       {
         auto surface = surfaceOver(*bitmap);
-        Cairo content(cairo_create(surface.get()));
+        graphics::CairoContext content(cairo_create(surface.get()));
         cairo_scale(content.get(), scale_, scale_);
         cairo_translate(content.get(), -view.boundsOrigin_.x, -view.boundsOrigin_.y);
         CairoDrawContext context(content.get());
@@ -147,7 +148,7 @@ graphics::Image renderView(View& view, double scale) {
   auto bitmap = std::make_shared<graphics::Bitmap>(w, h);
   {
     auto surface = surfaceOver(*bitmap);
-    Cairo cr(cairo_create(surface.get()));
+    graphics::CairoContext cr(cairo_create(surface.get()));
     cairo_scale(cr.get(), scale, scale);
     ViewRenderer(scale).render(cr.get(), view, true);
     cairo_surface_flush(surface.get());
@@ -156,41 +157,11 @@ graphics::Image renderView(View& view, double scale) {
 }
 
 bool writePNG(const graphics::Image& image, const std::filesystem::path& path) {
-  if (image.empty()) return false;
-  const auto& source = *image.bitmap();
-  const bool swaps = image.swapsAxes();
-  graphics::Bitmap upright(swaps ? source.height : source.width, swaps ? source.width : source.height);
-  auto surface = surfaceOver(upright);
-  {
-    Cairo cr(cairo_create(surface.get()));
-    CairoDrawContext context(cr.get());
-    context.drawImage(graphics::Image(image.bitmap(), 1.0, image.orientation()),
-                      {{0, 0}, {static_cast<double>(upright.width), static_cast<double>(upright.height)}},
-                      std::nullopt);
-  }
-  cairo_surface_flush(surface.get());
-  return cairo_surface_write_to_png(surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
-}
-
-std::optional<graphics::Image> readPNG(const std::filesystem::path& path, double scale) {
-  CairoSurface surface(cairo_image_surface_create_from_png(path.c_str()));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-  CairoSurface argb(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface.get()),
-                                               cairo_image_surface_get_height(surface.get())));
-  {
-    Cairo cr(cairo_create(argb.get()));
-    cairo_set_source_surface(cr.get(), surface.get(), 0, 0);
-    cairo_paint(cr.get());
-  }
-  cairo_surface_flush(argb.get());
-  const int w = cairo_image_surface_get_width(argb.get());
-  const int h = cairo_image_surface_get_height(argb.get());
-  if (w <= 0 || h <= 0) return std::nullopt;
-  auto bitmap = std::make_shared<graphics::Bitmap>(w, h);
-  const int stride = cairo_image_surface_get_stride(argb.get());
-  const unsigned char* data = cairo_image_surface_get_data(argb.get());
-  for (int y = 0; y < h; ++y) std::memcpy(bitmap->row(y), data + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(w) * 4);
-  return graphics::Image(std::move(bitmap), scale);
+  const auto bytes = graphics::encodePNG(image);
+  if (bytes.empty()) return false;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
 }
 
 }  // namespace dobrelant::ui

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -150,12 +151,11 @@ TEST(Rendering, ScreenshotsRoundTripThroughPNG) {
   view->setImage(redBlue(graphics::Orientation::right));
   const auto picture = ui::renderView(*view, 4);
   ASSERT_TRUE(ui::writePNG(picture, dir / "shot.png"));
-  auto back = ui::readPNG(dir / "shot.png", 4);
+  auto back = graphics::loadImageFile(dir / "shot.png", 4);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->size(), (graphics::Size{1, 2}));
   EXPECT_EQ(pixelAt(*back, 0.5, 0.2), kRed);
   EXPECT_EQ(pixelAt(*back, 0.5, 1.8), kBlue);
-  EXPECT_FALSE(ui::readPNG(dir / "missing.png"));
   EXPECT_FALSE(ui::writePNG(graphics::Image(), dir / "empty.png"));
 }
 
