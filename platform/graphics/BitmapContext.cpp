@@ -49,6 +49,6 @@ void BitmapContext::fill(const Rect& rect, const Color& color) {
   fillRect(state_->canvas.context.get(), rect, color);
 }
 
-Image BitmapContext::makeImage() const { return imageOfSurface(state_->canvas.surface.get()); }
+Image BitmapContext::makeImage() const { return state_->canvas.snapshot(); }
 
 }  // namespace dobrelant::graphics

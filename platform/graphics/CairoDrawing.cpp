@@ -1,7 +1,6 @@
 #include "platform/graphics/CairoDrawing.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/graphics/PixelLimits.h"
 
@@ -35,11 +34,28 @@ bool movesWholePixels(const cairo_matrix_t& m) {
 
 CairoCanvas makeCanvas(int pixelWidth, int pixelHeight) {
   if (!isAllowedPixelSize(pixelWidth, pixelHeight)) return {};
-  CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
-  CairoContext context(cairo_create(surface.get()));
-  if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS) return {};
-  return {std::move(surface), std::move(context)};
+  CairoCanvas canvas;
+  canvas.bitmap = std::make_unique<Bitmap>(pixelWidth, pixelHeight);
+  canvas.surface = CairoSurface(cairo_image_surface_create_for_data(
+      canvas.bitmap->pixels.data(), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, canvas.bitmap->stride));
+  if (cairo_surface_status(canvas.surface.get()) != CAIRO_STATUS_SUCCESS) return {};
+  canvas.context = CairoContext(cairo_create(canvas.surface.get()));
+  if (cairo_status(canvas.context.get()) != CAIRO_STATUS_SUCCESS) return {};
+  return canvas;
+}
+
+Image CairoCanvas::snapshot(double scale) const {
+  if (!surface) return {};
+  cairo_surface_flush(surface.get());
+  return Image(std::make_shared<const Bitmap>(*bitmap), scale, Orientation::up);
+}
+
+Image CairoCanvas::release(double scale) && {
+  if (!surface) return {};
+  cairo_surface_flush(surface.get());
+  context.reset();
+  surface.reset();
+  return Image(std::shared_ptr<const Bitmap>(std::move(bitmap)), scale, Orientation::up);
 }
 
 void paintBitmap(cairo_t* context, const Bitmap& bitmap, const Rect& userRect, const AffineTransform& pixelToUser) {
@@ -73,19 +89,6 @@ void fillRect(cairo_t* context, const Rect& userRect, const Color& color) {
   cairo_set_source_rgba(context, color.red, color.green, color.blue, color.alpha);
   cairo_fill(context);
   cairo_restore(context);
-}
-
-Image imageOfSurface(cairo_surface_t* surface, double scale) {
-  cairo_surface_flush(surface);
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  if (!data || width <= 0 || height <= 0) return {};
-  Bitmap bitmap(width, height);
-  for (int y = 0; y < height; ++y)
-    std::memcpy(bitmap.row(y), data + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 4);
-  return Image(std::make_shared<const Bitmap>(std::move(bitmap)), scale, Orientation::up);
 }
 
 }  // namespace dobrelant::graphics

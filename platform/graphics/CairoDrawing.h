@@ -18,11 +18,18 @@ struct CairoContextRelease {
 using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceRelease>;
 using CairoContext = std::unique_ptr<cairo_t, CairoContextRelease>;
 
-// A blank (transparent) ARGB32 surface with its drawing context; both null when the size is not
-// allowed or Cairo cannot allocate it.
+// A blank (transparent) bitmap with a Cairo surface and drawing context over its pixels; the
+// context is null when the size is not allowed or Cairo cannot use it. Drawing lands straight in
+// `bitmap` (after flush), so taking the picture needs no copy. Movable: the pixels stay put.
 struct CairoCanvas {
+  std::unique_ptr<Bitmap> bitmap;
   CairoSurface surface;
   CairoContext context;
+
+  // The pixels drawn so far, as a new image; the canvas stays usable.
+  Image snapshot(double scale = 1) const;
+  // The pixels drawn, handed over without a copy; the canvas is spent.
+  Image release(double scale = 1) &&;
 };
 CairoCanvas makeCanvas(int pixelWidth, int pixelHeight);
 
@@ -32,8 +39,5 @@ CairoCanvas makeCanvas(int pixelWidth, int pixelHeight);
 void paintBitmap(cairo_t* context, const Bitmap& bitmap, const Rect& userRect, const AffineTransform& pixelToUser);
 
 void fillRect(cairo_t* context, const Rect& userRect, const Color& color);
-
-// The surface's pixels as a new image of scale 1, orientation up.
-Image imageOfSurface(cairo_surface_t* surface, double scale = 1);
 
 }  // namespace dobrelant::graphics

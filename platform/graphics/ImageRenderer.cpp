@@ -66,7 +66,7 @@ Image ImageRenderer::image(const std::function<void(RendererContext&)>& draw) co
   cairo_scale(context, scale, scale);
   CairoRendererContext rendererContext(context);
   draw(rendererContext);
-  return imageOfSurface(canvas.surface.get(), scale);
+  return std::move(canvas).release(scale);
 }
 
 }  // namespace dobrelant::graphics
