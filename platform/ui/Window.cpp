@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/dispatch/Queue.h"
+#include "platform/graphics/ImageRenderer.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/ViewController.h"
@@ -21,9 +22,16 @@ Window::~Window() {
 
 void Window::setSize(graphics::Size size) { setFrame({{0, 0}, size}); }
 
+// The key window's scale is the screen's: images drawn "at the screen scale" follow it.
 void Window::makeKeyAndVisible() {
   keyWindowPointer = this;
+  graphics::setMainScreenScale(scale_);
   layoutNow();
+}
+
+void Window::setScale(double scale) {
+  scale_ = scale;
+  if (keyWindowPointer == this) graphics::setMainScreenScale(scale);
 }
 
 Window* Window::keyWindow() { return keyWindowPointer; }

@@ -18,10 +18,11 @@ class Window : public View {
   ~Window() override;
 
   double scale() const { return scale_; }
-  void setScale(double scale) { scale_ = scale; }
+  void setScale(double scale);
   void setSize(graphics::Size size);
 
-  // The key window is the one screens present in; the last one made key.
+  // The key window is the one screens present in; the last one made key. Its scale becomes the
+  // platform's screen scale (graphics::mainScreenScale).
   void makeKeyAndVisible();
   static Window* keyWindow();
 

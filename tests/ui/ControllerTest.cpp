@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
+#include "platform/graphics/ImageRenderer.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -153,6 +154,20 @@ TEST_F(Controllers, ANavigationStackPushesAndPopsWithItsLifeCycle) {
   EXPECT_EQ(log, (Log{"scanner willDisappear", "first willAppear", "scanner didDisappear", "first didAppear"}));
   EXPECT_EQ(scanner->navigationController(), nullptr);
   EXPECT_EQ(nav->popViewController(false), nullptr);  // never the last one
+}
+
+TEST(Windows, TheKeyWindowsScaleIsTheScreenScale) {
+  dispatch::MainLoop::drain();
+  auto phone = std::make_shared<ui::Window>(graphics::Size{390, 844}, 3.0);
+  phone->makeKeyAndVisible();
+  EXPECT_EQ(graphics::mainScreenScale(), 3.0);
+  phone->setScale(2.0);
+  EXPECT_EQ(graphics::mainScreenScale(), 2.0);
+  auto other = std::make_shared<ui::Window>(graphics::Size{100, 100}, 1.0);
+  other->setScale(4.0);  // not key: the screen keeps its scale
+  EXPECT_EQ(graphics::mainScreenScale(), 2.0);
+  EXPECT_EQ(ui::Window::keyWindow(), phone.get());
+  graphics::setMainScreenScale(1.0);
 }
 
 TEST(Device, KeepsTheOrientationValueSetByKey) {

@@ -87,9 +87,9 @@ TEST_F(MainActivity, EachSceneMakesItsControllerClassWithEveryOutletAndActionCon
     const auto& root = controller->view();
     for (const auto& name : scene.outlets) EXPECT_TRUE(controller->outlet(name)) << scene.identifier << "." << name;
     EXPECT_EQ(selectorsIn(*root), scene.actions) << scene.identifier;
-    ui::Window window({390, 844}, 2.0);
-    window.setRootViewController(controller);
-    EXPECT_TRUE(ui::writePNG(window.snapshot(), dobrelant::testing::testOutput("scene-" + scene.identifier + ".png")));
+    auto window = std::make_shared<ui::Window>(graphics::Size{390, 844}, 2.0);
+    window->setRootViewController(controller);
+    EXPECT_TRUE(ui::writePNG(window->snapshot(), dobrelant::testing::testOutput("scene-" + scene.identifier + ".png")));
   }
 }
 
