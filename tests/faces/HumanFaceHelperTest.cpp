@@ -13,11 +13,13 @@
 #include "services/assets/AssetFormat.h"
 #include "services/assets/AssetKey.h"
 #include "services/faces/HumanFaceHelper.h"
+#include "tests/faces/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 namespace dispatch = dobrelant::dispatch;
 namespace graphics = dobrelant::graphics;
 namespace services = dobrelant::services;
+using dobrelant::testing::ScopedEnvironment;
 using dobrelant::testing::TempDir;
 using dobrelant::services::FaceHelperException;
 using dobrelant::services::HumanFaceHelper;
@@ -59,26 +61,6 @@ struct ResponseRecorder : services::ResponseCallback {
     EXPECT_TRUE(dispatch::MainLoop::pumpUntil([&] { return answers.size() >= wanted; }, std::chrono::seconds(60)));
     return answers.size() >= wanted ? answers[wanted - 1] : std::pair<bool, json>{false, json()};
   }
-};
-
-// Points the resource bundle and the caches folder of the process at folders of the test.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const fs::path& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 // The photo's pixels turned a quarter counter-clockwise, as a camera held sideways stores them.
