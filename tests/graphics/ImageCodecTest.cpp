@@ -164,6 +164,29 @@ TEST(ImageCodec, UprightPixelsMatchImageMagickAutoOrient) {
   }
 }
 
+TEST(ImageCodec, DecodesJpegVariantsOtherEncodersWrite) {
+  if (!haveProgram("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  TempDir dir;
+  writeBytes(dir / "source.png", encodePNG(quadrantImage(64, 48)));
+  struct Case { const char* name; const char* options; };
+  const Case cases[] = {
+      {"progressive", "-interlace JPEG"},
+      {"CMYK with Adobe marker", "-colorspace CMYK"},
+      {"4:4:4 chroma", "-sampling-factor 1x1"},
+      {"restart markers", "-define jpeg:restart-interval=1"},
+  };
+  for (const Case& c : cases) {
+    const auto path = dir / "variant.jpg";
+    std::string out;
+    ASSERT_EQ(runCommand("convert " + (dir / "source.png").string() + " " + c.options + " -quality 95 " + path.string(), &out), 0) << out;
+    const auto decoded = loadImageFile(path);
+    ASSERT_TRUE(decoded) << c.name;
+    EXPECT_EQ(decoded->pixelWidth(), 64) << c.name;
+    for (int corner = 0; corner < 4; ++corner)
+      EXPECT_EQ(cornerOfColour(quadrantSample(*decoded->bitmap(), Corner(corner)), 60), corner) << c.name;
+  }
+}
+
 TEST(ImageCodec, UnusualExifOrientationValuesCountAsUp) {
   const auto plain = encodeJPEG(quadrantImage(8, 8), 0.8);
   for (int value : {0, 9, 0xFFFF}) {
