@@ -18,11 +18,12 @@ namespace {
 const std::vector<int> kShape{1, 3, 4, 5};
 const std::vector<float> kSlope{0.1f, -0.2f, 0.3f, 0.25f, 2.0f};
 
-// relu(x) + slope * -relu(-x), as P-Net spells it. With `exposeInner`, -x is also a model output.
-std::vector<std::byte> negReluPrelu(ModelBuilder& b, bool exposeInner) {
+// relu(x) + slope * -relu(-x), as P-Net spells it. With `exposeInner`, -x is also a model output; with
+// `sharedSlope`, one slope (the first) serves every channel.
+std::vector<std::byte> negReluPrelu(ModelBuilder& b, bool exposeInner, bool sharedSlope = false) {
   const int x = b.tensor(kShape), r = b.tensor(kShape), n1 = b.tensor(kShape), r2 = b.tensor(kShape);
   const int n2 = b.tensor(kShape), m = b.tensor(kShape), y = b.tensor(kShape);
-  const int slope = b.constant({5}, kSlope);
+  const int slope = sharedSlope ? b.constant({1}, {kSlope[0]}) : b.constant({5}, kSlope);
   b.op(fb::BuiltinOperator_RELU, {x}, {r});
   b.op(fb::BuiltinOperator_NEG, {x}, {n1});
   b.op(fb::BuiltinOperator_RELU, {n1}, {r2});
@@ -97,6 +98,16 @@ TEST(Fusion, FoldedPreluComputesThePreluOfEachChannel) {
       EXPECT_FLOAT_EQ(out[i], expected) << i;
     }
   }
+}
+
+TEST(Fusion, RepeatsASharedSlopeForEveryChannel) {
+  ModelBuilder b;
+  std::string error;
+  auto interpreter = Interpreter::fromBuffer(negReluPrelu(b, false, true), &error);
+  ASSERT_NE(interpreter, nullptr) << error;
+  const auto in = sampleValues(60, 4, -2.0f, 2.0f);
+  const auto out = runOurs(*interpreter, {in}).front();
+  for (size_t i = 0; i < in.size(); ++i) EXPECT_FLOAT_EQ(out[i], in[i] < 0 ? kSlope[0] * in[i] : in[i]) << i;
 }
 
 TEST(Fusion, FoldedGraphsMatchTheReferenceOnTheSpelledOutModel) {

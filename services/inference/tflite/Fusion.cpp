@@ -89,10 +89,13 @@ class Fuser {
         Tensor fused;
         fused.name = graph_.tensors[add.outputs[0]].name + "/prelu_slope";
         fused.isConstant = true;
-        const size_t count = elementCount(slope->shape);
+        // XNNPACK takes one slope per channel, so a single shared slope is repeated.
+        const size_t given = elementCount(slope->shape);
+        const auto& xShape = graph_.tensors[x].shape;
+        const size_t count = given == 1 && !xShape.empty() ? static_cast<size_t>(xShape.back()) : given;
         fused.shape = {static_cast<int>(count)};
         fused.floats.assign(count + kSpareFloats, 0.0f);
-        for (size_t i = 0; i < count; ++i) fused.floats[i] = slope->floats[i] * scale;
+        for (size_t i = 0; i < count; ++i) fused.floats[i] = slope->floats[given == 1 ? 0 : i] * scale;
         graph_.tensors.push_back(std::move(fused));
         remove(chain);
         add.kind = OpKind::Prelu;

@@ -152,7 +152,7 @@ std::optional<std::vector<int>> outputShape(const Operation& op, const Graph& gr
       return in;
     case OpKind::Prelu: {
       const size_t slopes = elementCount(shapeOf(graph, op.inputs[1]));
-      if (in.empty() || (slopes != 1 && slopes != size_t(in.back()))) {
+      if (in.empty() || slopes != size_t(in.back())) {
         misfit(op, graph, error, "the slope needs one value per channel");
         return std::nullopt;
       }
