@@ -2,13 +2,16 @@
 """Writes the bundled document-corner model: a small ONNX graph of plain operators.
 
 The graph finds a light page on a darker background without any training:
-  1. luminance of the 256 x 256 RGB input (a 1 x 1 convolution),
+  1. whiteness of the 256 x 256 RGB input: luminance less the colour's distance from grey, so a
+     bright but coloured surface (wood, cloth, a tinted desk) counts as background,
   2. a 2 x 2 average down to the 128 x 128 grid of the heat maps,
   3. a Gaussian blur, so texture and noise do not reach the threshold,
   4. a soft threshold between the image's own mean and its brightest cell, which separates the
      page from the background under any overall exposure,
-  5. four copies of that page mask, each weighted by a fixed ramp that rises towards one corner
-     of the image, so each heat map peaks at the page's extreme point towards that corner.
+  5. a one-cell dilation of that page mask, which gives back the cell that the blur and the
+     threshold take off each corner,
+  6. four copies of the mask, each weighted by a fixed ramp that rises towards one corner of the
+     image, so each heat map peaks at the page's extreme point towards that corner.
 
 Input "image" [1, 3, 256, 256] (RGB planes, values 0..1); output "heatmaps" [1, 4, 128, 128]
 (top-left, top-right, bottom-right, bottom-left). Usage: make_corner_model.py <output.onnx>
@@ -21,11 +24,16 @@ from onnx import TensorProto, helper, numpy_helper
 
 INPUT_SIZE = 256
 GRID = 128
-BLUR_SIGMA = 1.0
+# The values below were tuned on rendered sample photos (bench/corner_accuracy).
+# How much the colour's distance from grey (|R - G| + |G - B|) takes off the luminance.
+COLOUR_PENALTY = 2.0
+BLUR_SIGMA = 0.7
 # Where the threshold sits between the image's mean (0) and its brightest cell (1).
-THRESHOLD_TOWARDS_MAX = 0.25
-# Steepness of the soft threshold, per unit of luminance.
-SHARPNESS = 60.0
+THRESHOLD_TOWARDS_MAX = 0.35
+# Steepness of the soft threshold, per unit of whiteness.
+SHARPNESS = 120.0
+# Cells the page mask grows by in every direction.
+GROWTH = 1
 # How strongly each ramp prefers its own corner; the page mask dominates, the ramp only picks the
 # extreme point of the page.
 RAMP_WEIGHT = 0.5
@@ -61,15 +69,20 @@ def constant(name, array):
 def build():
     kernel, radius = gaussian_kernel(BLUR_SIGMA)
     initializers = [
-        constant("luma_weights", np.array([0.299, 0.587, 0.114]).reshape(1, 3, 1, 1)),
+        constant("colour_weights", np.array([[0.299, 0.587, 0.114], [1, -1, 0], [0, 1, -1]]).reshape(3, 3, 1, 1)),
+        constant("whiteness_weights", np.array([1.0, -COLOUR_PENALTY, -COLOUR_PENALTY]).reshape(1, 3, 1, 1)),
         constant("blur_kernel", kernel.reshape(1, 1, *kernel.shape)),
         constant("towards_max", np.full((1, 1, 1, 1), THRESHOLD_TOWARDS_MAX)),
         constant("sharpness", np.full((1, 1, 1, 1), SHARPNESS)),
         constant("corner_ramps", ramps()),
     ]
     nodes = [
-        helper.make_node("Conv", ["image", "luma_weights"], ["luma"], kernel_shape=[1, 1], name="luminance"),
-        helper.make_node("AveragePool", ["luma"], ["grid"], kernel_shape=[2, 2], strides=[2, 2], name="down"),
+        # Luminance, R - G and G - B; their sizes; whiteness = luminance - penalty x colourfulness.
+        helper.make_node("Conv", ["image", "colour_weights"], ["colour"], kernel_shape=[1, 1], name="colour"),
+        helper.make_node("Abs", ["colour"], ["colour_size"], name="colour_size"),
+        helper.make_node("Conv", ["colour_size", "whiteness_weights"], ["whiteness"], kernel_shape=[1, 1],
+                         name="whiteness"),
+        helper.make_node("AveragePool", ["whiteness"], ["grid"], kernel_shape=[2, 2], strides=[2, 2], name="down"),
         helper.make_node("Conv", ["grid", "blur_kernel"], ["smooth"], kernel_shape=list(kernel.shape),
                          pads=[radius] * 4, name="blur"),
         helper.make_node("GlobalAveragePool", ["smooth"], ["mean"], name="mean"),
@@ -80,7 +93,9 @@ def build():
         helper.make_node("Sub", ["smooth", "threshold"], ["above"], name="above"),
         helper.make_node("Mul", ["above", "sharpness"], ["steep"], name="steep"),
         helper.make_node("Sigmoid", ["steep"], ["page"], name="page"),
-        helper.make_node("Concat", ["page"] * 4, ["pages"], axis=1, name="fan_out"),
+        helper.make_node("MaxPool", ["page"], ["grown"], kernel_shape=[2 * GROWTH + 1] * 2, pads=[GROWTH] * 4,
+                         name="grow"),
+        helper.make_node("Concat", ["grown"] * 4, ["pages"], axis=1, name="fan_out"),
         helper.make_node("Mul", ["pages", "corner_ramps"], ["heatmaps"], name="heatmaps"),
     ]
     graph = helper.make_graph(
