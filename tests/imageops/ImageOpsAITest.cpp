@@ -106,8 +106,10 @@ TEST(ImageOperations, GiveNothingForAnImageWithoutPixels) {
 }
 
 TEST(ImageOperations, GiveNothingForAMalformedBitmap) {
-  auto bitmap = std::make_shared<graphics::Bitmap>(100, 100);
-  bitmap->pixels.resize(100);  // rows promised beyond the buffer
+  auto bitmap = std::make_shared<graphics::Bitmap>();
+  bitmap->width = bitmap->height = 100;
+  bitmap->stride = 400;
+  bitmap->pixels.assign(100, 0);  // rows promised beyond the buffer
   EXPECT_FALSE(ops.ConverToGrayScale(graphics::Image(bitmap)));
 }
 
