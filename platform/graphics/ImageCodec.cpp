@@ -30,6 +30,13 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& p
 
 bool hasWellFormedPixels(const Image& image) { return !image.empty() && isWellFormed(*image.bitmap()); }
 
+// Encoders write the picture as it shows; an up image needs no rearranged copy of its pixels.
+template <typename Encode>
+std::vector<std::uint8_t> encodeUpright(const Image& image, Encode encode) {
+  if (image.orientation() == Orientation::up) return encode(*image.bitmap());
+  return encode(uprightBitmap(*image.bitmap(), image.orientation()));
+}
+
 }  // namespace
 
 std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, double scale) {
@@ -52,12 +59,12 @@ std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality) {
   const int libjpegQuality = std::clamp(static_cast<int>(std::lround(fraction * 100)), 1, 100);
   // The JFIF density field holds 1..65535.
   const int dotsPerInch = static_cast<int>(std::clamp(std::lround(72 * image.scale()), 1L, 65535L));
-  return encodeJPEGBitmap(uprightBitmap(*image.bitmap(), image.orientation()), libjpegQuality, dotsPerInch);
+  return encodeUpright(image, [&](const Bitmap& upright) { return encodeJPEGBitmap(upright, libjpegQuality, dotsPerInch); });
 }
 
 std::vector<std::uint8_t> encodePNG(const Image& image) {
   if (!hasWellFormedPixels(image)) return {};
-  return encodePNGBitmap(uprightBitmap(*image.bitmap(), image.orientation()));
+  return encodeUpright(image, encodePNGBitmap);
 }
 
 }  // namespace dobrelant::graphics

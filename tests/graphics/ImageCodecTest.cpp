@@ -274,6 +274,24 @@ TEST(ImageCodec, EncodingNonUpImageWritesItUpright) {
   EXPECT_EQ(cornerOfColour(quadrantSample(*decoded->bitmap(), bottomLeft)), topLeft);
 }
 
+TEST(ImageCodec, RowsWithPaddingEncodeAsTheirPixels) {
+  const Bitmap tight = quadrantBitmap(30, 20);
+  Bitmap padded;
+  padded.width = 30;
+  padded.height = 20;
+  padded.stride = 30 * 4 + 16;
+  padded.pixels.assign(static_cast<std::size_t>(padded.stride) * 20, 0x5A);
+  for (int y = 0; y < 20; ++y) std::copy_n(tight.row(y), 30 * 4, padded.row(y));
+  for (const auto& bytes : {encodePNG(Image(std::make_shared<const Bitmap>(padded))),
+                            encodeJPEG(Image(std::make_shared<const Bitmap>(padded)), 0.95)}) {
+    const auto decoded = decodeImage(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixelWidth(), 30);
+    for (int corner = 0; corner < 4; ++corner)
+      EXPECT_EQ(cornerOfColour(quadrantSample(*decoded->bitmap(), Corner(corner))), corner);
+  }
+}
+
 TEST(ImageCodec, EmptyImagesEncodeToNothing) {
   EXPECT_TRUE(encodeJPEG(Image(), 0.5).empty());
   EXPECT_TRUE(encodePNG(Image()).empty());
