@@ -14,14 +14,14 @@ thread_local std::vector<const Queue*> runningQueues;
 
 }  // namespace
 
-void runAsCurrent(const Queue& queue, const Task& task) {
-  runningQueues.push_back(&queue);
+void runAsCurrent(const Queue* queue, const std::string& label, const Task& task) {
+  runningQueues.push_back(queue);
   try {
     task();
   } catch (const std::exception& error) {
-    foundation::consoleLine("Task on queue " + queue.label() + " failed: " + error.what());
+    foundation::consoleLine("Task on queue " + label + " failed: " + error.what());
   } catch (...) {
-    foundation::consoleLine("Task on queue " + queue.label() + " failed with an unknown error");
+    foundation::consoleLine("Task on queue " + label + " failed with an unknown error");
   }
   runningQueues.pop_back();
 }

@@ -34,7 +34,7 @@ class MainQueue final : public Queue {
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
     lock.unlock();
-    runAsCurrent(*this, task);
+    runAsCurrent(this, label(), task);
     return true;
   }
 

@@ -14,19 +14,20 @@ namespace dobrelant::dispatch {
 namespace {
 
 // A queue served by its own worker threads: one for a serial queue, several for a concurrent one.
+// The workers share the queue's state rather than the queue, so the last owner may drop the queue
+// from inside one of its own tasks: that worker finishes its task and leaves on state it still holds.
 class WorkerQueue final : public Queue {
  public:
   WorkerQueue(std::string label, Kind kind, int workers)
-      : Queue(std::move(label), kind), maxRunning_(workers) {}
+      : Queue(label, kind), state_(std::make_shared<State>(label, workers)) {}
 
   ~WorkerQueue() override {
     {
-      std::lock_guard guard(mutex_);
-      stopping_ = true;
+      std::lock_guard guard(state_->mutex);
+      state_->stopping = true;
     }
-    ready_.notify_all();
+    state_->ready.notify_all();
     for (auto& thread : threads_) {
-      // The last owner may drop the queue from inside one of its own tasks.
       if (thread.get_id() == std::this_thread::get_id()) {
         thread.detach();
       } else {
@@ -38,13 +39,17 @@ class WorkerQueue final : public Queue {
  protected:
   void enqueue(Task task, bool barrier) override {
     {
-      std::lock_guard guard(mutex_);
-      items_.push_back({std::move(task), barrier && kind() == Kind::concurrent});
+      std::lock_guard guard(state_->mutex);
+      state_->items.push_back({std::move(task), barrier && kind() == Kind::concurrent});
       if (threads_.empty()) {
-        for (int i = 0; i < maxRunning_; ++i) threads_.emplace_back([this] { work(); });
+        for (int i = 0; i < state_->maxRunning; ++i) {
+          threads_.emplace_back([state = state_, identity = static_cast<const Queue*>(this)] {
+            work(*state, identity);
+          });
+        }
       }
     }
-    ready_.notify_all();
+    state_->ready.notify_all();
   }
 
  private:
@@ -53,37 +58,46 @@ class WorkerQueue final : public Queue {
     bool barrier;
   };
 
-  bool canStart() const {
-    if (items_.empty() || barrierRunning_) return false;
-    return items_.front().barrier ? running_ == 0 : running_ < maxRunning_;
-  }
+  struct State {
+    State(std::string queueLabel, int workers) : label(std::move(queueLabel)), maxRunning(workers) {}
 
-  void work() {
-    std::unique_lock lock(mutex_);
+    bool canStart() const {
+      if (items.empty() || barrierRunning) return false;
+      return items.front().barrier ? running == 0 : running < maxRunning;
+    }
+
+    const std::string label;
+    const int maxRunning;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Item> items;
+    int running = 0;
+    bool barrierRunning = false;
+    bool stopping = false;
+  };
+
+  // `identity` marks the queue current while a task runs; it may be gone once the queue is stopping,
+  // when the tasks queued before its end still run.
+  static void work(State& state, const Queue* identity) {
+    std::unique_lock lock(state.mutex);
     for (;;) {
-      ready_.wait(lock, [this] { return canStart() || (stopping_ && items_.empty()); });
-      if (items_.empty()) return;
-      Item item = std::move(items_.front());
-      items_.pop_front();
-      ++running_;
-      barrierRunning_ = item.barrier;
+      state.ready.wait(lock, [&state] { return state.canStart() || (state.stopping && state.items.empty()); });
+      if (state.items.empty()) return;
+      Item item = std::move(state.items.front());
+      state.items.pop_front();
+      ++state.running;
+      state.barrierRunning = item.barrier;
       lock.unlock();
-      runAsCurrent(*this, item.task);
+      runAsCurrent(identity, state.label, item.task);
       lock.lock();
-      --running_;
-      if (item.barrier) barrierRunning_ = false;
-      ready_.notify_all();
+      --state.running;
+      if (item.barrier) state.barrierRunning = false;
+      state.ready.notify_all();
     }
   }
 
-  const int maxRunning_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<Item> items_;
+  std::shared_ptr<State> state_;
   std::vector<std::thread> threads_;
-  int running_ = 0;
-  bool barrierRunning_ = false;
-  bool stopping_ = false;
 };
 
 int concurrentWidth() { return static_cast<int>(std::max(2U, std::thread::hardware_concurrency())); }

@@ -88,3 +88,14 @@ TEST(MainQueue, SyncFromAWorkerWaitsForTheMainThread) {
 TEST(MainQueue, PumpGivesUpAtTheTimeout) {
   EXPECT_FALSE(MainLoop::pumpUntil([] { return false; }, std::chrono::milliseconds(20)));
 }
+
+TEST(SerialQueue, TheLastOwnerMayDropTheQueueFromItsOwnTask) {
+  auto queue = Queue::makeSerial("test.self-release");
+  std::atomic<bool> done{false};
+  Queue* raw = queue.get();
+  raw->async([owner = std::move(queue), &done]() mutable {
+    owner.reset();
+    done = true;
+  });
+  ASSERT_TRUE(MainLoop::pumpUntil([&] { return done.load(); }));
+}
