@@ -15,10 +15,16 @@ namespace {
 using namespace dobrelant::tflite;
 
 constexpr size_t kRunnableElements = 1 << 16;
+constexpr long kRunnableWindow = 1 << 12;
 
+// Memory grows with tensor sizes and, for pooling, with the window area (XNNPACK keeps a pointer per
+// window cell and output pixel); both are kept small so a run fits the fuzzer's memory limit.
 bool smallEnoughToRun(const Graph& graph) {
   for (const Tensor& tensor : graph.tensors) {
     if (elementCount(tensor.shape) > kRunnableElements) return false;
+  }
+  for (const Operation& op : graph.operations) {
+    if (long(op.filterH) * op.filterW > kRunnableWindow) return false;
   }
   return true;
 }
