@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "native/pdf/i2pdf.h"
@@ -118,7 +119,7 @@ TEST(BookmarkLines, ParsePageLevelAndTitle) {
   };
   for (const Case& c : cases) {
     char line[64];
-    std::strncpy(line, c.line, sizeof line);
+    std::snprintf(line, sizeof line, "%s", c.line);
     int page = -1, level = -1;
     const char* title = parse_bookmark_line(line, &page, &level);
     if (c.title == nullptr) {
