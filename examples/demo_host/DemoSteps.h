@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/graphics/Image.h"
+
 // The demo's steps, each in its own file; main() runs them in order.
 namespace demo {
 
@@ -16,5 +18,9 @@ std::vector<std::filesystem::path> writePages(const std::filesystem::path& photo
 // Builds a PDF and a TIFF document of the pages into the folder, printing their result texts, and
 // writes a QR code and a Code 128 image of a sample text there.
 void writeDocumentsAndCodes(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& folder);
+
+// The photo cropped to the document that the corner model finds in it, straightened; the photo
+// itself when the model is not available or the crop fails.
+dobrelant::graphics::Image cropToDocument(const dobrelant::graphics::Image& photo);
 
 }  // namespace demo

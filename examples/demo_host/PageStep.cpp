@@ -61,7 +61,7 @@ std::vector<fs::path> writePages(const fs::path& photoFolder) {
       continue;
     }
     const fs::path page = outputFolder / (photo.stem().string() + ".JPEG");
-    if (!helper.CompressToJPEG(*image, page.string())) {
+    if (!helper.CompressToJPEG(cropToDocument(*image), page.string())) {
       std::printf("failed %s: %s\n", photo.filename().c_str(), ImgHelper::LastError().c_str());
       continue;
     }
