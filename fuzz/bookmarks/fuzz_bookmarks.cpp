@@ -3,27 +3,29 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "native/pdf/pdf_document.h"
 
 namespace {
 
-// One scratch file for the whole run: the reader takes a path.
-const std::string& scratchPath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/fuzz_bookmarksXXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd >= 0) close(fd);
-    return std::string(pattern);
+// One scratch file for the whole run (the reader takes a path), removed when the run ends.
+char scratch[] = "/tmp/fuzz_bookmarksXXXXXX";
+
+const char* scratchPath() {
+  static const bool made = [] {
+    const int fd = mkstemp(scratch);
+    if (fd < 0) return false;
+    close(fd);
+    std::atexit([] { unlink(scratch); });
+    return true;
   }();
-  return path;
+  return made ? scratch : nullptr;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* file = fopen(scratchPath().c_str(), "wb");
+  const char* path = scratchPath();
+  FILE* file = path != nullptr ? fopen(path, "wb") : nullptr;
   if (file == nullptr) return 0;
   fwrite(data, 1, size, file);
   fclose(file);
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (doc == nullptr) return 0;
   doc->page_count = 8;
   int openLevel = size > 0 ? data[0] % 4 : 0;
-  i2pdf_addbookmarks(doc, scratchPath().c_str(), &openLevel);
+  i2pdf_addbookmarks(doc, path, &openLevel);
   number_outlines(doc, 5);
   doc->page_count = 0;
   i2pdf_endfile(&doc);
