@@ -1,0 +1,22 @@
+// Asset files and zlib streams over arbitrary bytes. The first byte picks the road: 0 opens the
+// rest as an asset file under the project's key (random ciphertext rarely survives decryption, so
+// the other road feeds the rest straight to the inflation a decrypted asset goes through).
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "services/assets/AssetFormat.h"
+#include "services/assets/ZlibStream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::span<const std::uint8_t> rest(data + 1, size - 1);
+  if (data[0] == 0) {
+    constexpr std::string_view key = "Dobrelant-Assets-Norvelta-Key-01";
+    dobrelant::services::openAsset(rest, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
+  } else {
+    dobrelant::services::inflateZlibStream(rest);
+  }
+  return 0;
+}
