@@ -4,17 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
-
 #include "services/assets/AssetFormat.h"
+#include "services/assets/AssetKey.h"
 #include "services/assets/ZlibStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::span<const std::uint8_t> rest(data + 1, size - 1);
   if (data[0] == 0) {
-    constexpr std::string_view key = "Dobrelant-Assets-Norvelta-Key-01";
-    dobrelant::services::openAsset(rest, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
+    static const auto key = dobrelant::services::assetKey();
+    dobrelant::services::openAsset(rest, key);
   } else {
     dobrelant::services::inflateZlibStream(rest);
   }
