@@ -19,6 +19,15 @@ std::vector<std::filesystem::path> writePages(const std::filesystem::path& photo
 // writes a QR code and a Code 128 image of a sample text there.
 void writeDocumentsAndCodes(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& folder);
 
+// Builds a PDF and a TIFF of the pages straight through the flat C functions (as a C host
+// would) into the folder, and prints each document's path and result.
+void writeFlatDocuments(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& folder);
+
+// Finds the faces of one of dlib's example photos with the face service, prints the detection
+// answer, then matches the first two faces and prints that answer. False (with the reason printed)
+// when the photo or the face models are missing.
+bool detectAndMatchFaces();
+
 // The photo cropped to the document that the corner model finds in it, straightened; the photo
 // itself when the model is not available or the crop fails.
 dobrelant::graphics::Image cropToDocument(const dobrelant::graphics::Image& photo);

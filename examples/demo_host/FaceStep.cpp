@@ -1,4 +1,3 @@
-#include "examples/demo_host/FaceStep.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "examples/demo_host/DemoSteps.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/graphics/ImageCodec.h"
 #include "services/faces/HumanFaceHelper.h"

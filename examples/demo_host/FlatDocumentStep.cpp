@@ -1,8 +1,8 @@
-#include "examples/demo_host/FlatDocumentStep.h"
 
 #include <cstdio>
 #include <string>
 
+#include "examples/demo_host/DemoSteps.h"
 #include "native/imagehelper/ImageHelper.h"
 
 namespace demo {

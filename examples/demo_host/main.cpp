@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "examples/demo_host/DemoSteps.h"
-#include "examples/demo_host/FaceStep.h"
-#include "examples/demo_host/FlatDocumentStep.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {

@@ -35,7 +35,7 @@ bool movesWholePixels(const cairo_matrix_t& m) {
 CairoCanvas makeCanvas(int pixelWidth, int pixelHeight) {
   if (!isAllowedPixelSize(pixelWidth, pixelHeight)) return {};
   CairoCanvas canvas;
-  canvas.bitmap = std::make_unique<Bitmap>(pixelWidth, pixelHeight);
+  canvas.bitmap = std::make_unique<Bitmap>(Bitmap::transparent(pixelWidth, pixelHeight));
   canvas.surface = CairoSurface(cairo_image_surface_create_for_data(
       canvas.bitmap->pixels.data(), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, canvas.bitmap->stride));
   if (cairo_surface_status(canvas.surface.get()) != CAIRO_STATUS_SUCCESS) return {};

@@ -128,7 +128,7 @@ Image captionImage(std::string_view utf8Text, double pointSize) {
   pango_layout_get_pixel_size(captionLayout(measuring.get(), text, pointSize).get(), &width, &height);
   if (!isAllowedPixelSize(width, height)) return {};
 
-  auto bitmap = std::make_shared<Bitmap>(width, height);
+  auto bitmap = std::make_shared<Bitmap>(Bitmap::transparent(width, height));
   Surface surface(cairo_image_surface_create_for_data(bitmap->pixels.data(), CAIRO_FORMAT_ARGB32, width, height,
                                                       bitmap->stride));
   Cairo cairo(cairo_create(surface.get()));

@@ -1,6 +1,9 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
@@ -11,16 +14,44 @@ namespace dobrelant::graphics {
 // up, upMirrored, down, downMirrored, leftMirrored, right, rightMirrored, left).
 enum class Orientation { up = 0, down, left, right, upMirrored, downMirrored, leftMirrored, rightMirrored };
 
+// Leaves new elements uninitialised: a bitmap is always written whole by whoever makes it, and
+// clearing tens of megabytes first would cost as much as the drawing itself.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
+using PixelBuffer = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 // Pixels in memory: 8-bit blue, green, red, alpha per pixel, premultiplied alpha, rows `stride`
 // bytes apart. This is Cairo's ARGB32 layout and OpenCV's CV_8UC4 BGRA, so both read it in place.
 struct Bitmap {
   int width = 0;
   int height = 0;
   int stride = 0;
-  std::vector<std::uint8_t> pixels;
+  PixelBuffer pixels;  // not cleared: the maker writes every pixel
 
   Bitmap() = default;
+  // Pixels left as they come: for makers that write every pixel.
   Bitmap(int w, int h) : width(w), height(h), stride(w * 4), pixels(static_cast<std::size_t>(w) * h * 4) {}
+  // Transparent black pixels: for drawing that may leave parts untouched.
+  static Bitmap transparent(int w, int h) {
+    Bitmap bitmap(w, h);
+    std::fill(bitmap.pixels.begin(), bitmap.pixels.end(), std::uint8_t{0});
+    return bitmap;
+  }
   std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * stride; }
   const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * stride; }
 };

@@ -114,7 +114,7 @@ class ViewRenderer {
     const bool stale = !view.content_ || view.contentScale_ != scale_ || view.content_->width != w ||
                        view.content_->height != h;
     if (view.needsDisplay_ || stale) {
-      auto bitmap = std::make_shared<graphics::Bitmap>(w, h);
+      auto bitmap = std::make_shared<graphics::Bitmap>(graphics::Bitmap::transparent(w, h));
       {
         auto surface = surfaceOver(*bitmap);
         graphics::CairoContext content(cairo_create(surface.get()));
@@ -145,7 +145,7 @@ graphics::Image renderView(View& view, double scale) {
   const int w = static_cast<int>(std::ceil(view.frame().width() * scale));
   const int h = static_cast<int>(std::ceil(view.frame().height() * scale));
   if (w <= 0 || h <= 0) return {};
-  auto bitmap = std::make_shared<graphics::Bitmap>(w, h);
+  auto bitmap = std::make_shared<graphics::Bitmap>(graphics::Bitmap::transparent(w, h));
   {
     auto surface = surfaceOver(*bitmap);
     graphics::CairoContext cr(cairo_create(surface.get()));

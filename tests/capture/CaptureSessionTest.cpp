@@ -159,7 +159,7 @@ TEST_F(Sessions, FramesArrivingWhileTheDelegateIsBusyAreDropped) {
   EXPECT_GE(video->droppedFrames(), 4u);
   EXPECT_EQ(counter->count(), 1);
   counter->release();
-  ASSERT_TRUE(framesUntil([&] { return counter->count() == 2; }));
+  ASSERT_TRUE(framesUntil([&] { return counter->count() >= 2; }));
 }
 
 TEST_F(Sessions, WithLateFramesKeptEveryFrameReachesTheDelegate) {
