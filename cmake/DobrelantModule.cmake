@@ -31,14 +31,24 @@ function(dobrelant_module name)
   add_dependencies(${name} dobrelant_layering)
 endfunction()
 
-# Adds every folder of a layer that has a CMakeLists.txt, so a new module needs no edit here.
-function(dobrelant_add_layer layer)
-  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${layer}/CMakeLists.txt)
+# Adds every folder below `root` that has a CMakeLists.txt (RECURSE: at any depth, else only the
+# direct children), so a new module, test or tool folder needs no edit of the lists above it.
+function(dobrelant_add_subfolders root)
+  cmake_parse_arguments(ARG "RECURSE" "" "" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
+  else()
+    file(GLOB lists CONFIGURE_DEPENDS ${root}/*/CMakeLists.txt)
+  endif()
   list(SORT lists)
   foreach(list_file IN LISTS lists)
     get_filename_component(dir ${list_file} DIRECTORY)
     add_subdirectory(${dir})
   endforeach()
+endfunction()
+
+function(dobrelant_add_layer layer)
+  dobrelant_add_subfolders(${PROJECT_SOURCE_DIR}/${layer} RECURSE)
 endfunction()
 
 # dobrelant_test(NAME SOURCES ... [DEPS ...] [LABELS ...])
