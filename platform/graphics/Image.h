@@ -14,6 +14,12 @@ namespace dobrelant::graphics {
 // up, upMirrored, down, downMirrored, leftMirrored, right, rightMirrored, left).
 enum class Orientation { up = 0, down, left, right, upMirrored, downMirrored, leftMirrored, rightMirrored };
 
+// Memory for large pixel buffers: fresh memory of a photo-sized bitmap costs thousands of page
+// faults on first touch, so buffers of several megabytes are asked for in huge pages where the
+// system offers them.
+void* allocatePixelMemory(std::size_t bytes);
+void freePixelMemory(void* memory) noexcept;
+
 // Leaves new elements uninitialised: a bitmap is always written whole by whoever makes it, and
 // clearing tens of megabytes first would cost as much as the drawing itself.
 template <typename T>
@@ -23,6 +29,11 @@ struct UninitialisedAllocator : std::allocator<T> {
     using other = UninitialisedAllocator<U>;
   };
   using std::allocator<T>::allocator;
+  T* allocate(std::size_t count) {
+    if (count > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(allocatePixelMemory(count * sizeof(T)));
+  }
+  void deallocate(T* memory, std::size_t) noexcept { freePixelMemory(memory); }
   template <typename U>
   void construct(U* place) noexcept {
     ::new (static_cast<void*>(place)) U;
