@@ -1,10 +1,15 @@
 #include "platform/graphics/CairoDrawing.h"
 
+#include <glib-object.h>
+
 #include <cmath>
 
 #include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
+
+void GObjectRelease::operator()(void* object) const { g_object_unref(object); }
+
 namespace {
 
 bool isDrawable(const Rect& r) {

@@ -15,8 +15,14 @@ struct CairoSurfaceRelease {
 struct CairoContextRelease {
   void operator()(cairo_t* context) const { cairo_destroy(context); }
 };
+struct GObjectRelease {
+  void operator()(void* object) const;
+};
 using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceRelease>;
 using CairoContext = std::unique_ptr<cairo_t, CairoContextRelease>;
+// A Pango layout (or any other GLib object) released with its last reference.
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectRelease>;
 
 // A blank (transparent) bitmap with a Cairo surface and drawing context over its pixels; the
 // context is null when the size is not allowed or Cairo cannot use it. Drawing lands straight in

@@ -14,6 +14,7 @@
 #include <glib.h>
 #include <pango/pangocairo.h>
 
+#include "platform/graphics/CairoDrawing.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
@@ -89,20 +90,13 @@ Image magnified(const Image& image, int factor) {
 
 namespace {
 
-struct CairoDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-  void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
-};
-struct GObjectDeleter {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
 struct FontDeleter {
   void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
 };
 
-using Surface = std::unique_ptr<cairo_surface_t, CairoDeleter>;
-using Cairo = std::unique_ptr<cairo_t, CairoDeleter>;
-using Layout = std::unique_ptr<PangoLayout, GObjectDeleter>;
+using Surface = CairoSurface;
+using Cairo = CairoContext;
+using Layout = GObjectPtr<PangoLayout>;
 
 Layout captionLayout(cairo_t* cairo, const std::string& text, double pointSize) {
   Layout layout(pango_cairo_create_layout(cairo));

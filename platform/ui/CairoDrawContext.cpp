@@ -141,10 +141,7 @@ void CairoDrawContext::drawImage(const graphics::Image& image, const Rect& rect,
 
 namespace {
 
-struct LayoutDeleter {
-  void operator()(PangoLayout* l) const { g_object_unref(l); }
-};
-using Layout = std::unique_ptr<PangoLayout, LayoutDeleter>;
+using Layout = graphics::GObjectPtr<PangoLayout>;
 
 // A layout set up for the style within a largest size; the same rules measure and draw text.
 Layout makeLayout(cairo_t* cr, std::string_view text, const TextStyle& style, graphics::Size largest) {
