@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds into build/<preset-like name>. Usage: scripts/build.sh [release|ci|asan]
+# Configures and builds into build/<kind>. Usage: scripts/build.sh [release|ci|asan] [target...]
+# (without targets: everything)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
+shift || true
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   ci) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOBRELANT_WERROR=ON) ;;
@@ -12,4 +16,4 @@ esac
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "build/$kind" "${flags[@]}" "${launcher[@]}" >/dev/null
-cmake --build "build/$kind" -j "$(nproc)"
+cmake --build "build/$kind" -j "$(nproc)" "${targets[@]}"

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh release
+bash scripts/build.sh release dobrelant_demo
 out=${1:-demo-output}
 mkdir -p "$out"
 exec build/release/examples/demo_host/dobrelant_demo "$out"
