@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/FileReplacement.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageRenderer.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
-#include "services/imghelper/PageFileWriter.h"
 
 namespace dobrelant::services {
 namespace {
@@ -80,7 +80,7 @@ bool ImgHelper::saveImage(const graphics::Image& image, CompressFormat format, s
         reportError("Error saving Image to file", Echo::lastLogInfo);
         throw ImgException(ImgException::CREATE_FILE_ERROR, failure);
       }
-      if (const auto error = writeFileReplacing(file, data)) {
+      if (const auto error = foundation::writeFileReplacing(file, data)) {
         foundation::consoleLine(*error);
         reportError(failure, Echo::lastLogInfo);
         throw ImgException(ImgException::CREATE_FILE_ERROR, failure);
@@ -98,7 +98,7 @@ bool ImgHelper::saveImage(const graphics::Image& image, CompressFormat format, s
     case CompressFormat::png: {
       const std::string failure = "Error Saving PNG file in " + Tag();
       const auto data = atResolution ? graphics::encodePNG(*atResolution) : std::vector<std::uint8_t>{};
-      if (data.empty() || writeFileReplacing(file, data)) {
+      if (data.empty() || foundation::writeFileReplacing(file, data)) {
         setLastError(failure);
         throw ImgException(ImgException::CREATE_FILE_ERROR, failure);
       }

@@ -45,11 +45,4 @@ std::vector<int> pixelAt(const graphics::Image& image, int x, int y) {
   return {p[0], p[1], p[2], p[3]};
 }
 
-std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 }  // namespace dobrelant::testing

@@ -7,6 +7,7 @@
 
 #include "platform/graphics/Image.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 namespace dobrelant::testing {
 
@@ -29,7 +30,5 @@ graphics::Image markedImage(int width, int height, graphics::Orientation orienta
 // Blue, green, red, alpha of one pixel.
 std::vector<int> pixelAt(const graphics::Image& image, int x, int y);
 
-// Files in a folder, by name.
-std::vector<std::string> folderEntries(const std::filesystem::path& folder);
 
 }  // namespace dobrelant::testing

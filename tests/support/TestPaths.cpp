@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 
 namespace dobrelant::testing {
@@ -15,6 +16,13 @@ std::filesystem::path testOutput(const std::string& name) {
   auto dir = std::filesystem::path(DOBRELANT_BUILD_DIR) / "test-output";
   std::filesystem::create_directories(dir);
   return dir / name;
+}
+
+std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool haveProgram(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace dobrelant::testing {
 
@@ -9,6 +10,9 @@ std::filesystem::path testData(const std::string& name);
 
 // Where tests leave pictures and documents for a person to look at: <build>/test-output/<name>.
 std::filesystem::path testOutput(const std::string& name);
+
+// Files in a folder, by name.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
 
 // True when a program is on the PATH (independent checkers such as qpdf or tiffinfo).
 bool haveProgram(const std::string& name);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/FileReplacement.h"
 #include "services/assets/AssetFormat.h"
 #include "services/assets/AssetKey.h"
 
@@ -22,20 +23,6 @@ bool readFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-// Written beside the target and renamed over it, so a failed run never leaves half an asset.
-bool writeFileAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  const fs::path partial = path.string() + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) return false;
-  }
-  std::error_code error;
-  fs::rename(partial, path, error);
-  if (error) fs::remove(partial, error);
-  return !error;
 }
 
 }  // namespace
@@ -55,8 +42,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "asset_packer: cannot encrypt the model (is the asset key 32 bytes?)\n");
     return 1;
   }
-  if (!writeFileAtomically(argv[2], *asset)) {
-    std::fprintf(stderr, "asset_packer: cannot write %s\n", argv[2]);
+  // Replaced whole, so a failed run never leaves half an asset.
+  if (const auto error = dobrelant::foundation::writeFileReplacing(argv[2], *asset)) {
+    std::fprintf(stderr, "asset_packer: %s\n", error->c_str());
     return 1;
   }
   return 0;

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace dobrelant::services {
+namespace dobrelant::foundation {
 
 // Replaces the file at `path` with `bytes` as a whole: the bytes go to a fresh temporary file in
 // the same folder, which is flushed and then renamed over the path. A failure at any step removes
@@ -13,4 +13,4 @@ namespace dobrelant::services {
 // else the system's description of what failed.
 std::optional<std::string> writeFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-}  // namespace dobrelant::services
+}  // namespace dobrelant::foundation

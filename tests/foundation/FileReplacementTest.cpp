@@ -4,11 +4,11 @@
 #include <iterator>
 #include <thread>
 
-#include "services/imghelper/PageFileWriter.h"
-#include "tests/services/ServiceTest.h"
+#include "platform/foundation/FileReplacement.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/TempDir.h"
 
-namespace dobrelant::services {
+namespace dobrelant::foundation {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-TEST(PageFileWriterTest, ReplacesTheFileWholeAndLeavesNothingElse) {
+TEST(FileReplacement, ReplacesTheFileWholeAndLeavesNothingElse) {
   testing::TempDir dir;
   const fs::path page = dir / "page.JPEG";
   ASSERT_EQ(writeFileReplacing(page, bytesOf("first")), std::nullopt);
@@ -31,7 +31,7 @@ TEST(PageFileWriterTest, ReplacesTheFileWholeAndLeavesNothingElse) {
   EXPECT_EQ(testing::folderEntries(dir.path()), std::vector<std::string>{"page.JPEG"});
 }
 
-TEST(PageFileWriterTest, FailuresLeaveTheOldFileAndNoTemporary) {
+TEST(FileReplacement, FailuresLeaveTheOldFileAndNoTemporary) {
   testing::TempDir dir;
   fs::create_directory(dir / "folder");
   const auto failures = {dir / "missing" / "p.JPEG", dir / "folder", fs::path()};
@@ -43,7 +43,7 @@ TEST(PageFileWriterTest, FailuresLeaveTheOldFileAndNoTemporary) {
   EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
-TEST(PageFileWriterTest, ConcurrentWritersNeverProduceAMixedFile) {
+TEST(FileReplacement, ConcurrentWritersNeverProduceAMixedFile) {
   testing::TempDir dir;
   const fs::path page = dir / "page.JPEG";
   const std::string a(100000, 'a');
@@ -62,4 +62,4 @@ TEST(PageFileWriterTest, ConcurrentWritersNeverProduceAMixedFile) {
 }
 
 }  // namespace
-}  // namespace dobrelant::services
+}  // namespace dobrelant::foundation

@@ -1,4 +1,4 @@
-#include "services/imghelper/PageFileWriter.h"
+#include "platform/foundation/FileReplacement.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <random>
 #include <utility>
 
-namespace dobrelant::services {
+namespace dobrelant::foundation {
 namespace {
 
 std::string systemError(const std::string& what, const std::filesystem::path& path, int error) {
@@ -80,8 +80,8 @@ std::optional<std::string> writeFileReplacing(const std::filesystem::path& path,
   if (!path.has_filename()) return "No file name in the path \"" + path.string() + "\"";
   TemporaryFile temporary(path);
   if (!temporary.opened()) return systemError("Cannot create a file beside", path, errno);
-  // The data must be on disk before the rename makes it the page, or a crash could leave an empty
-  // page where a good one was.
+  // The data must be on disk before the rename makes it the file, or a crash could leave an empty
+  // file where a good one was.
   if (!writeAll(temporary.fd(), bytes) || ::fsync(temporary.fd()) != 0 || !temporary.close()) {
     return systemError("Cannot write", path, errno);
   }
@@ -89,4 +89,4 @@ std::optional<std::string> writeFileReplacing(const std::filesystem::path& path,
   return std::nullopt;
 }
 
-}  // namespace dobrelant::services
+}  // namespace dobrelant::foundation
