@@ -4,7 +4,6 @@
 
 #include "platform/foundation/Console.h"
 #include "services/core/Config.h"
-#include "services/core/GuardedText.h"
 
 namespace dobrelant::services {
 namespace {
@@ -34,24 +33,12 @@ void ImgHelper::reportError(std::string_view text, Echo echo) {
   if (echo == Echo::lastLogInfoAndConsole) foundation::consoleLine(text);
 }
 
-std::string ImgHelper::Tag() const {
-  std::lock_guard guard(textLock_);
-  return tag_;
-}
+std::string ImgHelper::Tag() const { return tag_.get(); }
 
-void ImgHelper::setTag(std::string_view tag) {
-  std::lock_guard guard(textLock_);
-  tag_.assign(tag);
-}
+void ImgHelper::setTag(std::string_view tag) { tag_.set(tag); }
 
-std::string ImgHelper::AppIdentifier() const {
-  std::lock_guard guard(textLock_);
-  return appIdentifier_;
-}
+std::string ImgHelper::AppIdentifier() const { return appIdentifier_.get(); }
 
-void ImgHelper::setAppIdentifier(std::string_view identifier) {
-  std::lock_guard guard(textLock_);
-  appIdentifier_.assign(identifier);
-}
+void ImgHelper::setAppIdentifier(std::string_view identifier) { appIdentifier_.set(identifier); }
 
 }  // namespace dobrelant::services

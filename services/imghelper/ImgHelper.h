@@ -2,7 +2,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +12,7 @@
 #include "native/bridge/IImageHelper.h"
 #include "platform/graphics/Image.h"
 #include "services/core/Enums.h"
+#include "services/core/GuardedText.h"
 #include "services/core/ImgException.h"
 
 namespace dobrelant::runtime {
@@ -185,9 +185,8 @@ class ImgHelper {
   std::atomic<bool> checkParentPath_{false};
   std::atomic<bool> autoCreateThumbNail_{true};
   std::atomic<std::int64_t> currentImageResizeMode_{1};
-  mutable std::mutex textLock_;
-  std::string tag_;
-  std::string appIdentifier_;
+  GuardedText tag_;
+  GuardedText appIdentifier_;
   native::IImageHelper Handle;
 };
 
