@@ -1,6 +1,7 @@
 #include "platform/foundation/FileReplacement.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,12 +14,17 @@
 namespace dobrelant::foundation {
 namespace {
 
-std::string systemError(const std::string& what, const std::filesystem::path& path, int error) {
+namespace fs = std::filesystem;
+
+// The system's own limit on links followed in one path lookup.
+constexpr int kMostLinksFollowed = 40;
+
+std::string systemError(const std::string& what, const fs::path& path, int error) {
   return what + " " + path.string() + ": " + std::strerror(error);
 }
 
 // A name beside the target that no other writer (thread or process) picks at the same time.
-std::filesystem::path temporaryName(const std::filesystem::path& target) {
+fs::path temporaryName(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   static const unsigned salt = std::random_device{}();
   char suffix[64];
@@ -26,41 +32,22 @@ std::filesystem::path temporaryName(const std::filesystem::path& target) {
   return target.string() + suffix;
 }
 
-// A new file beside the target that is removed again unless it was renamed into place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::filesystem::path& target) : name_(temporaryName(target)) {
-    // O_EXCL: never write into a file that is not ours; the mode goes through the umask as usual.
-    fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    created_ = fd_ >= 0;
+// Follows symbolic links at `path` (not in its folders) to the file they name, which may not exist
+// yet. Answers nullopt for a loop.
+std::optional<fs::path> followLinks(fs::path path) {
+  for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) return path;
+    path = next.is_absolute() ? next : path.parent_path() / next;
   }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_) ::unlink(name_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  return std::nullopt;
+}
 
-  bool opened() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-
-  // A failed close can mean lost data, so it counts as a failed write.
-  bool close() {
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0;
-  }
-
-  bool renameTo(const std::filesystem::path& target) {
-    if (std::rename(name_.c_str(), target.c_str()) != 0) return false;
-    created_ = false;
-    return true;
-  }
-
- private:
-  std::filesystem::path name_;
-  int fd_ = -1;
-  bool created_ = false;
-};
+fs::path folderOf(const fs::path& target) {
+  return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
@@ -76,17 +63,76 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::optional<std::string> writeFileReplacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  if (!path.has_filename()) return "No file name in the path \"" + path.string() + "\"";
-  TemporaryFile temporary(path);
-  if (!temporary.opened()) return systemError("Cannot create a file beside", path, errno);
+ReplacementFile::ReplacementFile(const fs::path& target) {
+  if (!target.has_filename()) {
+    openError_ = "No file name in the path \"" + target.string() + "\"";
+    return;
+  }
+  const auto followed = followLinks(target);
+  if (!followed) {
+    openError_ = systemError("Cannot follow the links of", target, ELOOP);
+    return;
+  }
+  target_ = *followed;
+  struct stat existing;
+  if (::stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    openError_ = "Not a regular file: " + target_.string();
+    return;
+  }
+  // The mode goes through the umask as for any new file; commit() copies an existing file's mode.
+  fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // This filesystem cannot make unnamed files; a named one that is ours alone (O_EXCL) will do.
+    named_ = temporaryName(target_);
+    fd_ = ::open(named_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) named_.clear();
+  }
+  if (fd_ < 0) openError_ = systemError("Cannot create a file beside", target_, errno);
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!named_.empty()) ::unlink(named_.c_str());
+}
+
+std::optional<std::string> ReplacementFile::commit() {
+  if (openError_) return openError_;
   // The data must be on disk before the rename makes it the file, or a crash could leave an empty
   // file where a good one was.
-  if (!writeAll(temporary.fd(), bytes) || ::fsync(temporary.fd()) != 0 || !temporary.close()) {
-    return systemError("Cannot write", path, errno);
+  if (::fsync(fd_) != 0) return systemError("Cannot write", target_, errno);
+  struct stat existing;
+  if (::stat(target_.c_str(), &existing) == 0 && ::fchmod(fd_, existing.st_mode & 07777) != 0) {
+    return systemError("Cannot keep the mode of", target_, errno);
   }
-  if (!temporary.renameTo(path)) return systemError("Cannot replace", path, errno);
+  if (named_.empty()) {
+    if (auto failure = giveName()) return failure;
+  }
+  // A failed close can mean lost data, so it counts as a failed write.
+  if (::close(std::exchange(fd_, -1)) != 0) return systemError("Cannot write", target_, errno);
+  if (std::rename(named_.c_str(), target_.c_str()) != 0) return systemError("Cannot replace", target_, errno);
+  named_.clear();
   return std::nullopt;
+}
+
+// Links the unnamed file into the folder under a name of its own, the only way to rename it over
+// the target. The process's descriptor link works without privileges; the empty-path form is the
+// fallback where /proc is not mounted.
+std::optional<std::string> ReplacementFile::giveName() {
+  const fs::path name = temporaryName(target_);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+      ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0) {
+    return systemError("Cannot write", target_, errno);
+  }
+  named_ = name;
+  return std::nullopt;
+}
+
+std::optional<std::string> writeFileReplacing(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  ReplacementFile file(path);
+  if (file.openError()) return file.openError();
+  if (!writeAll(file.fd(), bytes)) return systemError("Cannot write", file.target(), errno);
+  return file.commit();
 }
 
 }  // namespace dobrelant::foundation

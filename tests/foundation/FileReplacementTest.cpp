@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -58,6 +62,71 @@ TEST(FileReplacement, ConcurrentWritersNeverProduceAMixedFile) {
   second.join();
   const std::string result = readText(page);
   EXPECT_TRUE(result == a || result == b);
+  EXPECT_EQ(testing::folderEntries(dir.path()), std::vector<std::string>{"page.JPEG"});
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(FileReplacement, KeepsTheModeOfTheFileItReplaces) {
+  testing::TempDir dir;
+  const fs::path page = dir / "page.JPEG";
+  ASSERT_EQ(writeFileReplacing(page, bytesOf("first")), std::nullopt);
+  ASSERT_EQ(::chmod(page.c_str(), 0600), 0);
+  ASSERT_EQ(writeFileReplacing(page, bytesOf("second")), std::nullopt);
+  EXPECT_EQ(modeOf(page), 0600u);
+  EXPECT_EQ(readText(page), "second");
+}
+
+TEST(FileReplacement, WritesThroughSymbolicLinksToTheFileTheyName) {
+  testing::TempDir dir;
+  fs::create_directory(dir / "pages");
+  const fs::path page = dir / "pages" / "page.JPEG";
+  ASSERT_EQ(writeFileReplacing(page, bytesOf("first")), std::nullopt);
+  fs::create_symlink("pages/page.JPEG", dir / "relative.JPEG");
+  fs::create_symlink(dir / "relative.JPEG", dir / "chained.JPEG");
+
+  ASSERT_EQ(writeFileReplacing(dir / "chained.JPEG", bytesOf("through two links")), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(dir / "chained.JPEG"));
+  EXPECT_TRUE(fs::is_symlink(dir / "relative.JPEG"));
+  EXPECT_EQ(readText(page), "through two links");
+  EXPECT_EQ(testing::folderEntries(dir / "pages"), std::vector<std::string>{"page.JPEG"});
+}
+
+TEST(FileReplacement, RefusesLinkLoopsAndFilesThatAreNotRegular) {
+  testing::TempDir dir;
+  fs::create_symlink("b", dir / "a");
+  fs::create_symlink("a", dir / "b");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const char* name : {"a", "fifo"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(writeFileReplacing(dir / name, bytesOf("data")).has_value());
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  EXPECT_EQ(testing::folderEntries(dir.path()), (std::vector<std::string>{"a", "b", "fifo"}));
+}
+
+// The file-size limit kills the writer in the middle of its write, as a crash would.
+TEST(FileReplacement, AWriterKilledWhileWritingLeavesTheOldFileAndNothingElse) {
+  testing::TempDir dir;
+  const fs::path page = dir / "page.JPEG";
+  ASSERT_EQ(writeFileReplacing(page, bytesOf("good page")), std::nullopt);
+  const std::string large(1 << 20, 'x');
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 64 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        (void)writeFileReplacing(page, bytesOf(large));
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(readText(page), "good page");
   EXPECT_EQ(testing::folderEntries(dir.path()), std::vector<std::string>{"page.JPEG"});
 }
 
