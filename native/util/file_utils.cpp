@@ -8,9 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <random>
+#include <string>
+
 namespace {
 
-constexpr const char* kProbeName = "_i_m_a_g_e_h_l_p.tst";
+constexpr const char* kProbePrefix = "_i_m_a_g_e_h_l_p";
+constexpr const char* kProbeExtension = ".tst";
 constexpr size_t kPathBuffer = 1024;
 constexpr size_t kLongestProbedFolder = 1001;
 constexpr size_t kLongestClearedFolder = 1022;
@@ -50,6 +55,16 @@ class DirectoryStream {
  private:
   DIR* dir_;
 };
+
+// Builds that share a working folder probe it at the same time; each probe needs a name no other
+// thread or process uses, or one build's removal deletes another's probe.
+std::string uniqueProbePath(const char* folder) {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned salt = std::random_device{}();
+  char unique[64];
+  snprintf(unique, sizeof unique, ".%d-%x-%u", static_cast<int>(getpid()), salt, counter++);
+  return std::string(folder) + "/" + kProbePrefix + unique + kProbeExtension;
+}
 
 bool isDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
@@ -107,36 +122,34 @@ int is_valid_directory(const char* path) {
 
 int directory_can_rwd(const char* folder) {
   if (folder == nullptr || strlen(folder) > kLongestProbedFolder) return 0;
-  char probe[kPathBuffer];
-  const int length = snprintf(probe, sizeof probe, "%s%s%s", folder, "/", kProbeName);
-  if (length < 0 || static_cast<size_t>(length) >= sizeof probe) return 0;
+  const std::string probe = uniqueProbePath(folder);
 
-  // O_NOFOLLOW: a planted link named like the probe must not make us write somewhere else.
-  Descriptor writer(::open(probe, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  // O_EXCL: the probe is a new file of this call alone, never another build's probe and never a
+  // planted link or file (O_EXCL does not follow links).
+  Descriptor writer(::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!writer.valid()) return 0;
-  const size_t written = static_cast<size_t>(length);
-  if (!writeAll(writer.get(), probe, written)) {
+  if (!writeAll(writer.get(), probe.data(), probe.size())) {
     writer.close();
-    unlink(probe);
+    unlink(probe.c_str());
     return 0;
   }
   const bool synced = fsync(writer.get()) == 0;
   if (!writer.close() || !synced) {
-    unlink(probe);
+    unlink(probe.c_str());
     return 0;
   }
 
-  Descriptor reader(::open(probe, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  unlink(probe);
-  if (!reader.valid()) return 0;
-  char back[kPathBuffer];
+  Descriptor reader(::open(probe.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  const bool removed = unlink(probe.c_str()) == 0;
+  if (!reader.valid() || !removed) return 0;
+  std::string back(probe.size() + 1, '\0');
   size_t total = 0;
-  while (total < sizeof back) {
-    const ssize_t n = ::read(reader.get(), back + total, sizeof back - total);
+  while (total < back.size()) {
+    const ssize_t n = ::read(reader.get(), back.data() + total, back.size() - total);
     if (n <= 0) break;
     total += static_cast<size_t>(n);
   }
-  return total == written ? 1 : 0;
+  return total == probe.size() && back.compare(0, total, probe) == 0 ? 1 : 0;
 }
 
 int directory_is_empty(const char* folder) {

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "native/util/file_utils.h"
 #include "tests/support/TempDir.h"
@@ -55,8 +58,27 @@ TEST(DirectoryCanRwd, DoesNotWriteThroughAPlantedLink) {
   const fs::path target = dir / "target.txt";
   writeBytes(target, 5, 't');
   fs::create_symlink(target, dir / "_i_m_a_g_e_h_l_p.tst");
-  EXPECT_EQ(directory_can_rwd(dir.path().c_str()), 0);
+  EXPECT_EQ(directory_can_rwd(dir.path().c_str()), 1);
   EXPECT_EQ(fs::file_size(target), 5U);
+  EXPECT_TRUE(fs::is_symlink(dir / "_i_m_a_g_e_h_l_p.tst"));
+}
+
+TEST(DirectoryCanRwd, ProbesOfOneFolderFromManyThreadsAllSucceed) {
+  TempDir dir;
+  constexpr int kThreads = 8;
+  constexpr int kProbesEach = 40;
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kProbesEach; ++i) {
+        if (directory_can_rwd(dir.path().c_str()) != 1) ++refused;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(refused.load(), 0);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(JoinPathname, JoinsWithTheSeparatorOrGivesNothing) {
