@@ -1,7 +1,3 @@
-#include <tiffio.h>
-
-#include <mutex>
-
 #include "native/pdf/pdf_document.h"
 #include "native/pdf/pdf_metadata.h"
 
@@ -15,15 +11,6 @@ constexpr int kFirstFreeObject = 5;
 constexpr const char* kFixedDocumentId = "5D0B2E1A7C4F48E9A3B6C1D2E3F40517";
 
 bool isColourJpegPage(int type) { return type == I2PDF_PAGE_JPEG_COLOR || type == I2PDF_PAGE_OJPEG_COLOR; }
-
-// libtiff reports through process-wide handlers; silence them once, race-free.
-void silenceTiffMessages() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TIFFSetWarningHandler(nullptr);
-    TIFFSetErrorHandler(nullptr);
-  });
-}
 
 int numberObjects(i2pdf_doc* doc) {
   int next = kFirstFreeObject;
@@ -122,7 +109,6 @@ int write_trailer(i2pdf_doc* doc, long long xref_offset, int size) {
 }
 
 int create_pdf(i2pdf_doc* doc) {
-  silenceTiffMessages();
   const int afterPages = numberObjects(doc);
   doc->object_count = afterPages - 1;
   int status = writeObjectsBeforePages(doc);

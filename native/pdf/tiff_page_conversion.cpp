@@ -7,13 +7,14 @@
 #include <initializer_list>
 
 #include "native/pdf/i2pdf.h"
+#include "native/pdf/tiff_open.h"
 
 namespace {
 
 // Closes a libtiff handle when the scope ends.
 class TiffHandle {
  public:
-  TiffHandle(const char* path, const char* mode) : tif_(TIFFOpen(path, mode)) {}
+  TiffHandle(const char* path, const char* mode) : tif_(dobrelant::native::openTiffQuietly(path, mode)) {}
   ~TiffHandle() {
     if (tif_ != nullptr) TIFFClose(tif_);
   }

@@ -323,3 +323,24 @@ TEST_F(TiffPagesInPdf, ColourJpegPagesKeepTheirColours) {
 }
 
 }  // namespace
+
+namespace hostHandlers {
+int errorsSeen = 0;
+void countError(const char*, const char*, va_list) { ++errorsSeen; }
+}  // namespace hostHandlers
+
+// The host may use libtiff itself: its handlers must stay installed and see none of our errors.
+TEST_F(TiffPagesInPdf, TheHostsLibtiffHandlersStayItsOwn) {
+  TiffPageSpec page;
+  page.compression = COMPRESSION_JPEG;
+  writeTiff(dir / "one.tif", {page});
+  const TIFFErrorHandler before = TIFFSetErrorHandler(hostHandlers::countError);
+  hostHandlers::errorsSeen = 0;
+  write(dir / "one.tif");
+  uint8_t* stream = nullptr;
+  size_t length = 0;
+  EXPECT_EQ(read_jpeg7((dir / "one.tif").c_str(), 5, &stream, &length), I2PDF_ERR_EXTRACT);
+  EXPECT_EQ(read_jpeg7((dir / "missing.tif").c_str(), 1, &stream, &length), I2PDF_ERR_OPEN);
+  EXPECT_EQ(hostHandlers::errorsSeen, 0);
+  EXPECT_EQ(TIFFSetErrorHandler(before), hostHandlers::countError);
+}
