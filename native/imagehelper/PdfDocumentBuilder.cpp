@@ -1,6 +1,10 @@
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "native/imagehelper/CImageHelper.h"
+#include "native/imagehelper/DocumentOutput.h"
 #include "native/pdf/i2pdf.h"
 #include "native/util/file_utils.h"
 
@@ -11,9 +15,9 @@ namespace {
 // Ends the writer's document on every way out of a build.
 class PdfDocument {
  public:
-  explicit PdfDocument(const char* outputPath) {
+  explicit PdfDocument(int fd) {
     int code = 0;
-    doc_ = i2pdf_newfile(0, outputPath, &code);
+    doc_ = i2pdf_newfile_descriptor(0, fd, &code);
   }
   ~PdfDocument() {
     if (doc_ != nullptr) i2pdf_endfile(&doc_);
@@ -26,6 +30,16 @@ class PdfDocument {
   i2pdf_doc* doc_ = nullptr;
 };
 
+// The writer's code says only that a write fell short; the system's reason (a full disk, say) is
+// what the caller can act on.
+std::string makeFailure(i2pdf_doc* doc, int systemError) {
+  std::string failure = "Failed to make pdf file";
+  if (static_cast<std::uint32_t>(i2pdf_last_error(doc)) == I2PDF_ERR_WRITE && systemError != 0) {
+    failure += std::string(": ") + std::strerror(systemError);
+  }
+  return failure;
+}
+
 }  // namespace
 
 // The resolutions and the quality are not used: each page keeps its JPEG bytes and its own
@@ -36,14 +50,21 @@ void CImageHelper::createPdfFileFromJpegArray(const char* workingFolder, const c
   if (!directory_can_rwd(workingFolder)) {
     throw std::invalid_argument("Directory not having read, write & delete permissions for tiff file");
   }
-  PdfDocument doc(outputPath);
-  if (doc.get() == nullptr) throw std::invalid_argument("Failed to create new file");
-  for (std::int32_t i = 0; i < count; ++i) {
-    const char* page = pages != nullptr ? pages[i] : nullptr;
-    if (page == nullptr) throw std::invalid_argument("memory not available");
-    if (i2pdf_addjpeg(doc.get(), page, 0) != 0) throw std::invalid_argument("Failed to add page to pdf");
+  const auto file = openDocumentOutput(outputPath, pages, count, "Failed to create new file");
+  {
+    PdfDocument doc(file->fd());
+    if (doc.get() == nullptr) throw std::invalid_argument("Failed to create new file");
+    for (std::int32_t i = 0; i < count; ++i) {
+      const char* page = pages != nullptr ? pages[i] : nullptr;
+      if (page == nullptr) throw std::invalid_argument("memory not available");
+      if (i2pdf_addjpeg(doc.get(), page, 0) != 0) {
+        throw std::invalid_argument(std::string("Failed to add page to pdf: ") + page);
+      }
+    }
+    errno = 0;
+    if (i2pdf_makefile(doc.get()) != 0) throw std::invalid_argument(makeFailure(doc.get(), errno));
   }
-  if (i2pdf_makefile(doc.get()) != 0) throw std::invalid_argument("Failed to make pdf file");
+  if (const auto failure = file->commit()) throw std::invalid_argument("Failed to make pdf file: " + *failure);
 }
 
 }  // namespace dobrelant::native

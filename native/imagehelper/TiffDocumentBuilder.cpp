@@ -1,16 +1,24 @@
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 #include "native/imagehelper/CImageHelper.h"
+#include "native/imagehelper/DocumentOutput.h"
 #include "native/imagehelper/TiffBuilder.h"
+#include "native/pdf/tiff_open.h"
 #include "native/util/file_utils.h"
+#include "native/util/regular_file.h"
+#include "platform/foundation/FileReplacement.h"
+#include "platform/graphics/PixelLimits.h"
 
 namespace {
 
@@ -29,7 +37,16 @@ struct JpegErrorRoute {
   std::longjmp(route->jump, 1);
 }
 
-void ignoreJpegMessage(j_common_ptr) {}
+// Warnings that mean the page's data is damaged: libjpeg would go on and fill the rest of the page
+// with grey, and the document would carry a page that is not the one the user took.
+bool isDamagedDataWarning(int code) {
+  return code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE ||
+         code == JWRN_MUST_RESYNC || code == JWRN_NOT_SEQUENTIAL;
+}
+
+void refuseDamagedData(j_common_ptr info, int level) {
+  if (level < 0 && isDamagedDataWarning(info->err->msg_code)) routeJpegError(info);
+}
 
 bool startsLikeJpeg(FILE* jpeg) {
   unsigned char signature[8];
@@ -72,13 +89,17 @@ struct FileCloser {
 extern "C" {
 
 TIFF* open_tiff(const char* output_path, char* message) {
-  if (TIFF* tif = TIFFOpen(output_path, "w")) return tif;
+  if (output_path == nullptr) {
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "%s", "Unable to create tif file descriptor");
+    return nullptr;
+  }
+  if (TIFF* tif = dobrelant::native::openTiffQuietly(output_path, "w")) return tif;
   const int fd = ::open(output_path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "%s", "Unable to create tif file descriptor");
     return nullptr;
   }
-  TIFF* tif = TIFFFdOpen(fd, output_path, "w");
+  TIFF* tif = dobrelant::native::openTiffDescriptorQuietly(fd, output_path, "w");
   if (tif == nullptr) {
     ::close(fd);
     snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "%s", "Unable to write tif file");
@@ -101,7 +122,7 @@ int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x
   JSAMPLE* volatile row = nullptr;
   info.err = jpeg_std_error(&route.base);
   route.base.error_exit = routeJpegError;
-  route.base.output_message = ignoreJpegMessage;
+  route.base.emit_message = refuseDamagedData;
   if (setjmp(route.jump) != 0) {
     jpeg_destroy_decompress(&info);
     free(row);
@@ -111,6 +132,13 @@ int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, jpeg);
   jpeg_read_header(&info, TRUE);
+  // Refused before anything is decoded: a few hundred bytes of header can claim gigapixels.
+  if (!dobrelant::graphics::isAllowedPixelSize(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page too large: %u x %u pixels", info.image_width,
+             info.image_height);
+    return -1;
+  }
   jpeg_start_decompress(&info);
   setPageTags(tif, info, quality, x_resolution, y_resolution);
 
@@ -156,18 +184,35 @@ void CImageHelper::createTiffFileFromJpegArray(const char* workingFolder, const 
                                                const char* outputPath, std::int32_t xResolution,
                                                std::int32_t yResolution, std::int32_t quality) {
   if (!directory_can_rwd(workingFolder)) throw std::invalid_argument(kFolderRefused);
-  char message[TIFF_BUILDER_MESSAGE_SIZE] = {};
-  std::unique_ptr<TIFF, TiffCloser> tif(open_tiff(outputPath, message));
-  if (!tif) throw std::invalid_argument(message);
+  if (xResolution <= 0 || yResolution <= 0) throw std::invalid_argument("invalid value");
+  // A TIFF file without a page is no document; the caller would take it for one.
+  if (count <= 0) throw std::invalid_argument("No page to write to tif file");
+  const auto file = openDocumentOutput(outputPath, pages, count, "Unable to create tif file descriptor");
+  // The TIFF handle closes its own copy of the descriptor; the replacement keeps its own for commit.
+  const int descriptor = fcntl(file->fd(), F_DUPFD_CLOEXEC, 0);
+  TiffDiagnostics diagnostics;
+  std::unique_ptr<TIFF, TiffCloser> tif(
+      descriptor >= 0 ? openTiffDescriptorQuietly(descriptor, outputPath, "w", &diagnostics) : nullptr);
+  if (!tif) {
+    if (descriptor >= 0) ::close(descriptor);
+    throw std::invalid_argument("Unable to write tif file");
+  }
   const float x = static_cast<float>(xResolution);
   const float y = static_cast<float>(yResolution);
+  char message[TIFF_BUILDER_MESSAGE_SIZE] = {};
   for (std::int32_t i = 0; i < count; ++i) {
     const char* page = pages != nullptr ? pages[i] : nullptr;
     if (page == nullptr) throw std::invalid_argument("memory not available");
-    std::unique_ptr<FILE, FileCloser> jpeg(fopen(page, "rb"));
+    std::unique_ptr<FILE, FileCloser> jpeg(openRegularFileForReading(page));
     if (!jpeg) throw std::invalid_argument("unable to open input file");
-    if (appent_jpeg_image(tif.get(), jpeg.get(), quality, message, x, y) != 1) throw std::invalid_argument(message);
+    if (appent_jpeg_image(tif.get(), jpeg.get(), quality, message, x, y) != 1) {
+      // libtiff's own account (a full disk, say) when the page failed in the writing.
+      throw std::invalid_argument(message[0] != '\0' ? message : "Unable to write tif file: " + diagnostics.firstError);
+    }
   }
+  tif.reset();
+  if (!diagnostics.firstError.empty()) throw std::invalid_argument("Unable to write tif file: " + diagnostics.firstError);
+  if (const auto failure = file->commit()) throw std::invalid_argument("Unable to write tif file: " + *failure);
 }
 
 }  // namespace dobrelant::native

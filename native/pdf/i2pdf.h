@@ -58,6 +58,9 @@ extern "C" {
 typedef struct i2pdf_doc i2pdf_doc;
 
 i2pdf_doc* i2pdf_newfile(int mode, const char* output_path, int* code);
+// As i2pdf_newfile, but the document is written to a copy of the open descriptor `fd` (for a file
+// the caller puts in place itself once it is complete); the caller keeps and closes `fd`.
+i2pdf_doc* i2pdf_newfile_descriptor(int mode, int fd, int* code);
 int i2pdf_set_jpeg_resolution(i2pdf_doc* doc, int dots_per_inch);
 int i2pdf_setcallback(i2pdf_doc* doc, void* first, void* second);
 int i2pdf_addjpeg(i2pdf_doc* doc, const char* path, int scrambled);

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include "native/pdf/jfif_reader.h"
+#include "native/pdf/jpeg_stream_check.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/pdf_document.h"
 #include "native/pdf/tiff_reader.h"
+#include "native/util/regular_file.h"
+#include "platform/graphics/PixelLimits.h"
 
 namespace {
 
@@ -113,6 +116,39 @@ void freeInputs(i2pdf_doc* doc) {
   }
 }
 
+// A new empty document whose sink `openSink` makes; the sink records its own failure in `code`.
+template <typename OpenSink>
+i2pdf_doc* newDocument(int mode, int* code, OpenSink openSink) {
+  auto* doc = static_cast<i2pdf_doc*>(calloc(1, sizeof(i2pdf_doc)));
+  if (doc == nullptr) {
+    *code = I2PDF_ERR_NOMEM;
+    return nullptr;
+  }
+  doc->format_buffer = static_cast<char*>(calloc(1, I2PDF_FORMAT_BUFFER_SIZE));
+  if (doc->format_buffer == nullptr) {
+    free(doc);
+    *code = I2PDF_ERR_NOMEM;
+    return nullptr;
+  }
+  dlist_init(&doc->inputs);
+  dlist_init(&doc->tree_nodes);
+  dlist_init(&doc->pages);
+  dlist_init(&doc->bookmarks);
+  doc->write = PDFWriteFile;
+  doc->tell = PDFFileWriterOffset;
+  doc->sink = openSink();
+  if (doc->sink == nullptr) {
+    free(doc->format_buffer);
+    free(doc);
+    return nullptr;
+  }
+  doc->magic = I2PDF_MAGIC;
+  doc->mode = mode;
+  doc->owns_sink = 1;
+  doc->default_resolution = I2PDF_DEFAULT_RESOLUTION;
+  return doc;
+}
+
 }  // namespace
 
 extern "C" {
@@ -135,34 +171,13 @@ i2pdf_doc* i2pdf_newfile(int mode, const char* output_path, int* code) {
     *code = I2PDF_ERR_OPEN;
     return nullptr;
   }
-  auto* doc = static_cast<i2pdf_doc*>(calloc(1, sizeof(i2pdf_doc)));
-  if (doc == nullptr) {
-    *code = I2PDF_ERR_NOMEM;
-    return nullptr;
-  }
-  doc->format_buffer = static_cast<char*>(calloc(1, I2PDF_FORMAT_BUFFER_SIZE));
-  if (doc->format_buffer == nullptr) {
-    free(doc);
-    *code = I2PDF_ERR_NOMEM;
-    return nullptr;
-  }
-  dlist_init(&doc->inputs);
-  dlist_init(&doc->tree_nodes);
-  dlist_init(&doc->pages);
-  dlist_init(&doc->bookmarks);
-  doc->write = PDFWriteFile;
-  doc->tell = PDFFileWriterOffset;
-  doc->sink = PDFFileWriterInit(output_path, code);
-  if (doc->sink == nullptr) {
-    free(doc->format_buffer);
-    free(doc);
-    return nullptr;
-  }
-  doc->magic = I2PDF_MAGIC;
-  doc->mode = mode;
-  doc->owns_sink = 1;
-  doc->default_resolution = I2PDF_DEFAULT_RESOLUTION;
-  return doc;
+  return newDocument(mode, code, [&] { return PDFFileWriterInit(output_path, code); });
+}
+
+i2pdf_doc* i2pdf_newfile_descriptor(int mode, int fd, int* code) {
+  if (code == nullptr) return nullptr;
+  *code = 0;
+  return newDocument(mode, code, [&] { return PDFFileWriterInitDescriptor(fd, code); });
 }
 
 int i2pdf_set_jpeg_resolution(i2pdf_doc* doc, int dots_per_inch) {
@@ -205,7 +220,7 @@ i2pdf_input_file* open_input_file(i2pdf_doc* doc, const char* path, int scramble
   }
 
   closeInput(input);
-  input->file = fopen(path, "rb");
+  input->file = dobrelant::native::openRegularFileForReading(path);
   if (input->file == nullptr) {
     i2pdf_fail(doc, I2PDF_ERR_OPEN, 0);
     if (input->pages_taken == 0) {
@@ -229,6 +244,14 @@ i2pdf_input_file* open_input_file(i2pdf_doc* doc, const char* path, int scramble
 int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolution) {
   jfif_fileinfo info;
   if (read_jfif_fileinfo(input->file, input->read, &info) != 0 || info.width < 1 || info.height < 1) {
+    return I2PDF_ERR_INVALID;
+  }
+  // The page goes into the file unchanged, so it is checked here: no larger than any page the
+  // library decodes, and whole (every segment in place up to the end-of-image marker).
+  // The header read may have met the end of the file, which the reader takes as the end of all
+  // reads until the stream is repositioned.
+  if (static_cast<long long>(info.width) * info.height > dobrelant::graphics::kMaxPixels ||
+      input->seek(input->file, 0, SEEK_SET) != 0 || !jpeg_stream_is_complete(input->file, input->read)) {
     return I2PDF_ERR_INVALID;
   }
   // The density is taken as dots per inch whatever its unit says: cameras and scanners write

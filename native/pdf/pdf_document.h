@@ -30,6 +30,8 @@ typedef struct PDFFileWriter {
 } PDFFileWriter;
 
 PDFFileWriter* PDFFileWriterInit(const char* path, int* code);
+// A sink that writes to its own copy of an open descriptor, from the descriptor's current offset.
+PDFFileWriter* PDFFileWriterInitDescriptor(int fd, int* code);
 // Flushes and closes; answers 0, or I2PDF_ERR_WRITE when buffered bytes could not be written.
 int PDFFileWriterEnd(PDFFileWriter* sink);
 size_t PDFWriteFile(PDFFileWriter* sink, const void* data, size_t length);

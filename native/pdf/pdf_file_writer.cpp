@@ -1,34 +1,47 @@
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "native/pdf/pdf_document.h"
 
-extern "C" {
+namespace {
 
-PDFFileWriter* PDFFileWriterInit(const char* path, int* code) {
-  auto* sink = static_cast<PDFFileWriter*>(calloc(1, sizeof(PDFFileWriter)));
-  if (sink == nullptr) {
-    *code = I2PDF_ERR_NOMEM;
-    return nullptr;
-  }
-  sink->path = strdup(path);
-  if (sink->path == nullptr) {
-    free(sink);
-    *code = I2PDF_ERR_NOMEM;
-    return nullptr;
-  }
-  sink->file = fopen(path, "wb");
-  if (sink->file == nullptr) {
-    free(sink->path);
-    free(sink);
+// Wraps an open stream (or records why there is none) into a sink that owns it.
+PDFFileWriter* makeSink(FILE* file, const char* path, int* code) {
+  if (file == nullptr) {
     *code = I2PDF_ERR_OPEN;
     return nullptr;
   }
+  auto* sink = static_cast<PDFFileWriter*>(calloc(1, sizeof(PDFFileWriter)));
+  char* copy = strdup(path);
+  if (sink == nullptr || copy == nullptr) {
+    free(copy);
+    free(sink);
+    fclose(file);
+    *code = I2PDF_ERR_NOMEM;
+    return nullptr;
+  }
+  sink->path = copy;
+  sink->file = file;
   static constexpr size_t kStreamBuffer = 256 * 1024;
   sink->buffer = static_cast<char*>(malloc(kStreamBuffer));
   if (sink->buffer != nullptr) setvbuf(sink->file, sink->buffer, _IOFBF, kStreamBuffer);
   *code = 0;
   return sink;
+}
+
+}  // namespace
+
+extern "C" {
+
+PDFFileWriter* PDFFileWriterInit(const char* path, int* code) { return makeSink(fopen(path, "wb"), path, code); }
+
+PDFFileWriter* PDFFileWriterInitDescriptor(int fd, int* code) {
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  FILE* file = own >= 0 ? fdopen(own, "wb") : nullptr;
+  if (file == nullptr && own >= 0) close(own);
+  return makeSink(file, "", code);
 }
 
 int PDFFileWriterFlush(PDFFileWriter* sink) {

@@ -7,6 +7,7 @@
 #include "native/pdf/pdf_document.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/tiff_reader.h"
+#include "native/util/regular_file.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int preparePage(i2pdf_doc* doc, i2pdf_page* page, i2pdf_input_file** open, PageP
     *open = nullptr;
   }
   if (readsDirectly(*page)) {
-    if (page->input->file == nullptr) page->input->file = fopen(page->input->path, "rb");
+    if (page->input->file == nullptr) page->input->file = dobrelant::native::openRegularFileForReading(page->input->path);
     if (page->input->file == nullptr) return i2pdf_fail(doc, I2PDF_ERR_OPEN, I2PDF_STEP_MAKE);
     *open = page->input;
     prep->source = page->input;

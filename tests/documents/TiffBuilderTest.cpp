@@ -80,13 +80,7 @@ TEST_F(TiffBuilder, WritesOneJpegDirectoryPerPageInOrder) {
   }
 }
 
-TEST_F(TiffBuilder, AnEmptyListGivesAFileWithoutPages) {
-  ASSERT_EQ(build({}), 0);
-  EXPECT_TRUE(std::filesystem::exists(output()));
-  EXPECT_TRUE(readPages(output()).empty());
-}
-
-TEST_F(TiffBuilder, RejectsBadPagesAndKeepsTheOnesBefore) {
+TEST_F(TiffBuilder, RejectsBadPages) {
   auto pages = writeJpegPages(dir.path(), pagesOfKinds({3, 1}));
   writeFile(dir / "image.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
   auto truncated = makeJpeg(JpegSpec{});
@@ -97,12 +91,8 @@ TEST_F(TiffBuilder, RejectsBadPagesAndKeepsTheOnesBefore) {
     std::vector<std::string> list = pages;
     list.push_back((dir / bad).string());
     EXPECT_NE(build(list), 0) << bad;
+    EXPECT_FALSE(std::filesystem::exists(output())) << bad;
   }
-  // The two good pages stay in the partly written file.
-  std::vector<std::string> withPng = pages;
-  withPng.push_back((dir / "image.png").string());
-  EXPECT_NE(build(withPng), 0);
-  EXPECT_EQ(readPages(output()).size(), 2U);
 }
 
 TEST_F(TiffBuilder, RefusesAFolderItCannotWorkInBeforeTouchingTheOutput) {
@@ -160,6 +150,32 @@ TEST(TiffBridge, TheMessageBuildsThroughTheSharedHandle) {
   EXPECT_EQ(bridge.createTiffFile(dir.path().string(), pages, (dir / "bridge.tif").string(), 200, 200, 40), 0);
   EXPECT_EQ(readPages(dir / "bridge.tif").size(), 2U);
   EXPECT_NE(bridge.createTiffFile((dir / "missing").string(), pages, (dir / "x.tif").string(), 200, 200, 40), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TiffBuilder, RefusesNoPagesNoOutputAndResolutionsBelowOne) {
+  auto pages = writeJpegPages(dir.path(), pagesOfKinds({3}));
+  std::vector<char*> pointers = {pages[0].data()};
+  struct Case {
+    const char* name;
+    int32_t count;
+    bool output;
+    int32_t x, y;
+  };
+  const Case cases[] = {
+      {"no pages", 0, true, 200, 200},    {"a count of -1", -1, true, 200, 200}, {"no output path", 1, false, 200, 200},
+      {"x resolution 0", 1, true, 0, 200}, {"y resolution -1", 1, true, 200, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(ImageHelper_CreateTiffFileFromJpegArray(handle, dir.path().c_str(), pointers.data(), c.count,
+                                                      c.output ? output().c_str() : nullptr, c.x, c.y, 40),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(output()));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "native/pdf/jpeg_stream_check.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+namespace {
+
+constexpr size_t kChunk = 16384;
+
+// Sequential bytes of the file through the document's reader, so scrambled inputs read as plain.
+class ByteStream {
+ public:
+  ByteStream(FILE* file, read_fn read) : file_(file), read_(read), buffer_(kChunk) {}
+
+  // The next byte, or -1 at the end of the file or on a read error.
+  int next() {
+    if (position_ == end_ && !refill()) return -1;
+    return buffer_[position_++];
+  }
+
+  bool skip(size_t count) {
+    while (count > 0) {
+      if (position_ == end_ && !refill()) return false;
+      const size_t step = count < end_ - position_ ? count : end_ - position_;
+      position_ += step;
+      count -= step;
+    }
+    return true;
+  }
+
+  // Moves to the next FF byte of entropy-coded data; false when the file ends first.
+  bool skipToMarkerByte() {
+    for (;;) {
+      if (position_ == end_ && !refill()) return false;
+      const void* found = memchr(buffer_.data() + position_, 0xFF, end_ - position_);
+      if (found != nullptr) {
+        position_ = static_cast<size_t>(static_cast<const uint8_t*>(found) - buffer_.data()) + 1;
+        return true;
+      }
+      position_ = end_;
+    }
+  }
+
+ private:
+  bool refill() {
+    const size_t got = read_(file_, buffer_.data(), offset_, buffer_.size());
+    offset_ += static_cast<long long>(got);
+    position_ = 0;
+    end_ = got;
+    return got > 0;
+  }
+
+  FILE* file_;
+  read_fn read_;
+  std::vector<uint8_t> buffer_;
+  long long offset_ = 0;
+  size_t position_ = 0;
+  size_t end_ = 0;
+};
+
+bool isFrame(int code) { return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC; }
+bool standsAlone(int code) { return code == 0x01 || (code >= 0xD0 && code <= 0xD7); }
+constexpr int kStartOfScan = 0xDA;
+constexpr int kEndOfImage = 0xD9;
+
+// After a scan header: the code of the first marker that ends the entropy-coded data (stuffed
+// zeros, restart markers and fill bytes belong to the data), or -1 at the end of the file.
+int markerAfterScanData(ByteStream& bytes) {
+  for (;;) {
+    if (!bytes.skipToMarkerByte()) return -1;
+    int code = bytes.next();
+    while (code == 0xFF) code = bytes.next();
+    if (code < 0) return -1;
+    if (code != 0x00 && !(code >= 0xD0 && code <= 0xD7)) return code;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int jpeg_stream_is_complete(FILE* file, read_fn read) {
+  if (file == nullptr || read == nullptr) return 0;
+  ByteStream bytes(file, read);
+  if (bytes.next() != 0xFF || bytes.next() != 0xD8) return 0;
+  bool frame = false;
+  bool scan = false;
+  int code = -1;  // a marker code already read, after scan data
+  for (;;) {
+    if (code < 0) {
+      if (bytes.next() != 0xFF) return 0;
+      code = bytes.next();
+      while (code == 0xFF) code = bytes.next();
+      if (code < 0) return 0;
+    }
+    if (code == kEndOfImage) return frame && scan ? 1 : 0;
+    if (standsAlone(code)) {
+      code = -1;
+      continue;
+    }
+    const int high = bytes.next();
+    const int low = bytes.next();
+    if (high < 0 || low < 0) return 0;
+    const size_t length = static_cast<size_t>((high << 8) | low);
+    if (length < 2 || !bytes.skip(length - 2)) return 0;
+    frame = frame || isFrame(code);
+    if (code == kStartOfScan) {
+      if (!frame) return 0;
+      scan = true;
+      code = markerAfterScanData(bytes);
+      if (code < 0) return 0;
+    } else {
+      code = -1;
+    }
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "native/imagehelper/ImageHelper.h"
+#include "tests/pdf/fixtures/PdfDocuments.h"
+#include "tests/support/SmallFilesystem.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+using namespace dobrelant::testing;
+namespace fs = std::filesystem;
+
+using FlatBuild = int32_t (*)(ImageHelperHandle, const char*, char**, int32_t, const char*, int32_t, int32_t, int32_t);
+
+struct Builder {
+  const char* name;
+  FlatBuild build;
+  const char* output;
+};
+
+void PrintTo(const Builder& builder, std::ostream* out) { *out << builder.name; }
+
+const std::vector<std::uint8_t> kEarlierDocument = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+// Both builders, driven through the flat functions a host calls, with hostile outputs and pages.
+class DocumentSafety : public ::testing::TestWithParam<Builder> {
+ protected:
+  void SetUp() override { handle = ImageHelper_Init(); }
+  void TearDown() override { ImageHelper_UInit(handle); }
+
+  int build(std::vector<std::string> pages, const fs::path& output, int resolution = 200) {
+    std::vector<char*> pointers;
+    for (auto& page : pages) pointers.push_back(page.data());
+    return GetParam().build(handle, dir.path().c_str(), pointers.data(), static_cast<int32_t>(pointers.size()),
+                            output.c_str(), resolution, resolution, 40);
+  }
+  fs::path output() const { return dir / GetParam().output; }
+  std::vector<std::string> pages(int count, int width = 64, int height = 48) {
+    std::vector<JpegSpec> specs(static_cast<size_t>(count));
+    for (auto& spec : specs) {
+      spec.width = width;
+      spec.height = height;
+    }
+    return writeJpegPages(dir.path(), specs);
+  }
+  // A valid page whose bytes `damage` changes.
+  std::string damagedPage(const std::string& name, void (*damage)(std::vector<std::uint8_t>&)) {
+    auto bytes = makeJpeg(JpegSpec{.width = 160, .height = 120});
+    damage(bytes);
+    writeFile(dir / name, bytes);
+    return (dir / name).string();
+  }
+
+  TempDir dir;
+  ImageHelperHandle handle = nullptr;
+};
+
+size_t markerAt(const std::vector<std::uint8_t>& bytes, std::uint8_t code) {
+  for (size_t i = 2; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == code) return i;
+  }
+  return bytes.size();
+}
+
+TEST_P(DocumentSafety, AnOutputThatIsOneOfThePagesIsRefusedAndThePageSurvives) {
+  const auto list = pages(2);
+  const auto original = readFile(list[1]);
+  fs::create_symlink(list[1], dir / "link.jpg");
+  for (const fs::path& output : {fs::path(list[1]), dir / "." / fs::path(list[1]).filename(), dir / "link.jpg"}) {
+    SCOPED_TRACE(output.string());
+    EXPECT_NE(build(list, output), 0);
+    EXPECT_EQ(readFile(list[1]), original);
+  }
+}
+
+TEST_P(DocumentSafety, AFailedBuildKeepsTheEarlierDocumentAndLeavesNoPartialFile) {
+  auto list = pages(2);
+  writeFile(output(), kEarlierDocument);
+  list.push_back((dir / "missing.jpg").string());
+  EXPECT_NE(build(list, output()), 0);
+  EXPECT_EQ(readFile(output()), kEarlierDocument);
+  EXPECT_EQ(folderEntries(dir.path()).size(), 3U);  // the two pages and the earlier document
+}
+
+TEST_P(DocumentSafety, AFullDiskKeepsTheEarlierDocumentAndLeavesNoPartialFile) {
+  const auto list = pages(8, 320, 240);
+  std::uintmax_t largestPage = 0;
+  for (const auto& page : list) largestPage = std::max(largestPage, fs::file_size(page));
+  ASSERT_EQ(build(list, output()), 0);
+  const auto room = std::max<std::uintmax_t>(2 * largestPage, 16384);
+  ASSERT_GT(fs::file_size(output()), room) << "the document must not fit";
+
+  SmallFilesystem full(room);
+  writeFile(full / "out", kEarlierDocument);
+  EXPECT_NE(build(list, full / "out"), 0);
+  EXPECT_EQ(readFile(full / "out"), kEarlierDocument);
+  EXPECT_EQ(folderEntries(full.path()), std::vector<std::string>{"out"});
+}
+
+TEST_P(DocumentSafety, DamagedPagesAreRefused) {
+  struct Damage {
+    const char* name;
+    void (*apply)(std::vector<std::uint8_t>&);
+  };
+  const Damage damages[] = {
+      {"no image data", [](auto& b) { b.resize(markerAt(b, 0xDA)); b.insert(b.end(), {0xFF, 0xD9}); }},
+      {"half of it", [](auto& b) { b.resize(b.size() / 2); }},
+      {"cut before its end marker", [](auto& b) { b.resize(b.size() - 40); }},
+      {"a segment running past the end", [](auto& b) { const size_t at = markerAt(b, 0xDB); b[at + 2] = 0xFF; }},
+  };
+  const auto good = pages(1);
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    const std::string page = damagedPage("damaged.jpg", damage.apply);
+    EXPECT_NE(build({good[0], page}, output()), 0);
+    EXPECT_FALSE(fs::exists(output()));
+  }
+}
+
+TEST_P(DocumentSafety, APageClaimingMoreThanTwoHundredMegapixelsIsRefused) {
+  const std::string page = damagedPage("huge.jpg", [](auto& bytes) {
+    const size_t frame = markerAt(bytes, 0xC0);
+    for (size_t at : {frame + 5, frame + 7}) {  // height, then width: 65000 each
+      bytes[at] = 65000 >> 8;
+      bytes[at + 1] = 65000 & 0xFF;
+    }
+  });
+  EXPECT_NE(build({page}, output()), 0);
+  EXPECT_FALSE(fs::exists(output()));
+}
+
+TEST_P(DocumentSafety, FifosAsPageOrOutputAreRefusedWithoutWaiting) {
+  const auto list = pages(1);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_NE(build({list[0], (dir / "fifo").string()}, output()), 0);
+  EXPECT_FALSE(fs::exists(output()));
+  EXPECT_NE(build(list, dir / "fifo"), 0);
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+}
+
+TEST_P(DocumentSafety, EightThreadsBuildingInOneWorkingFolderAllSucceed) {
+  const auto list = pages(2);
+  constexpr int kThreads = 8;
+  constexpr int kBuildsEach = 5;
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const fs::path own = dir / ("out" + std::to_string(t) + GetParam().output);
+      for (int i = 0; i < kBuildsEach; ++i) {
+        if (build(list, own) != 0) ++failed;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(folderEntries(dir.path()).size(), 2U + kThreads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builders, DocumentSafety,
+                         ::testing::Values(Builder{"Tiff", ImageHelper_CreateTiffFileFromJpegArray, "out.tif"},
+                                           Builder{"Pdf", ImageHelper_CreatePdfFileFromJpegArray, "out.pdf"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
