@@ -1,6 +1,8 @@
 #include <exception>
+#include <string>
 
 #include "native/imagehelper/CImageHelper.h"
+#include "native/imagehelper/DocumentFailure.h"
 #include "native/imagehelper/ImageHelper.h"
 
 using dobrelant::native::CImageHelper;
@@ -9,19 +11,33 @@ namespace {
 
 constexpr int32_t kBuildFailed = -1;
 
+// Per thread: builds run on their callers' threads, and each caller asks about its own build.
+thread_local std::string lastFailure;
+
 // A failed build is a non-zero result: no exception may unwind into a C caller.
 template <typename Build>
 int32_t runBuild(ImageHelperHandle handle, Build build) {
-  if (handle == nullptr) return kBuildFailed;
+  lastFailure.clear();
+  if (handle == nullptr) {
+    lastFailure = "No document settings";
+    return kBuildFailed;
+  }
   try {
     build(*reinterpret_cast<CImageHelper*>(handle));
     return 0;
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
+    lastFailure = failure.what();
     return kBuildFailed;
   }
 }
 
 }  // namespace
+
+namespace dobrelant::native {
+
+std::string lastDocumentFailure() { return lastFailure; }
+
+}  // namespace dobrelant::native
 
 extern "C" {
 

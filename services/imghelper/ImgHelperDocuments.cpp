@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "native/imagehelper/DocumentFailure.h"
 #include "platform/foundation/Console.h"
 #include "platform/graphics/ImageCodec.h"
 #include "services/core/Config.h"
@@ -102,8 +103,12 @@ std::int32_t ImgHelper::buildDocument(DocumentFormat format, std::string_view wo
     }
   }
   const std::string output(outputPath);
-  return pdf ? Handle.createPDFFile(folder, pages, output, xDpi, yDpi, quality)
-                  : Handle.createTiffFile(folder, pages, output, xDpi, yDpi, quality);
+  const std::int32_t result = pdf ? Handle.createPDFFile(folder, pages, output, xDpi, yDpi, quality)
+                                  : Handle.createTiffFile(folder, pages, output, xDpi, yDpi, quality);
+  // The result only says that the build failed; the host needs the reason (a full disk, a page the
+  // builder refused) to do anything about it.
+  if (result != 0) reportError(native::lastDocumentFailure(), Echo::lastLogInfoAndConsole);
+  return result;
 }
 
 std::int32_t ImgHelper::CreateTiffFileFromJpegArray(std::string_view workingFolder, const std::vector<std::string>& pages,

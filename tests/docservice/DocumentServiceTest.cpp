@@ -10,6 +10,7 @@
 #include "platform/runtime/MessageTable.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
+#include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 #include "tests/transforms/Pictures.h"
@@ -198,6 +199,33 @@ TEST_F(DocumentService, ABuilderFailureIsAFailureEvenWithAnOlderFileInPlace) {
   EXPECT_EQ(helper.BuildPdf(paths, occupied.string()), "FAILED:::UNABLE TO CREATE PDF FILE");
   fs::create_directories(folder / "out" / "occupied.tiff");
   EXPECT_EQ(helper.BuildTiff(paths, (folder / "out" / "occupied.tiff").string()), "FAILED:::UNABLE TO CREATE TIFF FILE");
+}
+
+TEST_F(DocumentService, AFullDiskIsReportedWithItsReason) {
+  const auto paths = pages(6);
+  // A first build re-compresses the pages, so the sizes below are the ones the next build writes.
+  ASSERT_EQ(helper.BuildPdf(paths, (folder / "out" / "fits.pdf").string()), "SUCCESS:::" + (folder / "out" / "fits.pdf").string());
+  std::uintmax_t largestPage = 0;
+  for (const auto& path : paths) largestPage = std::max(largestPage, fs::file_size(path));
+  const auto room = std::max<std::uintmax_t>(2 * largestPage + 4096, 16384);
+  ASSERT_GT(fs::file_size(folder / "out" / "fits.pdf"), room) << "the document must not fit";
+
+  dobrelant::testing::SmallFilesystem full(room);
+  struct Case {
+    const char* name;
+    std::string (ImgHelper::*build)(const std::vector<std::string>&, std::string_view);
+    std::string failure;
+  };
+  const Case cases[] = {{"pdf", &ImgHelper::BuildPdf, "FAILED:::UNABLE TO CREATE PDF FILE"},
+                        {"tiff", &ImgHelper::BuildTiff, "FAILED:::UNABLE TO CREATE TIFF FILE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImgHelper::setLastError("");
+    EXPECT_EQ((helper.*c.build)(paths, (full / "doc").string()), c.failure);
+    EXPECT_NE(ImgHelper::LastError().find(full.fullText()), std::string::npos) << ImgHelper::LastError();
+    EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), ImgHelper::LastError());
+    EXPECT_FALSE(fs::exists(full / "doc"));
+  }
 }
 
 TEST_F(DocumentService, MessageEntriesPassRawResolutionsThroughTheDefaultRule) {
