@@ -201,6 +201,18 @@ TEST_F(DocumentService, ABuilderFailureIsAFailureEvenWithAnOlderFileInPlace) {
   EXPECT_EQ(helper.BuildTiff(paths, (folder / "out" / "occupied.tiff").string()), "FAILED:::UNABLE TO CREATE TIFF FILE");
 }
 
+TEST_F(DocumentService, RecompressedPagesKeepTheirModeAndTheirLinks) {
+  const auto paths = pages(2);
+  fs::permissions(paths[0], fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(paths[1], folder / "linked.JPEG");
+  const std::string original = readAll(paths[1]);
+  const std::string output = (folder / "out" / "doc.pdf").string();
+  ASSERT_EQ(helper.BuildPdf({paths[0], (folder / "linked.JPEG").string()}, output), "SUCCESS:::" + output);
+  EXPECT_EQ(fs::status(paths[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(fs::is_symlink(folder / "linked.JPEG"));
+  EXPECT_NE(readAll(paths[1]), original) << "the page the link names is the one re-compressed";
+}
+
 TEST_F(DocumentService, AFullDiskIsReportedWithItsReason) {
   const auto paths = pages(6);
   // A first build re-compresses the pages, so the sizes below are the ones the next build writes.
