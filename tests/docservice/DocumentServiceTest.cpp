@@ -225,15 +225,16 @@ TEST_F(DocumentService, AFullDiskIsReportedWithItsReason) {
   dobrelant::testing::SmallFilesystem full(room);
   struct Case {
     const char* name;
-    std::string (ImgHelper::*build)(const std::vector<std::string>&, std::string_view);
+    bool pdf;
     std::string failure;
   };
-  const Case cases[] = {{"pdf", &ImgHelper::BuildPdf, "FAILED:::UNABLE TO CREATE PDF FILE"},
-                        {"tiff", &ImgHelper::BuildTiff, "FAILED:::UNABLE TO CREATE TIFF FILE"}};
+  const Case cases[] = {{"pdf", true, "FAILED:::UNABLE TO CREATE PDF FILE"},
+                        {"tiff", false, "FAILED:::UNABLE TO CREATE TIFF FILE"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ImgHelper::setLastError("");
-    EXPECT_EQ((helper.*c.build)(paths, (full / "doc").string()), c.failure);
+    const std::string output = (full / "doc").string();
+    EXPECT_EQ(c.pdf ? helper.BuildPdf(paths, output) : helper.BuildTiff(paths, output), c.failure);
     EXPECT_NE(ImgHelper::LastError().find(full.fullText()), std::string::npos) << ImgHelper::LastError();
     EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), ImgHelper::LastError());
     EXPECT_FALSE(fs::exists(full / "doc"));
