@@ -201,6 +201,14 @@ TEST_F(DocumentService, ABuilderFailureIsAFailureEvenWithAnOlderFileInPlace) {
   EXPECT_EQ(helper.BuildTiff(paths, (folder / "out" / "occupied.tiff").string()), "FAILED:::UNABLE TO CREATE TIFF FILE");
 }
 
+TEST_F(DocumentService, ADocumentIsNeverWrittenOverOneOfItsPages) {
+  const auto paths = pages(2);
+  EXPECT_EQ(helper.BuildPdf(paths, paths[1]), "FAILED:::UNABLE TO CREATE PDF FILE");
+  EXPECT_EQ(helper.BuildTiff(paths, paths[0]), "FAILED:::UNABLE TO CREATE TIFF FILE");
+  EXPECT_NE(ImgHelper::LastError().find("one of the pages"), std::string::npos) << ImgHelper::LastError();
+  for (const auto& path : paths) EXPECT_TRUE(graphics::loadImageFile(path).has_value()) << path;
+}
+
 TEST_F(DocumentService, RecompressedPagesKeepTheirModeAndTheirLinks) {
   const auto paths = pages(2);
   fs::permissions(paths[0], fs::perms::owner_read | fs::perms::owner_write);
