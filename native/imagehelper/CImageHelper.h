@@ -50,7 +50,8 @@ class CImageHelper {
                         std::int32_t requiredWidth) const;
 
   // Build one multi-page document from JPEG page files, in list order. Each throws
-  // std::invalid_argument with the reason when the build fails; a partly written output may stay.
+  // std::invalid_argument with the reason when the build fails; the document takes the output's
+  // place only when complete, so a failed build leaves whatever was there untouched.
   // The TIFF builder re-encodes every page at `quality`; the PDF builder keeps each JPEG as it is
   // and sizes its page by the JPEG's own density (the resolutions and quality are not used).
   void createTiffFileFromJpegArray(const char* workingFolder, const char* const* pages, std::int32_t count,
