@@ -31,6 +31,9 @@ class CaptureOutput {
  protected:
   friend class CaptureSession;
   virtual void receive(const CaptureFrame&) {}
+  // The session has stopped and hands on no more frames: an output that works on frames in the
+  // background finishes that work before this returns, so nothing of it outlives the stop.
+  virtual void finishWork() {}
 
  private:
   std::weak_ptr<CaptureSession> session_;

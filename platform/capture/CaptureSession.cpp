@@ -110,10 +110,15 @@ void CaptureSession::startRunning() {
 }
 
 void CaptureSession::stopRunning() {
-  std::unique_lock lock(mutex_);
-  running_ = false;
-  ++generation_;
-  idle_.wait(lock, [this] { return !delivering_; });
+  std::vector<std::shared_ptr<CaptureOutput>> outputs;
+  {
+    std::unique_lock lock(mutex_);
+    running_ = false;
+    ++generation_;
+    idle_.wait(lock, [this] { return !delivering_; });
+    outputs = outputs_;
+  }
+  for (auto& output : outputs) output->finishWork();
 }
 
 bool CaptureSession::isRunning() const {

@@ -107,10 +107,27 @@ void MetadataOutput::receive(const CaptureFrame& frame) {
   readQueue_->async([weakSelf, frame] {
     if (auto self = weakSelf.lock()) {
       self->read(frame);
-      self->reading_ = false;
+      self->doneReading();
       releaseElsewhere(std::move(self));  // the output owns this queue
     }
   });
+}
+
+void MetadataOutput::doneReading() {
+  {
+    std::lock_guard guard(mutex_);
+    reading_ = false;
+  }
+  doneReading_.notify_all();
+}
+
+// A read still running when the host's process ends would use the code reader's tables while they
+// are destroyed; a stopped session therefore has no read in flight. The read queue itself never
+// waits for its own work.
+void MetadataOutput::finishWork() {
+  if (readQueue_->isCurrent()) return;
+  std::unique_lock lock(mutex_);
+  doneReading_.wait(lock, [this] { return !reading_; });
 }
 
 void MetadataOutput::read(const CaptureFrame& frame) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,7 +45,8 @@ class MetadataOutputObjectsDelegate {
 
 // Reads codes of the requested types from the frames of its session (zxing-cpp), on its own
 // queue, skipping frames that arrive while it is still reading. Reports every frame with codes,
-// and one empty report when the codes have gone.
+// and one empty report when the codes have gone. Stopping its session waits for a frame it is
+// still reading.
 class MetadataOutput : public CaptureOutput, public std::enable_shared_from_this<MetadataOutput> {
  public:
   void setMetadataObjectsDelegate(std::weak_ptr<MetadataOutputObjectsDelegate> delegate, dispatch::Queue& queue);
@@ -56,9 +58,11 @@ class MetadataOutput : public CaptureOutput, public std::enable_shared_from_this
 
  protected:
   void receive(const CaptureFrame& frame) override;
+  void finishWork() override;
 
  private:
   void read(const CaptureFrame& frame);
+  void doneReading();
 
   mutable std::mutex mutex_;
   std::weak_ptr<MetadataOutputObjectsDelegate> delegate_;
@@ -66,6 +70,7 @@ class MetadataOutput : public CaptureOutput, public std::enable_shared_from_this
   std::vector<MetadataObjectType> types_;
   std::shared_ptr<dispatch::Queue> readQueue_ = dispatch::Queue::makeSerial("metadata reader");
   std::atomic<bool> reading_{false};
+  std::condition_variable doneReading_;  // with mutex_, when reading_ falls
   bool sawCodes_ = false;  // on the read queue only
 };
 
