@@ -122,10 +122,10 @@ std::unique_ptr<Interpreter> Interpreter::fromFile(const std::filesystem::path& 
     fail(error, "cannot read model file '" + path.string() + "': " + std::strerror(errno));
     return nullptr;
   }
-  return fromBuffer(std::move(bytes), error);
+  return fromBuffer(bytes, error);
 }
 
-std::unique_ptr<Interpreter> Interpreter::fromBuffer(std::vector<std::byte> model, std::string* error) {
+std::unique_ptr<Interpreter> Interpreter::fromBuffer(std::span<const std::byte> model, std::string* error) {
   auto graph = loadGraph(model, error);
   if (!graph) return nullptr;
   fusePatterns(*graph);
