@@ -1,5 +1,6 @@
 #include "services/faces/HumanFaceHelper.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "platform/foundation/Console.h"
@@ -29,14 +30,21 @@ std::vector<std::uint8_t> loadModel(const std::string& model) {
   return std::move(*bytes);
 }
 
-std::unique_ptr<tflite::Interpreter> openInterpreter(const std::vector<std::uint8_t>& bytes, const std::string& model) {
+using ModelCheck = std::function<std::optional<std::string>(const tflite::Interpreter&)>;
+
+// An interpreter on the model, refused when it cannot run or does not have the shapes the service
+// feeds and reads.
+std::unique_ptr<tflite::Interpreter> openInterpreter(const std::vector<std::uint8_t>& bytes, const std::string& model,
+                                                     const ModelCheck& check) {
   std::string error;
   auto interpreter = tflite::Interpreter::fromBuffer(std::as_bytes(std::span(bytes)), &error);
-  if (!interpreter || !interpreter->allocateTensors(&error)) {
-    throw FaceHelperException(FaceHelperException::INITIALIZATION_ERROR,
-                              "Error initializing " + model + " interpreter: " + error);
+  if (interpreter && interpreter->allocateTensors(&error)) {
+    const auto mismatch = check(*interpreter);
+    if (!mismatch) return interpreter;
+    error = *mismatch;
   }
-  return interpreter;
+  throw FaceHelperException(FaceHelperException::INITIALIZATION_ERROR,
+                            "Error initializing " + model + " interpreter: " + error);
 }
 
 void post(std::shared_ptr<ResponseCallback> callback, faces::FaceAnswer answer) {
@@ -114,8 +122,10 @@ void HumanFaceHelper::initializeModels() {
   // when the other model is broken.
   const auto embeddingModel = loadModel(kEmbeddingModel);
   const auto genderModel = loadModel(kGenderModel);
-  engine_->tfLiteEmbeddingModel = openInterpreter(embeddingModel, kEmbeddingModel);
-  engine_->tfLiteGenderAgeModel = openInterpreter(genderModel, kGenderModel);
+  engine_->tfLiteEmbeddingModel = openInterpreter(embeddingModel, kEmbeddingModel, [](const auto& model) {
+    return faces::embeddingModelMismatch(model, static_cast<int>(MODEL_INPUT_SIZE));
+  });
+  engine_->tfLiteGenderAgeModel = openInterpreter(genderModel, kGenderModel, faces::genderModelMismatch);
 }
 
 std::unique_ptr<HumanFaceHelper> HumanFaceHelper::initWithMainBundle(std::filesystem::path mainBundle,
