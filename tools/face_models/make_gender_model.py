@@ -1,7 +1,10 @@
 """Writes the face service's gender model: it takes a 128 x 128 RGB face with channels in [0, 1]
 and answers two equal values, so every face reads as "Female" and the gender rule of matching never
-lowers a score. No permissively licensed gender classifier was found that tells the genders apart
-reliably on small, tightly cropped faces; a neutral answer is better than a wrong one.
+lowers a score. A neutral answer is better than a wrong one until a real classifier is converted:
+face-api's age and gender network (MIT) tells the genders apart on the service's own 128 x 128
+crops (58 of 59 hand-labelled faces of dlib's example photos when fed 0-255 values and its own
+112 x 112 resize and mean subtraction), but given the [0, 1] values this model takes it answers
+"male" for every face, so a conversion must carry that scaling inside the model.
 
 usage: make_gender_model.py OUTPUT"""
 import sys
