@@ -244,7 +244,7 @@ TEST_F(HumanFaceHelperTest, DetectsDescribesAndMatchesARealFace) {
   EXPECT_EQ(answer["IDENTIFIER"], 1);
   ASSERT_EQ(answer["DATA"].size(), 1u) << answer.dump();
   const json face = answer["DATA"][0];
-  EXPECT_EQ(face["GENDER"], "Female");  // the bundled gender model is neutral
+  EXPECT_EQ(face["GENDER"], "Male");
   EXPECT_LT(face["LEFT"].get<int>(), face["RIGHT"].get<int>());
   EXPECT_LT(face["TOP"].get<int>(), face["BOTTOM"].get<int>());
 
@@ -268,6 +268,31 @@ TEST_F(HumanFaceHelperTest, DetectsDescribesAndMatchesARealFace) {
   EXPECT_GE(match["ACCURACY"].get<int>(), 98) << match.dump();
   EXPECT_EQ(helper.nextDocumentId(), 2);  // the explicit identifier left the counter alone
   EXPECT_TRUE(callback->onMainThread);
+}
+
+// The women of one of dlib's photos and the men of another, as the service crops them: a gender model
+// that answers one way whatever the face (a neutral one, or one fed the wrong value range) fails here.
+TEST_F(HumanFaceHelperTest, TellsWomenFromMen) {
+  struct Case {
+    const char* photo;
+    const char* gender;
+    std::size_t faces;
+    std::size_t atLeast;
+  } cases[] = {{"2008_007676.jpg", "Female", 7, 5}, {"bald_guys.jpg", "Male", 24, 22}};
+  HumanFaceHelper helper("", nullptr);
+  auto callback = std::make_shared<ResponseRecorder>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.photo);
+    const auto photo = graphics::loadImageFile(kDlibFaces / c.photo);
+    if (!photo) GTEST_SKIP() << "dlib's example photos are not installed";
+    helper.DetectHumanFaces(*photo, callback);
+    auto [completed, answer] = callback->next();
+    ASSERT_TRUE(completed) << answer.dump();
+    EXPECT_EQ(answer["DATA"].size(), c.faces);
+    std::size_t matching = 0;
+    for (const auto& face : answer["DATA"]) matching += face["GENDER"] == c.gender;
+    EXPECT_GE(matching, c.atLeast) << answer.dump();
+  }
 }
 
 TEST_F(HumanFaceHelperTest, BadImagesAndIdentifiersAnswerWithoutCrashing) {

@@ -4,11 +4,14 @@ import flatbuffers
 import numpy as np
 
 FLOAT32, INT32 = 0, 2
-VALID = 1
-NO_ACTIVATION = 0
+SAME, VALID = 0, 1
+NO_ACTIVATION, RELU_ACTIVATION = 0, 1
 
-CONV_2D, RESHAPE = 3, 22
-CONV_OPTIONS, RESHAPE_OPTIONS = 1, 17
+ADD, AVERAGE_POOL_2D, CONV_2D, DEPTHWISE_CONV_2D = 0, 1, 3, 4
+FULLY_CONNECTED, MAX_POOL_2D, RELU, RESHAPE, SOFTMAX, SUB = 9, 17, 19, 22, 25, 41
+CONV_OPTIONS, DEPTHWISE_OPTIONS, POOL_OPTIONS, FULLY_CONNECTED_OPTIONS = 1, 2, 5, 8
+SOFTMAX_OPTIONS, ADD_OPTIONS, RESHAPE_OPTIONS, SUB_OPTIONS = 9, 11, 17, 28
+NO_OPTIONS = (0, lambda b: 0)
 
 
 def conv_options(padding, stride, activation):
@@ -20,6 +23,45 @@ def conv_options(padding, stride, activation):
         b.PrependInt8Slot(3, activation, 0)
         return b.EndObject()
     return CONV_OPTIONS, build
+
+
+def depthwise_options(padding, stride, activation):
+    def build(b):
+        b.StartObject(7)
+        b.PrependInt8Slot(0, padding, 0)
+        b.PrependInt32Slot(1, stride, 0)
+        b.PrependInt32Slot(2, stride, 0)
+        b.PrependInt32Slot(3, 1, 0)
+        b.PrependInt8Slot(4, activation, 0)
+        return b.EndObject()
+    return DEPTHWISE_OPTIONS, build
+
+
+def pool_options(padding, stride, size):
+    def build(b):
+        b.StartObject(6)
+        b.PrependInt8Slot(0, padding, 0)
+        b.PrependInt32Slot(1, stride, 0)
+        b.PrependInt32Slot(2, stride, 0)
+        b.PrependInt32Slot(3, size, 0)
+        b.PrependInt32Slot(4, size, 0)
+        return b.EndObject()
+    return POOL_OPTIONS, build
+
+
+def empty_options(kind):
+    def build(b):
+        b.StartObject(1)
+        return b.EndObject()
+    return kind, build
+
+
+def softmax_options(beta=1.0):
+    def build(b):
+        b.StartObject(1)
+        b.PrependFloat32Slot(0, beta, 0.0)
+        return b.EndObject()
+    return SOFTMAX_OPTIONS, build
 
 
 def reshape_options(shape):
