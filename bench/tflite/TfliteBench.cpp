@@ -27,15 +27,22 @@ std::vector<std::byte> inputFor(const std::string& name, size_t byteSize) {
   return bytes;
 }
 
-// Until the model is ready to run at its stored input size: read, checked, planned.
-void loadModel(benchmark::State& state, const std::string& name) {
+// The model ready to run at its stored input size (read, checked, planned), or null with the
+// benchmark marked failed.
+std::unique_ptr<Interpreter> openPlanned(benchmark::State& state, const std::string& name) {
   std::string error;
+  auto interpreter = Interpreter::fromFile(modelPath(name), &error);
+  if (!interpreter || !interpreter->allocateTensors(&error)) {
+    state.SkipWithError(error.c_str());
+    return nullptr;
+  }
+  return interpreter;
+}
+
+void loadModel(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
-    auto interpreter = Interpreter::fromFile(modelPath(name), &error);
-    if (!interpreter || !interpreter->allocateTensors(&error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
+    auto interpreter = openPlanned(state, name);
+    if (!interpreter) return;
     benchmark::DoNotOptimize(interpreter.get());
   }
 }
@@ -45,11 +52,8 @@ void loadModel(benchmark::State& state, const std::string& name) {
 void firstRun(benchmark::State& state, const std::string& name) {
   std::string error;
   for (auto _ : state) {
-    auto interpreter = Interpreter::fromFile(modelPath(name), &error);
-    if (!interpreter || !interpreter->allocateTensors(&error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
+    auto interpreter = openPlanned(state, name);
+    if (!interpreter) return;
     state.PauseTiming();
     const auto input = inputFor(name, interpreter->input(0).byteSize);
     state.ResumeTiming();

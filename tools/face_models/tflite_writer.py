@@ -14,54 +14,40 @@ SOFTMAX_OPTIONS, ADD_OPTIONS, RESHAPE_OPTIONS, SUB_OPTIONS = 9, 11, 17, 28
 NO_OPTIONS = (0, lambda b: 0)
 
 
-def conv_options(padding, stride, activation):
+def _options(kind, size, fields):
+    """Operator options of `kind`: a table of `size` slots with the given (slot, writer, value) fields;
+    values equal to the format's default of 0 are left out, as the format allows."""
     def build(b):
-        b.StartObject(6)
-        b.PrependInt8Slot(0, padding, 0)
-        b.PrependInt32Slot(1, stride, 0)
-        b.PrependInt32Slot(2, stride, 0)
-        b.PrependInt8Slot(3, activation, 0)
-        return b.EndObject()
-    return CONV_OPTIONS, build
-
-
-def depthwise_options(padding, stride, activation):
-    def build(b):
-        b.StartObject(7)
-        b.PrependInt8Slot(0, padding, 0)
-        b.PrependInt32Slot(1, stride, 0)
-        b.PrependInt32Slot(2, stride, 0)
-        b.PrependInt32Slot(3, 1, 0)
-        b.PrependInt8Slot(4, activation, 0)
-        return b.EndObject()
-    return DEPTHWISE_OPTIONS, build
-
-
-def pool_options(padding, stride, size):
-    def build(b):
-        b.StartObject(6)
-        b.PrependInt8Slot(0, padding, 0)
-        b.PrependInt32Slot(1, stride, 0)
-        b.PrependInt32Slot(2, stride, 0)
-        b.PrependInt32Slot(3, size, 0)
-        b.PrependInt32Slot(4, size, 0)
-        return b.EndObject()
-    return POOL_OPTIONS, build
-
-
-def empty_options(kind):
-    def build(b):
-        b.StartObject(1)
+        b.StartObject(size)
+        for slot, writer, value in fields:
+            getattr(b, writer)(slot, value, 0)
         return b.EndObject()
     return kind, build
 
 
+def conv_options(padding, stride, activation):
+    return _options(CONV_OPTIONS, 6, [(0, 'PrependInt8Slot', padding), (1, 'PrependInt32Slot', stride),
+                                      (2, 'PrependInt32Slot', stride), (3, 'PrependInt8Slot', activation)])
+
+
+def depthwise_options(padding, stride, activation):
+    return _options(DEPTHWISE_OPTIONS, 7, [(0, 'PrependInt8Slot', padding), (1, 'PrependInt32Slot', stride),
+                                           (2, 'PrependInt32Slot', stride), (3, 'PrependInt32Slot', 1),
+                                           (4, 'PrependInt8Slot', activation)])
+
+
+def pool_options(padding, stride, size):
+    return _options(POOL_OPTIONS, 6, [(0, 'PrependInt8Slot', padding), (1, 'PrependInt32Slot', stride),
+                                      (2, 'PrependInt32Slot', stride), (3, 'PrependInt32Slot', size),
+                                      (4, 'PrependInt32Slot', size)])
+
+
+def empty_options(kind):
+    return _options(kind, 1, [])
+
+
 def softmax_options(beta=1.0):
-    def build(b):
-        b.StartObject(1)
-        b.PrependFloat32Slot(0, beta, 0.0)
-        return b.EndObject()
-    return SOFTMAX_OPTIONS, build
+    return _options(SOFTMAX_OPTIONS, 1, [(0, 'PrependFloat32Slot', beta)])
 
 
 def reshape_options(shape):
