@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStartsPerWorker = 4;
+constexpr int kStartsPerWorker = 3;
 const fs::path kBundle = fs::path(DOBRELANT_BUILD_DIR) / "resources";
 
 bool haveModels() { return fs::exists(kBundle / "Norvelta_MTH_w600k_mbf_float16.norvelta"); }
