@@ -27,15 +27,40 @@ std::vector<std::byte> inputFor(const std::string& name, size_t byteSize) {
   return bytes;
 }
 
+// The model ready to run at its stored input size (read, checked, planned), or null with the
+// benchmark marked failed.
+std::unique_ptr<Interpreter> openPlanned(benchmark::State& state, const std::string& name) {
+  std::string error;
+  auto interpreter = Interpreter::fromFile(modelPath(name), &error);
+  if (!interpreter || !interpreter->allocateTensors(&error)) {
+    state.SkipWithError(error.c_str());
+    return nullptr;
+  }
+  return interpreter;
+}
+
 void loadModel(benchmark::State& state, const std::string& name) {
+  for (auto _ : state) {
+    auto interpreter = openPlanned(state, name);
+    if (!interpreter) return;
+    benchmark::DoNotOptimize(interpreter.get());
+  }
+}
+
+// From the file to the first answer: loading plus a first run, which also pays for whatever the
+// runtime sets up only when it first runs, and for touching fresh memory.
+void firstRun(benchmark::State& state, const std::string& name) {
   std::string error;
   for (auto _ : state) {
-    auto interpreter = Interpreter::fromFile(modelPath(name), &error);
-    if (!interpreter) {
+    auto interpreter = openPlanned(state, name);
+    if (!interpreter) return;
+    state.PauseTiming();
+    const auto input = inputFor(name, interpreter->input(0).byteSize);
+    state.ResumeTiming();
+    if (!interpreter->copyToInput(0, input, &error) || !interpreter->invoke(&error)) {
       state.SkipWithError(error.c_str());
       return;
     }
-    benchmark::DoNotOptimize(interpreter.get());
   }
 }
 
@@ -62,6 +87,10 @@ BENCHMARK_CAPTURE(loadModel, MobileFaceNet, std::string("MobileFaceNet"))->Unit(
 BENCHMARK_CAPTURE(loadModel, onet, std::string("onet"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadModel, rnet, std::string("rnet"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadModel, pnet, std::string("pnet"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstRun, MobileFaceNet, std::string("MobileFaceNet"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstRun, onet, std::string("onet"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstRun, rnet, std::string("rnet"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstRun, pnet, std::string("pnet"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(invokeModel, MobileFaceNet, std::string("MobileFaceNet"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(invokeModel, onet, std::string("onet"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(invokeModel, rnet, std::string("rnet"))->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times the face models on our runner (bench_tflite) and on the WebAssembly LiteRT reference in Node,
-# one thread each, on the same inputs, and prints them side by side. Both sides run each model once
-# before timing; load times include planning the graph for its input size.
+# one thread each, on the same inputs, and prints them side by side: the load (until the model is
+# ready to run at its stored input size), the load plus the first run (which also pays for what each
+# runtime sets up only when it first runs), and the mean of later runs (both sides run each model
+# once before timing those). A side that fails or leaves a figure out gets no ratio.
 # usage: bench/tflite/compare.sh [build folder]   (default build/bench; built in Release)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,7 +28,7 @@ node -e '
   }' "$work"
 
 DOBRELANT_TFLITE_INPUTS="$work" "$build/bench/tflite/bench_tflite" --benchmark_format=json \
-  --benchmark_min_time=1 >"$work/ours.json" 2>/dev/null
+  --benchmark_min_time=1 >"$work/ours.json" 2>"$work/ours.log" || { cat "$work/ours.log" >&2; exit 1; }
 for model in "${models[@]}"; do
   node tools/tflite_reference/run.cjs third_party/litert third_party/face_models/$model.tflite \
     "$work/out-$model" "$repeat" "$work/$model.bin" >"$work/reference-$model.json"
@@ -38,12 +40,16 @@ work, models = sys.argv[1], sys.argv[2:]
 ours = {b["name"]: b for b in json.load(open(f"{work}/ours.json"))["benchmarks"]}
 def ms(name):
     b = ours.get(name)
-    return b["real_time"] if b and b.get("time_unit") == "ms" else float("nan")
-print(f"{'model':<14}{'ours load':>11}{'ref load':>11}{'ours invoke':>13}{'ref invoke':>12}{'speed-up':>10}")
+    if not b or b.get("error_occurred") or b.get("time_unit") != "ms":
+        sys.exit(f"compare: our benchmark {name} failed or is missing: {b and b.get('error_message')}")
+    return b["real_time"]
+print(f"{'model':<14}{'ours load':>11}{'ref load':>11}{'ours load+1st':>15}{'ref load+1st':>14}"
+      f"{'ours invoke':>13}{'ref invoke':>12}{'load':>9}{'invoke':>9}")
 for model in models:
     ref = json.load(open(f"{work}/reference-{model}.json"))
-    load = ms(f"loadModel/{model}")
-    invoke = ms(f"invokeModel/{model}")
-    print(f"{model:<14}{load:9.2f}ms{ref['loadMs']:9.2f}ms{invoke:11.3f}ms{ref['invokeMs']:10.3f}ms"
-          f"{ref['invokeMs'] / invoke:9.1f}x")
+    if not all(key in ref for key in ("loadMs", "firstRunMs", "invokeMs")):
+        sys.exit(f"compare: the reference gave no timings for {model}")
+    load, first, invoke = ms(f"loadModel/{model}"), ms(f"firstRun/{model}"), ms(f"invokeModel/{model}")
+    print(f"{model:<14}{load:9.2f}ms{ref['loadMs']:9.2f}ms{first:13.2f}ms{ref['loadMs'] + ref['firstRunMs']:12.2f}ms"
+          f"{invoke:11.3f}ms{ref['invokeMs']:10.3f}ms{ref['loadMs'] / load:8.1f}x{ref['invokeMs'] / invoke:8.1f}x")
 PY

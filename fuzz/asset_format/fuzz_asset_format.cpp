@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const auto key = dobrelant::services::assetKey();
     dobrelant::services::openAsset(rest, key);
   } else {
-    dobrelant::services::inflateZlibStream(rest);
+    dobrelant::services::inflateZlibStream(rest, dobrelant::services::assetMaximumModelSize);
   }
   return 0;
 }

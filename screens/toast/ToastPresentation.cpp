@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Label.h"
 #include "screens/toast/ToastManager.h"
 
@@ -138,6 +139,8 @@ void presentToast(ui::View& host, const std::shared_ptr<ui::View>& toast, double
       [weakToast](bool) {
         if (auto t = weakToast.lock()) scheduleToastTimer(*t);
       });
+  // A screen reader moves to the toast and reads it out.
+  ui::postAccessibilityNotification(ui::AccessibilityNotification::screenChanged, toast);
 }
 
 void scheduleToastTimer(ui::View& toast) {

@@ -11,7 +11,7 @@ OpenedAsset openAsset(std::span<const std::uint8_t> file, std::span<const std::u
   if (file.size() < assetMinimumSize) return AssetsHandlerError::dataTooShort;
   auto decrypted = crypto::aes256CbcDecrypt(key, file.first(assetIvSize), file.subspan(assetIvSize));
   if (decrypted.status != crypto::CipherStatus::success) return AssetsHandlerError::decryptionFailed;
-  auto model = inflateZlibStream(decrypted.bytes);
+  auto model = inflateZlibStream(decrypted.bytes, assetMaximumModelSize);
   if (!model) return AssetsHandlerError::decompressionFailed;
   return std::move(*model);
 }

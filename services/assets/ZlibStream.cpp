@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <array>
 #include <limits>
 
 namespace dobrelant::services {
@@ -20,7 +19,7 @@ bool fitsZlibCount(std::size_t size) { return size <= std::numeric_limits<uInt>:
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> inflateZlibStream(std::span<const std::uint8_t> data) {
+std::optional<std::vector<std::uint8_t>> inflateZlibStream(std::span<const std::uint8_t> data, std::size_t limit) {
   if (data.empty() || !fitsZlibCount(data.size())) return std::nullopt;
   z_stream stream{};
   stream.next_in = const_cast<Bytef*>(data.data());  // zlib's interface is not const-correct
@@ -28,15 +27,18 @@ std::optional<std::vector<std::uint8_t>> inflateZlibStream(std::span<const std::
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
   InflateGuard guard{&stream};
 
+  // Each step inflates straight into the end of the result, so no byte is copied twice.
   std::vector<std::uint8_t> result;
-  std::array<std::uint8_t, chunkSize> chunk{};
   int status = Z_OK;
   do {
-    stream.next_out = chunk.data();
+    const std::size_t filled = result.size();
+    result.resize(filled + chunkSize);
+    stream.next_out = result.data() + filled;
     stream.avail_out = chunkSize;
     status = inflate(&stream, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) return std::nullopt;
-    result.insert(result.end(), chunk.begin(), chunk.begin() + (chunkSize - stream.avail_out));
+    result.resize(filled + chunkSize - stream.avail_out);
+    if (result.size() > limit) return std::nullopt;
   } while (stream.avail_out == 0);
   if (status != Z_STREAM_END) return std::nullopt;
   return result;

@@ -21,9 +21,11 @@ void reportFailure(const std::shared_ptr<CornerEngineCallback>& callback, founda
   dispatch::Queue::main().async([callback, error = std::move(error)] { callback->onEngineFailed(error); });
 }
 
+// Nothing only when the value has no tensor bytes at all; a tensor of no elements gives no floats,
+// which the size check then reports like any other wrong count.
 std::optional<std::vector<float>> readFloats(const ORTValue& value) {
   auto bytes = value.tensorData();
-  if (!bytes || bytes->empty()) return std::nullopt;
+  if (!bytes) return std::nullopt;
   std::vector<float> floats(bytes->size() / sizeof(float));
   std::memcpy(floats.data(), bytes->data(), floats.size() * sizeof(float));
   return floats;

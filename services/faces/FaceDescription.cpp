@@ -26,7 +26,36 @@ std::optional<std::vector<float>> readFloatOutput(const tflite::Interpreter& mod
   return values;
 }
 
+std::string shapeText(const std::vector<int>& shape) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < shape.size(); ++i) text += (i ? ", " : "") + std::to_string(shape[i]);
+  return text + "]";
+}
+
+// The face goes in as one RGB square of `side` pixels, and at least `outputValues` floats come out.
+std::optional<std::string> modelMismatch(const tflite::Interpreter& model, int side, std::size_t outputValues) {
+  if (model.inputCount() < 1 || model.outputCount() < 1) return "the model needs an input and an output";
+  const tflite::TensorInfo input = model.input(0);
+  const std::vector<int> expected{1, side, side, 3};
+  if (input.type != tflite::ElementType::Float32 || input.shape != expected) {
+    return "input 0 takes " + shapeText(input.shape) + ", not a float face of " + shapeText(expected);
+  }
+  const std::size_t values = elementCount(model.output(0));
+  if (values < outputValues) {
+    return "output 0 holds " + std::to_string(values) + " values, fewer than " + std::to_string(outputValues);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> embeddingModelMismatch(const tflite::Interpreter& model, int inputSize) {
+  return modelMismatch(model, inputSize, 1);
+}
+
+std::optional<std::string> genderModelMismatch(const tflite::Interpreter& model) {
+  return modelMismatch(model, kGenderInputSize, 2);
+}
 
 graphics::Image alignFaceByEyes(const graphics::Image& crop, const vision::DetectedFace& face) {
   if (!face.leftEye || !face.rightEye) return crop;

@@ -30,6 +30,12 @@ struct GenderEstimate {
 // The gender model's reading of a face image; nothing (with a console line) when it cannot be made.
 std::optional<GenderEstimate> detectGender(tflite::Interpreter& model, const graphics::Image& face);
 
+// Why a model cannot take what extractEmbedding (a `inputSize`-pixel square face) or detectGender
+// feed it and give what they read back, or nothing when it can. Checked when the service starts, so
+// a wrong model fails there instead of leaving every later face undescribed.
+std::optional<std::string> embeddingModelMismatch(const tflite::Interpreter& model, int inputSize);
+std::optional<std::string> genderModelMismatch(const tflite::Interpreter& model);
+
 // "Male" when the second output is below the first, else "Female" (ties and NaN included).
 std::string genderFromOutputs(float first, float second);
 

@@ -28,6 +28,7 @@ FaceAnswer handleDetectedFaces(const std::optional<std::vector<vision::DetectedF
 
   FaceList records;
   std::vector<FaceSummary> summaries;
+  std::size_t undescribed = 0;
   for (std::size_t i = 0; i < faces->size(); ++i) {
     const vision::DetectedFace& face = (*faces)[i];
     const graphics::Rect r = mapFaceRect(face.frame, inputImage);
@@ -37,13 +38,19 @@ FaceAnswer handleDetectedFaces(const std::optional<std::vector<vision::DetectedF
     if (!crop) continue;
     const graphics::Image aligned = alignFaceByEyes(*crop, face);
     const auto traits = describe(aligned, face);
-    if (!traits) continue;
+    if (!traits) {
+      ++undescribed;
+      continue;
+    }
     const auto index = static_cast<std::int64_t>(i);
     records.push_back(std::make_shared<const FaceData>(
         FaceData{index, r, aligned, traits->embedding, traits->landmarks, traits->gender, traits->age}));
     summaries.push_back({index, trunc64(r.minX()), trunc64(r.minY()), trunc64(r.maxX()), trunc64(r.maxY()),
                          traits->gender});
   }
+  // Faces were there but the models could describe none of them: that is a failure, and the
+  // document's earlier faces are worth more than an empty list.
+  if (records.empty() && undescribed > 0) return failureAnswer(kNoFaceDescribed);
   store.store(documentId, std::move(records));
   return detectionAnswer(documentId, summaries);
 }

@@ -1,15 +1,16 @@
 #include "services/faces/HumanFaceHelper.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "platform/foundation/Console.h"
+#include "services/assets/AssetsHandler.h"
 #include "services/faces/FaceDataStore.h"
 #include "services/faces/FaceDescription.h"
 #include "services/faces/FaceDetection.h"
 #include "services/faces/FaceImageOps.h"
 #include "services/faces/FaceMatching.h"
 #include "services/faces/MtcnnFaceDetector.h"
-#include "services/faces/ModelCache.h"
 
 namespace dobrelant::services {
 namespace {
@@ -17,22 +18,33 @@ namespace {
 constexpr const char* kEmbeddingModel = "Norvelta_MTH_w600k_mbf_float16";
 constexpr const char* kGenderModel = "Norvelta_GEN_NONQ";
 
-std::unique_ptr<tflite::Interpreter> openInterpreter(const std::filesystem::path& path, const std::string& model) {
-  std::string error;
-  auto interpreter = tflite::Interpreter::fromFile(path, &error);
-  if (!interpreter || !interpreter->allocateTensors(&error)) {
-    throw FaceHelperException(FaceHelperException::INITIALIZATION_ERROR,
-                              "Error initializing " + model + " interpreter: " + error);
-  }
-  return interpreter;
-}
-
-std::filesystem::path cacheModel(const std::string& model, const std::string& fileName) {
-  try {
-    return faces::cacheModelFile(model + ".norvelta", fileName);
-  } catch (const std::exception&) {
+// The decrypted model, in memory only. Nothing touches the disk, so services starting at the same
+// time, in one process or in several, cannot disturb each other, and no decrypted model is ever left
+// in a folder that other programs can read.
+std::vector<std::uint8_t> loadModel(const std::string& model) {
+  auto loaded = AssetsHandler::loadAsset(model + ".norvelta");
+  auto* bytes = std::get_if<std::vector<std::uint8_t>>(&loaded);
+  if (!bytes) {
     throw FaceHelperException(FaceHelperException::MODEL_FILE_ERROR, "Failed to load " + model + " file");
   }
+  return std::move(*bytes);
+}
+
+using ModelCheck = std::function<std::optional<std::string>(const tflite::Interpreter&)>;
+
+// An interpreter on the model, refused when it cannot run or does not have the shapes the service
+// feeds and reads.
+std::unique_ptr<tflite::Interpreter> openInterpreter(const std::vector<std::uint8_t>& bytes, const std::string& model,
+                                                     const ModelCheck& check) {
+  std::string error;
+  auto interpreter = tflite::Interpreter::fromBuffer(std::as_bytes(std::span(bytes)), &error);
+  if (interpreter && interpreter->allocateTensors(&error)) {
+    const auto mismatch = check(*interpreter);
+    if (!mismatch) return interpreter;
+    error = *mismatch;
+  }
+  throw FaceHelperException(FaceHelperException::INITIALIZATION_ERROR,
+                            "Error initializing " + model + " interpreter: " + error);
 }
 
 void post(std::shared_ptr<ResponseCallback> callback, faces::FaceAnswer answer) {
@@ -106,13 +118,14 @@ void HumanFaceHelper::initializeModels() {
   engine_->faceDetector = faces::MtcnnFaceDetector::make(options);
   foundation::consoleLine("Face detector initialized");
 
-  faces::CacheFileGuard cacheFiles;
-  const auto embeddingPath = cacheModel(kEmbeddingModel, std::string(kEmbeddingModel) + ".tflite");
-  cacheFiles.add(embeddingPath);
-  const auto genderPath = cacheModel(kGenderModel, std::string(kGenderModel) + ",tflite");
-  cacheFiles.add(genderPath);
-  engine_->tfLiteEmbeddingModel = openInterpreter(embeddingPath, kEmbeddingModel);
-  engine_->tfLiteGenderAgeModel = openInterpreter(genderPath, kGenderModel);
+  // Both assets are opened before either interpreter, so a missing asset is reported as such even
+  // when the other model is broken.
+  const auto embeddingModel = loadModel(kEmbeddingModel);
+  const auto genderModel = loadModel(kGenderModel);
+  engine_->tfLiteEmbeddingModel = openInterpreter(embeddingModel, kEmbeddingModel, [](const auto& model) {
+    return faces::embeddingModelMismatch(model, static_cast<int>(MODEL_INPUT_SIZE));
+  });
+  engine_->tfLiteGenderAgeModel = openInterpreter(genderModel, kGenderModel, faces::genderModelMismatch);
 }
 
 std::unique_ptr<HumanFaceHelper> HumanFaceHelper::initWithMainBundle(std::filesystem::path mainBundle,

@@ -39,6 +39,30 @@ std::vector<std::uint8_t> rawDeflate(const std::vector<std::uint8_t>& data) {
   return out;
 }
 
+// A zlib stream of `mebibytes` MiB of zeros, made without ever holding them: one MiB is deflated
+// after a full flush, which makes its compressed form independent of what came before, and that
+// form is repeated. The stream has no end and no checksum: it is meant to be refused before those.
+std::vector<std::uint8_t> zeroBomb(std::size_t mebibytes) {
+  const std::vector<std::uint8_t> zeros(std::size_t{1} << 20);
+  z_stream stream{};
+  EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
+  std::vector<std::uint8_t> header(64), block(deflateBound(&stream, static_cast<uLong>(zeros.size())));
+  stream.next_out = header.data();
+  stream.avail_out = static_cast<uInt>(header.size());
+  EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+  header.resize(header.size() - stream.avail_out);
+  stream.next_in = const_cast<Bytef*>(zeros.data());
+  stream.avail_in = static_cast<uInt>(zeros.size());
+  stream.next_out = block.data();
+  stream.avail_out = static_cast<uInt>(block.size());
+  EXPECT_EQ(deflate(&stream, Z_FULL_FLUSH), Z_OK);
+  block.resize(block.size() - stream.avail_out);
+  deflateEnd(&stream);
+  std::vector<std::uint8_t> bomb = header;
+  for (std::size_t i = 0; i < mebibytes; ++i) bomb.insert(bomb.end(), block.begin(), block.end());
+  return bomb;
+}
+
 std::optional<Error> failureOf(const OpenedAsset& opened) {
   if (const auto* error = std::get_if<Error>(&opened)) return *error;
   return std::nullopt;
@@ -89,6 +113,22 @@ TEST(AssetFormat, EachBrokenStepHasItsError) {
   }
 }
 
+TEST(AssetFormat, AModelInflatingPastTheLimitIsRefused) {
+  // About a megabyte sealed that would inflate to 3 GiB; refused after the limit, not at the end.
+  const auto bomb = assetAround(zeroBomb(3u << 10));
+  ASSERT_LT(bomb.size(), std::size_t{8} << 20);
+  EXPECT_EQ(failureOf(openAsset(bomb, key)), Error::decompressionFailed);
+}
+
+TEST(ZlibStream, InflatesUpToTheLimitAndNoFurther) {
+  const auto model = noise(3 * 4096 + 17);
+  const auto stream = *deflateZlibStream(model);
+  EXPECT_EQ(inflateZlibStream(stream, model.size()), model);
+  EXPECT_EQ(inflateZlibStream(stream, model.size() - 1), std::nullopt);
+  EXPECT_EQ(inflateZlibStream(stream, 0), std::nullopt);
+  EXPECT_EQ(inflateZlibStream(zeroBomb(4), std::size_t{3} << 20), std::nullopt);
+}
+
 TEST(AssetFormat, FreshIvForEverySeal) {
   const auto model = noise(100);
   const auto first = *sealAsset(model, key);
@@ -100,7 +140,7 @@ TEST(AssetFormat, FreshIvForEverySeal) {
 
 TEST(ZlibStream, StreamEndingAtAChunkBoundaryNeedsNoMoreInput) {
   const std::vector<std::uint8_t> model(4096, 0x5a);  // compresses to a few bytes
-  const auto inflated = inflateZlibStream(*deflateZlibStream(model));
+  const auto inflated = inflateZlibStream(*deflateZlibStream(model), model.size());
   ASSERT_TRUE(inflated);
   EXPECT_EQ(*inflated, model);
 }
@@ -110,7 +150,7 @@ TEST(ZlibStream, TrailingBytesAfterTheStreamAreIgnored) {
   auto stream = *deflateZlibStream(model);
   stream.push_back(0x00);
   stream.push_back(0xff);
-  EXPECT_EQ(inflateZlibStream(stream), model);
+  EXPECT_EQ(inflateZlibStream(stream, model.size()), model);
 }
 
 }  // namespace

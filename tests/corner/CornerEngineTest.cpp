@@ -173,12 +173,16 @@ TEST_F(CornerEngineTest, AFailedAssetLoadKeepsThePreviousSession) {
 }
 
 TEST_F(CornerEngineTest, AnOutputOfTheWrongSizeGivesTheRectangleAndALine) {
-  bundleModel(readFile(std::string(DOBRELANT_TEST_MODELS) + "/wrong_size.onnx"));
-  ASSERT_TRUE(load()->readyEngine);
-  const graphics::Image photo(std::make_shared<graphics::Bitmap>(320, 240));
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(engine.detectCorners(photo), (Points{{0, 0}, {320, 0}, {320, 240}, {0, 240}}));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Unexpected output shape or count: 65535\n");
+  const std::pair<const char*, const char*> cases[] = {{"wrong_size.onnx", "65535"}, {"empty_output.onnx", "0"}};
+  for (const auto& [model, count] : cases) {
+    SCOPED_TRACE(model);
+    bundleModel(readFile(std::string(DOBRELANT_TEST_MODELS) + "/" + model));
+    ASSERT_TRUE(load()->readyEngine);
+    const graphics::Image photo(std::make_shared<graphics::Bitmap>(320, 240));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(engine.detectCorners(photo), (Points{{0, 0}, {320, 0}, {320, 240}, {0, 240}}));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Unexpected output shape or count: " + std::string(count) + "\n");
+  }
 }
 
 TEST_F(CornerEngineTest, AnImageWithoutPixelsGivesItsEmptyRectangle) {

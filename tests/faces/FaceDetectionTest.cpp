@@ -103,15 +103,41 @@ TEST(HandleDetectedFaces, LeftOutFacesKeepTheirIndexUnused) {
   EXPECT_EQ(store.faces(2)[0]->faceIndex, 1);
 }
 
-TEST(HandleDetectedFaces, FacesThatCannotBeDescribedLeaveAnEmptyList) {
+TEST(HandleDetectedFaces, FacesThatCannotBeDescribedFailAndKeepTheEarlierFaces) {
   FaceDataStore store;
   store.store(6, {std::make_shared<const FaceData>()});
   FakeDescriber describer;
   describer.fail = true;
   const FaceAnswer answer =
-      handleDetectedFaces(std::vector{faceAt(10, 10, 30, 30)}, std::nullopt, blank(100, 100), 6,
-                          describer.function(), store);
+      handleDetectedFaces(std::vector{faceAt(10, 10, 30, 30), faceAt(50, 50, 30, 30)}, std::nullopt,
+                          blank(100, 100), 6, describer.function(), store);
+  EXPECT_FALSE(answer.completed);
+  EXPECT_EQ(body(answer), json({{"STATUS", false}, {"DESCRIPTION", "No detected face could be described"}}));
+  EXPECT_EQ(store.faces(6).size(), 1u);  // the earlier list stays
+}
+
+TEST(HandleDetectedFaces, OneDescribedFaceIsASuccess) {
+  FaceDataStore store;
+  int calls = 0;
+  const DescribeFace secondOnly = [&calls](const Image&, const DetectedFace&) -> std::optional<FaceTraits> {
+    if (calls++ == 0) return std::nullopt;
+    return FaceTraits{{1, 2, 3}, std::vector<double>(10, 0.5), "Female", -1};
+  };
+  const FaceAnswer answer = handleDetectedFaces(std::vector{faceAt(10, 10, 30, 30), faceAt(50, 50, 30, 30)},
+                                                std::nullopt, blank(100, 100), 8, secondOnly, store);
+  ASSERT_TRUE(answer.completed);
+  ASSERT_EQ(body(answer)["DATA"].size(), 1u);
+  EXPECT_EQ(body(answer)["DATA"][0]["INDEX"], 1);
+  EXPECT_EQ(store.faces(8).size(), 1u);
+}
+
+TEST(HandleDetectedFaces, FacesThatCannotBeCutStillAnswerAnEmptySuccess) {
+  FaceDataStore store;
+  store.store(9, {std::make_shared<const FaceData>()});
+  FakeDescriber describer;
+  const FaceAnswer answer = handleDetectedFaces(std::vector{faceAt(500, 500, 30, 30)}, std::nullopt,
+                                                blank(100, 100), 9, describer.function(), store);
   EXPECT_TRUE(answer.completed);
   EXPECT_EQ(body(answer)["DATA"], json::array());
-  EXPECT_TRUE(store.faces(6).empty());  // the earlier list is replaced
+  EXPECT_TRUE(store.faces(9).empty());
 }

@@ -14,6 +14,7 @@
 #include "services/assets/AssetKey.h"
 #include "services/faces/HumanFaceHelper.h"
 #include "tests/faces/ScopedEnvironment.h"
+#include "tests/tflite/ModelBuilder.h"
 #include "tests/support/TempDir.h"
 
 namespace dispatch = dobrelant::dispatch;
@@ -90,6 +91,34 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
   return found;
 }
 
+std::vector<std::uint8_t> sealed(const std::vector<std::byte>& model) {
+  const auto bytes = std::as_bytes(std::span(model));
+  auto file = services::sealAsset({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                  services::assetKey());
+  EXPECT_TRUE(file);
+  return file.value_or(std::vector<std::uint8_t>{});
+}
+
+namespace fb = dobrelant::tflite::fb;
+
+// A model that runs but takes the face in planes (channels first), as many converted models do.
+std::vector<std::uint8_t> channelsFirstModel() {
+  dobrelant::tflite::testing::ModelBuilder b;
+  const int x = b.tensor({1, 3, 112, 112}), y = b.tensor({1, 3, 112, 112});
+  b.op(fb::BuiltinOperator_ABS, {x}, {y});
+  return sealed(b.finish({x}, {y}));
+}
+
+// A model that takes the gender model's face but answers one value instead of two.
+std::vector<std::uint8_t> oneValueModel() {
+  dobrelant::tflite::testing::ModelBuilder b;
+  const int x = b.tensor({1, 128, 128, 3}), y = b.tensor({1});
+  const int axes = b.constantInts({3}, {1, 2, 3});
+  b.op(fb::BuiltinOperator_MEAN, {x, axes}, {y}, fb::BuiltinOptions_ReducerOptions,
+       fb::CreateReducerOptions(b.fbb(), false).Union());
+  return sealed(b.finish({x}, {y}));
+}
+
 void writeFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));
@@ -121,7 +150,7 @@ class BrokenBundle {
 
 }  // namespace
 
-TEST_F(HumanFaceHelperTest, ConstructionReportsSuccessOnTheMainQueueAndRemovesTheCacheFiles) {
+TEST_F(HumanFaceHelperTest, ConstructionReportsSuccessOnTheMainQueueAndWritesNoCacheFile) {
   auto callback = std::make_shared<InitRecorder>();
   HumanFaceHelper helper("/no/such/bundle", callback);
   EXPECT_EQ(callback->successes, 0);  // the constructor returns first
@@ -162,6 +191,12 @@ TEST_F(HumanFaceHelperTest, ModelFailuresRaiseTheirCodeAndNotifyLater) {
       {kEmbeddingAsset, garbage, -200, "Failed to load Norvelta_MTH_w600k_mbf_float16 file"},
       {kEmbeddingAsset, *sealedGarbage, -201, "Error initializing Norvelta_MTH_w600k_mbf_float16 interpreter: "},
       {kGenderAsset, *sealedGarbage, -201, "Error initializing Norvelta_GEN_NONQ interpreter: "},
+      {kEmbeddingAsset, channelsFirstModel(), -201,
+       "Error initializing Norvelta_MTH_w600k_mbf_float16 interpreter: input 0 takes [1, 3, 112, 112]"},
+      {kEmbeddingAsset, oneValueModel(), -201,
+       "Error initializing Norvelta_MTH_w600k_mbf_float16 interpreter: input 0 takes [1, 128, 128, 3]"},
+      {kGenderAsset, oneValueModel(), -201,
+       "Error initializing Norvelta_GEN_NONQ interpreter: output 0 holds 1 values, fewer than 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
@@ -174,7 +209,7 @@ TEST_F(HumanFaceHelperTest, ModelFailuresRaiseTheirCodeAndNotifyLater) {
     } catch (const FaceHelperException& error) {
       EXPECT_EQ(error.code, c.code);
       EXPECT_EQ(error.Description.substr(0, c.description.size()), c.description);
-      if (c.code == -201) {
+      if (c.description.ends_with(": ")) {
         EXPECT_GT(error.Description.size(), c.description.size());  // the runner's reason
       }
     }
@@ -209,7 +244,7 @@ TEST_F(HumanFaceHelperTest, DetectsDescribesAndMatchesARealFace) {
   EXPECT_EQ(answer["IDENTIFIER"], 1);
   ASSERT_EQ(answer["DATA"].size(), 1u) << answer.dump();
   const json face = answer["DATA"][0];
-  EXPECT_EQ(face["GENDER"], "Female");  // the bundled gender model is neutral
+  EXPECT_EQ(face["GENDER"], "Male");
   EXPECT_LT(face["LEFT"].get<int>(), face["RIGHT"].get<int>());
   EXPECT_LT(face["TOP"].get<int>(), face["BOTTOM"].get<int>());
 
@@ -233,6 +268,31 @@ TEST_F(HumanFaceHelperTest, DetectsDescribesAndMatchesARealFace) {
   EXPECT_GE(match["ACCURACY"].get<int>(), 98) << match.dump();
   EXPECT_EQ(helper.nextDocumentId(), 2);  // the explicit identifier left the counter alone
   EXPECT_TRUE(callback->onMainThread);
+}
+
+// The women of one of dlib's photos and the men of another, as the service crops them: a gender model
+// that answers one way whatever the face (a neutral one, or one fed the wrong value range) fails here.
+TEST_F(HumanFaceHelperTest, TellsWomenFromMen) {
+  struct Case {
+    const char* photo;
+    const char* gender;
+    std::size_t faces;
+    std::size_t atLeast;
+  } cases[] = {{"2008_007676.jpg", "Female", 7, 5}, {"bald_guys.jpg", "Male", 24, 22}};
+  HumanFaceHelper helper("", nullptr);
+  auto callback = std::make_shared<ResponseRecorder>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.photo);
+    const auto photo = graphics::loadImageFile(kDlibFaces / c.photo);
+    if (!photo) GTEST_SKIP() << "dlib's example photos are not installed";
+    helper.DetectHumanFaces(*photo, callback);
+    auto [completed, answer] = callback->next();
+    ASSERT_TRUE(completed) << answer.dump();
+    EXPECT_EQ(answer["DATA"].size(), c.faces);
+    std::size_t matching = 0;
+    for (const auto& face : answer["DATA"]) matching += face["GENDER"] == c.gender;
+    EXPECT_GE(matching, c.atLeast) << answer.dump();
+  }
 }
 
 TEST_F(HumanFaceHelperTest, BadImagesAndIdentifiersAnswerWithoutCrashing) {

@@ -3,6 +3,7 @@
 
   identity.onnx     input "x" float [2, 3] -> output "y", the same values
   wrong_size.onnx   input "image" float [1, 3, 256, 256] -> output "flat", its first 65535 values
+  empty_output.onnx input "image" float [1, 3, 256, 256] -> output "flat", none of its values
 
 Usage: make_test_models.py <output folder>
 """
@@ -28,18 +29,18 @@ def identity():
     return helper.make_model(graph, opset_imports=[helper.make_opsetid("", 13)])
 
 
-def wrong_size():
+def first_values(count, name):
     initializers = [
         numpy_helper.from_array(np.array([0], dtype=np.int64), "starts"),
-        numpy_helper.from_array(np.array([65535], dtype=np.int64), "ends"),
+        numpy_helper.from_array(np.array([count], dtype=np.int64), "ends"),
         numpy_helper.from_array(np.array([1], dtype=np.int64), "axes"),
     ]
     graph = helper.make_graph(
         [helper.make_node("Flatten", ["image"], ["all"]),
          helper.make_node("Slice", ["all", "starts", "ends", "axes"], ["flat"])],
-        "wrong_size",
+        name,
         [helper.make_tensor_value_info("image", TensorProto.FLOAT, [1, 3, 256, 256])],
-        [helper.make_tensor_value_info("flat", TensorProto.FLOAT, [1, 65535])],
+        [helper.make_tensor_value_info("flat", TensorProto.FLOAT, [1, count])],
         initializers)
     return helper.make_model(graph, opset_imports=[helper.make_opsetid("", 13)])
 
@@ -49,7 +50,8 @@ def main():
         sys.exit("usage: make_test_models.py <output folder>")
     os.makedirs(sys.argv[1], exist_ok=True)
     save(identity(), sys.argv[1], "identity.onnx")
-    save(wrong_size(), sys.argv[1], "wrong_size.onnx")
+    save(first_values(65535, "wrong_size"), sys.argv[1], "wrong_size.onnx")
+    save(first_values(0, "empty_output"), sys.argv[1], "empty_output.onnx")
 
 
 if __name__ == "__main__":

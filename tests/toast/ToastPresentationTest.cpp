@@ -7,6 +7,7 @@
 
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Rendering.h"
 #include "platform/ui/ViewController.h"
@@ -87,6 +88,26 @@ TEST_F(Toasts, AppearsCentredTwoHundredPointsAboveTheBottomAfterTheCallReturns) 
   ASSERT_EQ(active().size(), 1u);
   EXPECT_EQ(active()[0]->center(), (graphics::Point{195, 644}));
   EXPECT_EQ(active()[0]->superview(), controller->view());
+}
+
+TEST_F(Toasts, EachShownToastTellsAssistiveTechnologyTheScreenChanged) {
+  std::vector<std::shared_ptr<ui::View>> announced;
+  const auto observation = ui::observeAccessibilityNotifications(
+      [&](ui::AccessibilityNotification notification, const std::shared_ptr<ui::View>& argument) {
+        EXPECT_EQ(notification, ui::AccessibilityNotification::screenChanged);
+        announced.push_back(argument);
+      });
+  ToastManager::shared().isQueueEnabled = true;
+  show("one");
+  show("two");
+  EXPECT_TRUE(announced.empty());  // nothing before the toast is shown
+  dispatch::MainLoop::drain();
+  ASSERT_EQ(announced.size(), 1u);  // the queued toast is not shown yet
+  EXPECT_EQ(announced[0], active().at(0));
+  advance(2400ms);
+  ASSERT_EQ(announced.size(), 2u);
+  EXPECT_EQ(announced[1], active().at(0));
+  EXPECT_NE(announced[1], announced[0]);
 }
 
 TEST_F(Toasts, FadesInStaysFadesOutAndThenCompletesUntapped) {

@@ -4,22 +4,50 @@ import flatbuffers
 import numpy as np
 
 FLOAT32, INT32 = 0, 2
-VALID = 1
-NO_ACTIVATION = 0
+SAME, VALID = 0, 1
+NO_ACTIVATION, RELU_ACTIVATION = 0, 1
 
-CONV_2D, RESHAPE = 3, 22
-CONV_OPTIONS, RESHAPE_OPTIONS = 1, 17
+ADD, AVERAGE_POOL_2D, CONV_2D, DEPTHWISE_CONV_2D = 0, 1, 3, 4
+FULLY_CONNECTED, MAX_POOL_2D, RELU, RESHAPE, SOFTMAX, SUB = 9, 17, 19, 22, 25, 41
+CONV_OPTIONS, DEPTHWISE_OPTIONS, POOL_OPTIONS, FULLY_CONNECTED_OPTIONS = 1, 2, 5, 8
+SOFTMAX_OPTIONS, ADD_OPTIONS, RESHAPE_OPTIONS, SUB_OPTIONS = 9, 11, 17, 28
+NO_OPTIONS = (0, lambda b: 0)
+
+
+def _options(kind, size, fields):
+    """Operator options of `kind`: a table of `size` slots with the given (slot, writer, value) fields;
+    values equal to the format's default of 0 are left out, as the format allows."""
+    def build(b):
+        b.StartObject(size)
+        for slot, writer, value in fields:
+            getattr(b, writer)(slot, value, 0)
+        return b.EndObject()
+    return kind, build
 
 
 def conv_options(padding, stride, activation):
-    def build(b):
-        b.StartObject(6)
-        b.PrependInt8Slot(0, padding, 0)
-        b.PrependInt32Slot(1, stride, 0)
-        b.PrependInt32Slot(2, stride, 0)
-        b.PrependInt8Slot(3, activation, 0)
-        return b.EndObject()
-    return CONV_OPTIONS, build
+    return _options(CONV_OPTIONS, 6, [(0, 'PrependInt8Slot', padding), (1, 'PrependInt32Slot', stride),
+                                      (2, 'PrependInt32Slot', stride), (3, 'PrependInt8Slot', activation)])
+
+
+def depthwise_options(padding, stride, activation):
+    return _options(DEPTHWISE_OPTIONS, 7, [(0, 'PrependInt8Slot', padding), (1, 'PrependInt32Slot', stride),
+                                           (2, 'PrependInt32Slot', stride), (3, 'PrependInt32Slot', 1),
+                                           (4, 'PrependInt8Slot', activation)])
+
+
+def pool_options(padding, stride, size):
+    return _options(POOL_OPTIONS, 6, [(0, 'PrependInt8Slot', padding), (1, 'PrependInt32Slot', stride),
+                                      (2, 'PrependInt32Slot', stride), (3, 'PrependInt32Slot', size),
+                                      (4, 'PrependInt32Slot', size)])
+
+
+def empty_options(kind):
+    return _options(kind, 1, [])
+
+
+def softmax_options(beta=1.0):
+    return _options(SOFTMAX_OPTIONS, 1, [(0, 'PrependFloat32Slot', beta)])
 
 
 def reshape_options(shape):

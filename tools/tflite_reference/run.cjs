@@ -6,7 +6,8 @@
 // usage: node run.cjs <runtime wasm folder> <model.tflite> <output folder> <repeat> <input.bin>...
 // Inputs are raw little-endian float32 files in the model's input order, at the shapes the model
 // declares. Each output i is written raw to <output folder>/output<i>.bin; one JSON line on stdout gives
-// the output shapes, the load time and the mean invoke time over <repeat> runs, in milliseconds.
+// the output shapes, the load time, the time of the first run and the mean invoke time over <repeat>
+// further runs, in milliseconds.
 const fs = require('fs');
 const path = require('path');
 
@@ -65,7 +66,9 @@ async function main() {
     return buffer;
   });
 
+  const firstStart = performance.now();
   let outputs = await compiled.run(0, inputs);
+  const firstRunMs = performance.now() - firstStart;
   const runStart = performance.now();
   for (let r = 0; r < repeat; ++r) {
     outputs.forEach((buffer) => buffer.delete());
@@ -86,7 +89,7 @@ async function main() {
     fs.writeFileSync(path.join(outFolder, `output${i}.bin`), wasm.HEAPU8.slice(ptr, ptr + buffer.packedSize()));
     buffer.unlock();
   }
-  console.log(JSON.stringify({ shapes, loadMs, invokeMs }));
+  console.log(JSON.stringify({ shapes, loadMs, firstRunMs, invokeMs }));
 }
 
 main().catch((error) => {

@@ -1,8 +1,11 @@
 #include "services/inference/tflite/Interpreter.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
+#include <optional>
 
 #include "services/inference/tflite/Fusion.h"
 #include "services/inference/tflite/Kernels.h"
@@ -21,12 +24,29 @@ bool fail(std::string* error, std::string text) {
 // A model file is read whole; FlatBuffers cannot address more than 2 GB anyway.
 constexpr std::uintmax_t kMaxModelBytes = std::uintmax_t{1} << 31;
 
+// A zero-filled buffer of floats from calloc: large buffers come as fresh pages that the system
+// zeroes only when they are first touched, so planning for a large input costs nothing until a run
+// actually uses the memory.
+class ZeroedFloats {
+ public:
+  explicit ZeroedFloats(size_t count) : data_(static_cast<float*>(std::calloc(count, sizeof(float)))) {
+    if (!data_) throw std::bad_alloc();
+  }
+  float* data() const { return data_.get(); }
+
+ private:
+  struct Free {
+    void operator()(float* p) const { std::free(p); }
+  };
+  std::unique_ptr<float[], Free> data_;
+};
+
 }  // namespace
 
 // The planned graph: each step is either an XNNPACK stage or one operator run by a plain kernel.
 struct Interpreter::State {
   Graph graph;
-  std::vector<std::vector<float>> buffers;  // per tensor; filled only for tensors shared between steps
+  std::vector<std::optional<ZeroedFloats>> buffers;  // per tensor; only for tensors shared between steps
   std::vector<float*> data;                 // per tensor: its buffer or its constant values
   struct Step {
     std::unique_ptr<XnnStage> stage;
@@ -34,8 +54,10 @@ struct Interpreter::State {
   };
   std::vector<Step> steps;
   bool planned = false;
+  bool bound = false;
 
   bool plan(std::string* error);
+  bool bindStages(std::string* error);
   bool validInput(int i) const { return i >= 0 && static_cast<size_t>(i) < graph.inputs.size(); }
   bool validOutput(int i) const { return i >= 0 && static_cast<size_t>(i) < graph.outputs.size(); }
   TensorInfo info(int tensor) const {
@@ -46,6 +68,7 @@ struct Interpreter::State {
 
 bool Interpreter::State::plan(std::string* error) {
   planned = false;
+  bound = false;
   steps.clear();
   if (!inferShapes(graph, error)) return false;
 
@@ -76,15 +99,15 @@ bool Interpreter::State::plan(std::string* error) {
     if (kernel) shared[op.outputs[0]] = 1;
   }
 
-  buffers.assign(tensorCount, {});
+  buffers.clear();
+  buffers.resize(tensorCount);
   data.assign(tensorCount, nullptr);
   for (size_t t = 0; t < tensorCount; ++t) {
     Tensor& tensor = graph.tensors[t];
     if (tensor.isConstant) {
       data[t] = tensor.floats.data();
     } else if (shared[t]) {
-      buffers[t].assign(elementCount(tensor.shape) + kSpareFloats, 0.0f);
-      data[t] = buffers[t].data();
+      data[t] = buffers[t].emplace(elementCount(tensor.shape) + kSpareFloats).data();
     }
   }
 
@@ -92,13 +115,26 @@ bool Interpreter::State::plan(std::string* error) {
     Step step;
     if (runsOnXnnpack(graph.operations[group.front()])) {
       step.stage = XnnStage::build(graph, group, shared, error);
-      if (!step.stage || !step.stage->bind(data, error)) return false;
+      if (!step.stage) return false;
     } else {
       step.operation = group.front();
     }
     steps.push_back(std::move(step));
   }
   planned = true;
+  return true;
+}
+
+// Binding is where XNNPACK lays out each convolution's indirection buffer, a pointer per output
+// pixel and filter tap. For a large input (P-Net's stored 1280 x 960) that is nearly all of the
+// planning time, so it waits for the first run, which needs it anyway; a model that is planned and
+// then resized before it runs, as the face detector's P-Net is, never pays for it.
+bool Interpreter::State::bindStages(std::string* error) {
+  if (bound) return true;
+  for (const auto& step : steps) {
+    if (step.stage && !step.stage->bind(data, error)) return false;
+  }
+  bound = true;
   return true;
 }
 
@@ -122,10 +158,10 @@ std::unique_ptr<Interpreter> Interpreter::fromFile(const std::filesystem::path& 
     fail(error, "cannot read model file '" + path.string() + "': " + std::strerror(errno));
     return nullptr;
   }
-  return fromBuffer(std::move(bytes), error);
+  return fromBuffer(bytes, error);
 }
 
-std::unique_ptr<Interpreter> Interpreter::fromBuffer(std::vector<std::byte> model, std::string* error) {
+std::unique_ptr<Interpreter> Interpreter::fromBuffer(std::span<const std::byte> model, std::string* error) {
   auto graph = loadGraph(model, error);
   if (!graph) return nullptr;
   fusePatterns(*graph);
@@ -168,6 +204,7 @@ bool Interpreter::copyToInput(int i, std::span<const std::byte> bytes, std::stri
 
 bool Interpreter::invoke(std::string* error) {
   if (!state_->planned) return fail(error, "tensors are not allocated; call allocateTensors first");
+  if (!state_->bindStages(error)) return false;
   for (const auto& step : state_->steps) {
     const bool ok = step.stage ? step.stage->invoke(error)
                                : runKernel(state_->graph.operations[step.operation], state_->graph, state_->data, error);
@@ -201,6 +238,7 @@ bool Interpreter::resizeInput(int i, std::vector<int> shape, std::string* error)
   if (tensor.shape == shape) return true;
   tensor.shape = std::move(shape);
   state_->planned = false;
+  state_->bound = false;
   state_->steps.clear();
   return true;
 }

@@ -28,7 +28,8 @@ struct TensorInfo {
 class Interpreter {
  public:
   static std::unique_ptr<Interpreter> fromFile(const std::filesystem::path& path, std::string* error);
-  static std::unique_ptr<Interpreter> fromBuffer(std::vector<std::byte> model, std::string* error);
+  // The model's bytes are read while the interpreter is made and not kept: they may go right after.
+  static std::unique_ptr<Interpreter> fromBuffer(std::span<const std::byte> model, std::string* error);
   ~Interpreter();
 
   Interpreter(const Interpreter&) = delete;
