@@ -1,11 +1,13 @@
 #include "native/imageops/ImageOpsAI.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <new>
 #include <vector>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "native/imageops/CropGeometry.h"
@@ -37,6 +39,27 @@ cv::Mat greyOf(const cv::Mat& bgra) {
   cv::Mat grey;
   cv::cvtColor(bgra, grey, cv::COLOR_RGB2GRAY);
   return grey;
+}
+
+// Rows per strip of the grey conversion: a strip's grey rows stay in the cache between the two
+// conversions.
+constexpr int kGreyStripRows = 16;
+
+// The grey picture of blue-first pixels written straight as an opaque BGRA image, strip by strip,
+// so that no whole grey picture is allocated and carried through memory in between.
+graphics::Image greyImageOf(const cv::Mat& bgra) {
+  BitmapTarget target(bgra.cols, bgra.rows);
+  const int strips = (bgra.rows + kGreyStripRows - 1) / kGreyStripRows;
+  cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& range) {
+    cv::Mat grey;
+    for (int strip = range.start; strip < range.end; ++strip) {
+      const cv::Range rows(strip * kGreyStripRows, std::min(bgra.rows, (strip + 1) * kGreyStripRows));
+      cv::cvtColor(bgra.rowRange(rows), grey, cv::COLOR_RGB2GRAY);
+      cv::Mat out = target.mat().rowRange(rows);
+      cv::cvtColor(grey, out, cv::COLOR_GRAY2BGRA);
+    }
+  });
+  return target.image();
 }
 
 cv::Mat enhancementTable() {
@@ -93,7 +116,7 @@ std::optional<graphics::Image> ImageOpsAI::ConverToGrayScale(const graphics::Ima
   return guarded([&]() -> std::optional<graphics::Image> {
     const cv::Mat pixels = pixelView(image);
     if (pixels.empty()) return std::nullopt;
-    return imageFromGrey(greyOf(pixels));
+    return greyImageOf(pixels);
   });
 }
 
