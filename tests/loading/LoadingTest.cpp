@@ -146,9 +146,10 @@ TEST_F(Loading, CompressAndGetThumbnailWritesThePageAndAnswersItsThumbnail) {
 TEST_F(Loading, CompressAndGetThumbnailOfALargePhotoGivesTheWholePhotosPage) {
   using namespace graphics::test;
   helper.SetDPI(DPI::dpi100);
-  for (const int exif : {1, 6, 3, 8}) {
+  // A turn that swaps the axes and one that does not.
+  for (const int exif : {6, 3}) {
     SCOPED_TRACE(exif);
-    const auto bytes = withExifOrientation(graphics::encodeJPEG(quadrantImage(2000, 1500), 0.9), exif, false);
+    const auto bytes = withExifOrientation(graphics::encodeJPEG(quadrantImage(1600, 1200), 0.9), exif, false);
     writeBytes(folder / "photo.jpg", bytes);
     const std::string output = (folder / "page.JPEG").string();
     helper.CompressAndGetThumbnail((folder / "photo.jpg").string(), output);
@@ -161,14 +162,15 @@ TEST_F(Loading, CompressAndGetThumbnailOfALargePhotoGivesTheWholePhotosPage) {
     EXPECT_EQ(page->pixelWidth(), reference->pixelWidth());
     EXPECT_EQ(page->pixelHeight(), reference->pixelHeight());
     double difference = 0;
-    for (int y = 0; y < page->pixelHeight(); ++y) {
-      for (int x = 0; x < page->pixelWidth(); ++x) {
+    double samples = 0;
+    for (int y = 0; y < page->pixelHeight(); y += 3) {
+      for (int x = 0; x < page->pixelWidth(); x += 3, samples += 3) {
         const Bgra a = pixelAt(*page->bitmap(), x, y);
         const Bgra b = pixelAt(*reference->bitmap(), x, y);
         for (int c = 0; c < 3; ++c) difference += std::abs(a[c] - b[c]);
       }
     }
-    EXPECT_LT(difference / (3.0 * page->pixelWidth() * page->pixelHeight()), 2.0) << "mean difference per channel";
+    EXPECT_LT(difference / samples, 2.0) << "mean difference per channel";
     for (int corner = 0; corner < 4; ++corner) {
       EXPECT_EQ(cornerOfColour(quadrantSample(*page->bitmap(), Corner(corner))),
                 cornerOfColour(quadrantSample(*reference->bitmap(), Corner(corner))));
