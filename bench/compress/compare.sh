@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the photo-to-page job (a host's photo file -> A4 page at 200 dpi, fitted within
 # 1653 x 2338, JPEG quality 40) at 3, 12 and 48 megapixels through the library's page road,
-# through the libjpeg-turbo floor (jpeg_floor) and through `vips thumbnail`, and measures each
+# the same from the whole decoded photo (as before pages were decoded shrunk), through the
+# libjpeg-turbo floor (jpeg_floor) and through `vips thumbnail`, and measures each
 # one's peak memory. Every run's exit status is checked and every page is checked with
 # ImageMagick's identify (size and quality); a side that fails gets no figure and no ratio.
 # Usage: bench/compress/compare.sh <build folder with -DDOBRELANT_BUILD_BENCH=ON> [runs]
@@ -41,9 +42,10 @@ for size in "2048 1536" "4032 3024" "8064 6048"; do
   "$tools/compress_page" make-photo "$photo" "$w" "$h" >/dev/null
   want=$(expected_page "$w" "$h")
   declare -A ms=() kb=()
-  for road in ours floor vips; do
+  for road in ours whole floor vips; do
     case $road in
       ours) cmd=("$tools/compress_page" "$photo" "$work/$road.jpg") ;;
+      whole) cmd=("$tools/compress_page" whole "$photo" "$work/$road.jpg") ;;
       floor) cmd=("$tools/jpeg_floor" "$photo" "$work/$road.jpg" $page_w $page_h) ;;
       vips) cmd=(vips thumbnail "$photo" "$work/$road.jpg[Q=40]" $page_w --height $page_h) ;;
     esac

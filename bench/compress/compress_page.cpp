@@ -1,5 +1,7 @@
 // compress_page make-photo <photo.jpg> [width height]  writes a synthetic photo (12 MP by default)
 // compress_page <photo.jpg> <page.JPEG>                 writes it as an A4 page at 200 dpi
+// compress_page whole <photo.jpg> <page.JPEG>           the same from the whole decoded photo, as
+//                                                       pages were made before decoding shrunk
 // The page road is the one a host's photo file takes: decoded with only the pixels the page
 // needs, then CompressToJPEG. One run per process, so that /usr/bin/time measures the peak
 // memory of exactly one page.
@@ -8,6 +10,7 @@
 #include <cstring>
 
 #include "bench/compress/SyntheticPhoto.h"
+#include "platform/graphics/ImageCodec.h"
 #include "services/imghelper/ImgHelper.h"
 
 int main(int argc, char** argv) {
@@ -15,12 +18,15 @@ int main(int argc, char** argv) {
     if (argc == 3) return bench::writeSyntheticPhoto(argv[2]) ? 0 : 1;
     return bench::writeSyntheticPhoto(argv[2], std::atoi(argv[3]), std::atoi(argv[4])) ? 0 : 1;
   }
+  auto& helper = dobrelant::services::ImgHelper::shared();
+  if (argc == 4 && std::strcmp(argv[1], "whole") == 0) {
+    const auto photo = dobrelant::graphics::loadImageFile(argv[2]);
+    return photo && helper.CompressToJPEG(*photo, argv[3]) ? 0 : 1;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s make-photo <photo> [width height] | %s <photo> <page>\n", argv[0], argv[0]);
+    std::fprintf(stderr, "usage: %s make-photo <photo> [width height] | [whole] <photo> <page>\n", argv[0]);
     return 2;
   }
-  auto& helper = dobrelant::services::ImgHelper::shared();
   const auto photo = helper.loadPagePhoto(argv[1]);
-  if (!photo) return 1;
-  return helper.CompressToJPEG(*photo, argv[2]) ? 0 : 1;
+  return photo && helper.CompressToJPEG(*photo, argv[2]) ? 0 : 1;
 }
