@@ -1,28 +1,30 @@
 # Shared by the comparison scripts (source it). A figure is only printed for a run whose exit
 # status and output were checked; a comparison with any unchecked side prints no ratio.
 
-# The median of a run's wall times in milliseconds, from `runs` timed runs after one warm-up.
-# Every run must exit with status 0; otherwise the tool's name goes to stderr and the function
-# fails, so that no ratio is formed from it.
+MEASURE_TIMER="$(dirname "${BASH_SOURCE[0]}")/run_timed.py"
+
+# "wall cpu": the medians of a command's wall time and CPU time (user + system) in milliseconds,
+# from `runs` timed runs after one warm-up. Every run must exit with status 0; otherwise the
+# command goes to stderr and the function fails, so that no ratio is formed from it.
 median_ms() {
   local runs=$1
   shift
-  if ! "$@" >/dev/null 2>"$MEASURE_WORK/stderr"; then
-    echo "FAILED (exit status): $* : $(tail -n 3 "$MEASURE_WORK/stderr")" >&2
-    return 1
-  fi
-  local times=() start end
-  for _ in $(seq "$runs"); do
-    start=$(date +%s%N)
-    if ! "$@" >/dev/null 2>"$MEASURE_WORK/stderr"; then
-      echo "FAILED (exit status): $* : $(tail -n 3 "$MEASURE_WORK/stderr")" >&2
+  local walls=() cpus=() timing wall cpu status
+  for i in $(seq 0 "$runs"); do
+    timing=$(python3 "$MEASURE_TIMER" "$@") && status=0 || status=$?
+    if (( status != 0 )); then
+      echo "FAILED (exit status $status): $*" >&2
       return 1
     fi
-    end=$(date +%s%N)
-    times+=($(( (end - start) / 1000000 )))
+    read -r wall cpu <<<"$timing"
+    (( i == 0 )) && continue
+    walls+=("$wall")
+    cpus+=("$cpu")
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+  echo "$(median "${walls[@]}") $(median "${cpus[@]}")"
 }
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 # Peak resident memory in KiB of one run, which must exit with status 0.
 peak_kb() {

@@ -34,14 +34,14 @@ check_page() {
   [[ "$got" == "JPEG $2 40" ]] && echo ok || echo "wrong page: $got (want JPEG $2 40)"
 }
 
-echo "$(load_line); median of $runs runs after one warm-up"
-printf '%-8s %-16s %8s %10s  %s\n' photo road ms "peak MiB" page
+echo "$(load_line); medians of $runs runs after one warm-up (wall and CPU time)"
+printf '%-8s %-8s %8s %8s %10s  %s\n' photo road "wall ms" "CPU ms" "peak MiB" page
 for size in "2048 1536" "4032 3024" "8064 6048"; do
   read -r w h <<<"$size"
   photo="$work/photo_${w}x${h}.jpg"
   "$tools/compress_page" make-photo "$photo" "$w" "$h" >/dev/null
   want=$(expected_page "$w" "$h")
-  declare -A ms=() kb=()
+  declare -A ms=() cpu=() kb=()
   for road in ours whole floor vips; do
     case $road in
       ours) cmd=("$tools/compress_page" "$photo" "$work/$road.jpg") ;;
@@ -51,18 +51,22 @@ for size in "2048 1536" "4032 3024" "8064 6048"; do
     esac
     rm -f "$work/$road.jpg"
     ms[$road]=refused
+    cpu[$road]=refused
     kb[$road]=refused
     t=$(median_ms "$runs" "${cmd[@]}") || t=""
     verdict=$(check_page "$work/$road.jpg" "$want")
     if [[ -n "$t" && "$verdict" == ok ]]; then
-      ms[$road]=$t
+      read -r "ms[$road]" "cpu[$road]" <<<"$t"
       kb[$road]=$(peak_kb "${cmd[@]}") || kb[$road]=refused
     fi
     mib=$( [[ "${kb[$road]}" == refused ]] && echo refused || awk -v k="${kb[$road]}" 'BEGIN { printf "%.1f", k / 1024 }')
-    printf '%-8s %-16s %8s %10s  %s\n' "$((w * h / 1000000)) MP" "$road" "${ms[$road]}" "$mib" "$verdict"
+    printf '%-8s %-8s %8s %8s %10s  %s\n' "$((w * h / 1000000)) MP" "$road" "${ms[$road]}" "${cpu[$road]}" "$mib" \
+      "$verdict"
   done
-  echo "         time: ours / floor $(ratio "${ms[ours]}" "${ms[floor]}") (target <= 1.25)," \
-    "ours / vips thumbnail $(ratio "${ms[ours]}" "${ms[vips]}") (target < 1);" \
-    "peak memory: ours / floor $(ratio "${kb[ours]}" "${kb[floor]}") (target <= 3)"
-  unset ms kb
+  echo "  wall: ours / floor $(ratio "${ms[ours]}" "${ms[floor]}") (target <= 1.25)," \
+    "ours / vips thumbnail $(ratio "${ms[ours]}" "${ms[vips]}") (target < 1), ours / whole $(ratio "${ms[ours]}" "${ms[whole]}")"
+  echo "  CPU:  ours / floor $(ratio "${cpu[ours]}" "${cpu[floor]}")," \
+    "ours / vips thumbnail $(ratio "${cpu[ours]}" "${cpu[vips]}"), ours / whole $(ratio "${cpu[ours]}" "${cpu[whole]}")"
+  echo "  peak memory: ours / floor $(ratio "${kb[ours]}" "${kb[floor]}") (target <= 3)"
+  unset ms cpu kb
 done

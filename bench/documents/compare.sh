@@ -42,7 +42,7 @@ copy_ok() {  # <file> <pages>
   [[ "$(stat -c %s "$1")" == "$(cat "${all[@]:0:$2}" | wc -c)" ]]
 }
 
-# Median milliseconds of a command whose output passes its check, else "refused".
+# "wall cpu" median milliseconds of a command whose output passes its check, else "refused".
 measured() {  # <check> <output> <pages> <command...>
   local check=$1 output=$2 count=$3 t
   shift 3
@@ -55,7 +55,7 @@ measured() {  # <check> <output> <pages> <command...>
   fi
 }
 
-echo "$(load_line); median of $runs runs after one warm-up; pages of $(du -h "${all[0]}" | cut -f1) each"
+echo "$(load_line); medians of $runs runs after one warm-up; pages of $(du -h "${all[0]}" | cut -f1) each"
 declare -A pdf
 for n in 10 100 1000; do
   files=("${all[@]:0:$n}")
@@ -63,25 +63,35 @@ for n in 10 100 1000; do
   pdf[img2pdf,$n]=$(measured pdf_ok "$work/img2pdf.pdf" "$n" img2pdf -o "$work/img2pdf.pdf" "${files[@]}")
   pdf[cat,$n]=$(measured copy_ok "$work/copy.bin" "$n" sh -c 'cat "$@" > "'"$work"'/copy.bin"' sh "${files[@]}")
 done
-per_page() {  # milliseconds per added page from 10 to 1000 pages, or refused
-  if [[ "${pdf[$1,10]}" == refused || "${pdf[$1,1000]}" == refused ]]; then echo refused; return; fi
-  awk -v a="${pdf[$1,10]}" -v b="${pdf[$1,1000]}" 'BEGIN { printf "%.3f", (b - a) / 990 }'
+# Field 1 (wall) or 2 (CPU) of a "wall cpu" pair, or refused.
+field() { [[ "$1" == refused ]] && echo refused || cut -d' ' -f"$2" <<<"$1"; }
+per_page() {  # <tool> <field>: milliseconds per added page from 10 to 1000 pages, or refused
+  local a b
+  a=$(field "${pdf[$1,10]}" "$2")
+  b=$(field "${pdf[$1,1000]}" "$2")
+  if [[ "$a" == refused || "$b" == refused ]]; then echo refused; return; fi
+  awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", (b - a) / 990 }'
 }
-printf '%-10s %10s %10s %10s %14s\n' PDF "10 pages" "100 pages" "1000 pages" "ms per page"
+printf '%-10s %12s %12s %12s %16s\n' "PDF (ms)" "10 pages" "100 pages" "1000 pages" "per page"
 for tool in ours img2pdf cat; do
-  printf '%-10s %10s %10s %10s %14s\n' "$tool" "${pdf[$tool,10]}" "${pdf[$tool,100]}" "${pdf[$tool,1000]}" \
-    "$(per_page "$tool")"
+  printf '%-10s %12s %12s %12s %16s\n' "$tool" "${pdf[$tool,10]/ //}" "${pdf[$tool,100]/ //}" \
+    "${pdf[$tool,1000]/ //}" "$(per_page "$tool" 1)/$(per_page "$tool" 2)"
 done
-echo "PDF per page: ours / cat $(ratio "$(per_page ours)" "$(per_page cat)") (target <= 2)," \
-  "img2pdf / ours $(ratio "$(per_page img2pdf)" "$(per_page ours)");" \
-  "whole 1000 pages: ours / cat $(ratio "${pdf[ours,1000]}" "${pdf[cat,1000]}")"
+echo "(each figure wall/CPU)"
+echo "PDF per page, wall: ours / cat $(ratio "$(per_page ours 1)" "$(per_page cat 1)") (target <= 2)," \
+  "img2pdf / ours $(ratio "$(per_page img2pdf 1)" "$(per_page ours 1)");" \
+  "CPU: ours / cat $(ratio "$(per_page ours 2)" "$(per_page cat 2)")," \
+  "img2pdf / ours $(ratio "$(per_page img2pdf 2)" "$(per_page ours 2)")"
 
 files=("${all[@]:0:$tiff_pages}")
 tiff_ours=$(measured tiff_ok "$work/ours.tif" "$tiff_pages" "$driver" tiff "$work/ours.tif" "${files[@]}")
 tiff_floor=$(measured recode_ok "$work/recode.bin" "$tiff_pages" "$driver" recode "$work/recode.bin" "${files[@]}")
 tiff_magick=$(measured tiff_ok "$work/magick.tif" "$tiff_pages" \
   convert "${files[@]}" -compress JPEG -quality 40 "$work/magick.tif")
-printf '%-28s %8s ms\n' "TIFF ours" "$tiff_ours" "TIFF ImageMagick" "$tiff_magick" "TIFF libjpeg recode (floor)" \
-  "$tiff_floor"
-echo "TIFF ($tiff_pages pages): ImageMagick / ours $(ratio "$tiff_magick" "$tiff_ours") (target > 1)," \
-  "ours / floor $(ratio "$tiff_ours" "$tiff_floor") (target <= 1.3)"
+printf '%-28s %16s\n' "TIFF (ms, wall/CPU)" "" "ours" "${tiff_ours/ //}" "ImageMagick" "${tiff_magick/ //}" \
+  "libjpeg recode (floor)" "${tiff_floor/ //}"
+echo "TIFF ($tiff_pages pages), wall: ImageMagick / ours" \
+  "$(ratio "$(field "$tiff_magick" 1)" "$(field "$tiff_ours" 1)") (target > 1)," \
+  "ours / floor $(ratio "$(field "$tiff_ours" 1)" "$(field "$tiff_floor" 1)") (target <= 1.3);" \
+  "CPU: ImageMagick / ours $(ratio "$(field "$tiff_magick" 2)" "$(field "$tiff_ours" 2)")," \
+  "ours / floor $(ratio "$(field "$tiff_ours" 2)" "$(field "$tiff_floor" 2)")"

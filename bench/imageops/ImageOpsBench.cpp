@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "native/imageops/ImageOpsAI.h"
+#include "native/imageops/MatConversion.h"
 
 namespace {
 
@@ -52,18 +53,9 @@ const Image& photoImage() {
   return image;
 }
 
-// A fresh matrix in the platform's pixel memory, as our bitmaps get: what the direct side writes
-// its results into.
-class FreshMat {
- public:
-  FreshMat(int rows, int cols, int type)
-      : buffer_(static_cast<std::size_t>(rows) * cols * CV_ELEM_SIZE(type)), mat_(rows, cols, type, buffer_.data()) {}
-  cv::Mat& mat() { return mat_; }
-
- private:
-  dobrelant::graphics::PixelBuffer buffer_;
-  cv::Mat mat_;
-};
+// The direct side writes its results into fresh matrices in the platform's pixel memory, as our
+// bitmaps get.
+using FreshMat = dobrelant::native::PixelMat;
 
 // Built before the first measurement, so no benchmark pays for them.
 const bool kFixturesReady = (photoImage(), photoRedFirst(), true);
