@@ -10,8 +10,8 @@ namespace dobrelant::graphics {
 // decodes then decodes no more pixels than that, and never fewer.
 using DrawnPixelSize = std::function<Size(Size uprightPoints)>;
 
-// The smallest k in 1..8 for which a width x height picture shrunk to k/8 still has at least
-// `needed` pixels on each side (stored axes). Only scales at which both sides come out whole are
+// The smallest k of 1, 2, 4 and 8 (the fast ones) for which a width x height picture shrunk to k/8
+// still has at least `needed` pixels on each side (stored axes). Only scales at which both sides come out whole are
 // chosen, so the shrunk picture shows exactly the full one and keeps its size in points; a side
 // that is not a number asks for the full picture (8).
 int coveringEighths(int width, int height, Size needed);

@@ -24,7 +24,8 @@ TEST(DecodeScale, ChoosesTheSmallestExactEighthsThatCover) {
   const Case cases[] = {
       {"12 MP photo to an A4 page at 200 dpi", 4032, 3024, {1653, 1240}, 4},
       {"48 MP photo to the same page", 8064, 6048, {1653, 1240}, 2},
-      {"3 MP photo to the same page", 2048, 1536, {1653, 1240}, 7},
+      {"3 MP photo to the same page: 7/8 would cover, but only halvings are fast", 2048, 1536, {1653, 1240}, 8},
+      {"a third is not a fast scale, a half is", 900, 900, {300, 300}, 4},
       {"exactly an eighth is enough", 800, 800, {100, 100}, 1},
       {"one pixel more needs the next eighth", 800, 800, {101, 100}, 2},
       {"floating-point dust above a whole side is forgiven", 800, 800, {100.0000001, 100}, 1},

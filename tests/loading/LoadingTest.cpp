@@ -149,7 +149,7 @@ TEST_F(Loading, CompressAndGetThumbnailOfALargePhotoGivesTheWholePhotosPage) {
   // A turn that swaps the axes and one that does not.
   for (const int exif : {6, 3}) {
     SCOPED_TRACE(exif);
-    const auto bytes = withExifOrientation(graphics::encodeJPEG(quadrantImage(1600, 1200), 0.9), exif, false);
+    const auto bytes = withExifOrientation(graphics::encodeJPEG(quadrantImage(2000, 1500), 0.9), exif, false);
     writeBytes(folder / "photo.jpg", bytes);
     const std::string output = (folder / "page.JPEG").string();
     helper.CompressAndGetThumbnail((folder / "photo.jpg").string(), output);
