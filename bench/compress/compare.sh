@@ -1,63 +1,72 @@
 #!/usr/bin/env bash
-# Times one 12-megapixel photo -> A4 page at 200 dpi (fit within 1653 x 2338, JPEG quality 40)
-# through CompressToJPEG and through vips, in the same run, and measures each one's peak memory.
+# Times the photo-to-page job (a host's photo file -> A4 page at 200 dpi, fitted within
+# 1653 x 2338, JPEG quality 40) at 3, 12 and 48 megapixels through the library's page road,
+# the same from the whole decoded photo (as before pages were decoded shrunk), through the
+# libjpeg-turbo floor (jpeg_floor) and through `vips thumbnail`, and measures each
+# one's peak memory. Every run's exit status is checked and every page is checked with
+# ImageMagick's identify (size and quality); a side that fails gets no figure and no ratio.
 # Usage: bench/compress/compare.sh <build folder with -DDOBRELANT_BUILD_BENCH=ON> [runs]
 set -euo pipefail
 build=${1:?build folder}
 runs=${2:-9}
-tool="$build/bench/compress/compress_page"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+tools="$build/bench/compress"
+MEASURE_WORK=$(mktemp -d)
+trap 'rm -rf "$MEASURE_WORK"' EXIT
+source "$(dirname "$0")/../common/measure.sh"
 command -v vips >/dev/null || { echo "vips is not installed (libvips-tools)" >&2; exit 1; }
-"$tool" make-photo "$work/photo.jpg"
+command -v identify >/dev/null || { echo "identify is not installed (imagemagick)" >&2; exit 1; }
+work=$MEASURE_WORK
+page_w=1653
+page_h=2338
 
-# Median wall time in milliseconds of a command run $runs times (after one warm-up run). Exit
-# statuses are not checked here: the page line printed below shows that our run wrote its page.
-median_ms() {
-  "$@" >/dev/null 2>&1 || true
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    times+=($(( (end - start) / 1000000 )))
+# The page that fitting a w x h photo within the page gives (sides rounded up, as all three do).
+expected_page() {
+  awk -v w="$1" -v h="$2" -v pw=$page_w -v ph=$page_h 'BEGIN {
+    f = pw / w; if (ph / h < f) f = ph / h
+    a = w * f - 1e-6; b = h * f - 1e-6
+    printf "%d x %d", (a == int(a) ? a : int(a) + 1), (b == int(b) ? b : int(b) + 1) }'
+}
+
+# "ok" when the page is a JPEG of the expected size at quality 40.
+check_page() {
+  local got
+  got=$(identify -format '%m %w x %h %Q' "$1" 2>/dev/null) || { echo "unreadable"; return; }
+  [[ "$got" == "JPEG $2 40" ]] && echo ok || echo "wrong page: $got (want JPEG $2 40)"
+}
+
+echo "$(load_line); medians of $runs runs after one warm-up (wall and CPU time)"
+printf '%-8s %-8s %8s %8s %10s  %s\n' photo road "wall ms" "CPU ms" "peak MiB" page
+for size in "2048 1536" "4032 3024" "8064 6048"; do
+  read -r w h <<<"$size"
+  photo="$work/photo_${w}x${h}.jpg"
+  "$tools/compress_page" make-photo "$photo" "$w" "$h" >/dev/null
+  want=$(expected_page "$w" "$h")
+  declare -A ms=() cpu=() kb=()
+  for road in ours whole floor vips; do
+    case $road in
+      ours) cmd=("$tools/compress_page" "$photo" "$work/$road.jpg") ;;
+      whole) cmd=("$tools/compress_page" whole "$photo" "$work/$road.jpg") ;;
+      floor) cmd=("$tools/jpeg_floor" "$photo" "$work/$road.jpg" $page_w $page_h) ;;
+      vips) cmd=(vips thumbnail "$photo" "$work/$road.jpg[Q=40]" $page_w --height $page_h) ;;
+    esac
+    rm -f "$work/$road.jpg"
+    ms[$road]=refused
+    cpu[$road]=refused
+    kb[$road]=refused
+    t=$(median_ms "$runs" "${cmd[@]}") || t=""
+    verdict=$(check_page "$work/$road.jpg" "$want")
+    if [[ -n "$t" && "$verdict" == ok ]]; then
+      read -r "ms[$road]" "cpu[$road]" <<<"$t"
+      kb[$road]=$(peak_kb "${cmd[@]}") || kb[$road]=refused
+    fi
+    mib=$( [[ "${kb[$road]}" == refused ]] && echo refused || awk -v k="${kb[$road]}" 'BEGIN { printf "%.1f", k / 1024 }')
+    printf '%-8s %-8s %8s %8s %10s  %s\n' "$((w * h / 1000000)) MP" "$road" "${ms[$road]}" "${cpu[$road]}" "$mib" \
+      "$verdict"
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
-}
-
-peak_kb() {
-  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
-}
-
-ours=("$tool" "$work/photo.jpg" "$work/ours.JPEG")
-# Full-size decode, like ours (vips resize), and vips' own fastest road (thumbnail, which
-# shrinks while it decodes).
-scale=$(awk 'BEGIN { printf "%.6f", 1653 / 4032 }')
-vips_resize=(vips resize "$work/photo.jpg" "$work/vips_resize.jpg[Q=40]" "$scale")
-vips_thumbnail=(vips thumbnail "$work/photo.jpg" "$work/vips_thumb.jpg[Q=40]" 1653 --height 2338)
-
-# Process start-up alone, so the figures can also be read without it (vips loads its modules).
-ours_start_ms=$(median_ms "$tool")
-vips_start_ms=$(median_ms vips --version)
-ours_ms=$(median_ms "${ours[@]}")
-resize_ms=$(median_ms "${vips_resize[@]}")
-thumb_ms=$(median_ms "${vips_thumbnail[@]}")
-ours_kb=$(peak_kb "${ours[@]}")
-resize_kb=$(peak_kb "${vips_resize[@]}")
-thumb_kb=$(peak_kb "${vips_thumbnail[@]}")
-decoded_kb=$(( 4032 * 3024 * 4 / 1024 ))
-
-echo "photo 4032 x 3024 -> page $(identify -format '%w x %h, %x dpi, quality %Q' "$work/ours.JPEG" 2>/dev/null || echo '?')"
-printf '%-28s %8s %12s\n' "road" "ms" "peak MiB"
-printf '%-28s %8d %12.1f\n' "CompressToJPEG (with decode)" "$ours_ms" "$(echo "$ours_kb / 1024" | bc -l)"
-printf '%-28s %8d %12.1f\n' "vips resize + jpegsave" "$resize_ms" "$(echo "$resize_kb / 1024" | bc -l)"
-printf '%-28s %8d %12.1f\n' "vips thumbnail" "$thumb_ms" "$(echo "$thumb_kb / 1024" | bc -l)"
-printf '%-28s %8d\n' "start-up: ours" "$ours_start_ms"
-printf '%-28s %8d\n' "start-up: vips" "$vips_start_ms"
-printf 'time ratio to vips resize: %.2f, to vips thumbnail: %.2f\n' \
-  "$(echo "$ours_ms / $resize_ms" | bc -l)" "$(echo "$ours_ms / $thumb_ms" | bc -l)"
-printf 'without start-up: to vips resize: %.2f, to vips thumbnail: %.2f\n' \
-  "$(echo "($ours_ms - $ours_start_ms) / ($resize_ms - $vips_start_ms)" | bc -l)" \
-  "$(echo "($ours_ms - $ours_start_ms) / ($thumb_ms - $vips_start_ms)" | bc -l)"
-printf 'peak memory / decoded photo (%d MiB): %.2f\n' $((decoded_kb / 1024)) "$(echo "$ours_kb / $decoded_kb" | bc -l)"
+  echo "  wall: ours / floor $(ratio "${ms[ours]}" "${ms[floor]}") (target <= 1.25)," \
+    "ours / vips thumbnail $(ratio "${ms[ours]}" "${ms[vips]}") (target < 1), ours / whole $(ratio "${ms[ours]}" "${ms[whole]}")"
+  echo "  CPU:  ours / floor $(ratio "${cpu[ours]}" "${cpu[floor]}")," \
+    "ours / vips thumbnail $(ratio "${cpu[ours]}" "${cpu[vips]}"), ours / whole $(ratio "${cpu[ours]}" "${cpu[whole]}")"
+  echo "  peak memory: ours / floor $(ratio "${kb[ours]}" "${kb[floor]}") (target <= 3)"
+  unset ms cpu kb
+done

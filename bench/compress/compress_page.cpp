@@ -1,7 +1,12 @@
-// compress_page make-photo <photo.jpg>   writes the synthetic 12-megapixel photo
-// compress_page <photo.jpg> <page.JPEG>  decodes it and writes it as an A4 page at 200 dpi
-// One run per process, so that /usr/bin/time measures the peak memory of exactly one page.
+// compress_page make-photo <photo.jpg> [width height]  writes a synthetic photo (12 MP by default)
+// compress_page <photo.jpg> <page.JPEG>                 writes it as an A4 page at 200 dpi
+// compress_page whole <photo.jpg> <page.JPEG>           the same from the whole decoded photo, as
+//                                                       pages were made before decoding shrunk
+// The page road is the one a host's photo file takes: decoded with only the pixels the page
+// needs, then CompressToJPEG. One run per process, so that /usr/bin/time measures the peak
+// memory of exactly one page.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bench/compress/SyntheticPhoto.h"
@@ -9,12 +14,19 @@
 #include "services/imghelper/ImgHelper.h"
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "make-photo") == 0) return bench::writeSyntheticPhoto(argv[2]) ? 0 : 1;
+  if ((argc == 3 || argc == 5) && std::strcmp(argv[1], "make-photo") == 0) {
+    if (argc == 3) return bench::writeSyntheticPhoto(argv[2]) ? 0 : 1;
+    return bench::writeSyntheticPhoto(argv[2], std::atoi(argv[3]), std::atoi(argv[4])) ? 0 : 1;
+  }
+  auto& helper = dobrelant::services::ImgHelper::shared();
+  if (argc == 4 && std::strcmp(argv[1], "whole") == 0) {
+    const auto photo = dobrelant::graphics::loadImageFile(argv[2]);
+    return photo && helper.CompressToJPEG(*photo, argv[3]) ? 0 : 1;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s make-photo <photo> | %s <photo> <page>\n", argv[0], argv[0]);
+    std::fprintf(stderr, "usage: %s make-photo <photo> [width height] | [whole] <photo> <page>\n", argv[0]);
     return 2;
   }
-  const auto photo = dobrelant::graphics::loadImageFile(argv[1]);
-  if (!photo) return 1;
-  return dobrelant::services::ImgHelper::shared().CompressToJPEG(*photo, argv[2]) ? 0 : 1;
+  const auto photo = helper.loadPagePhoto(argv[1]);
+  return photo && helper.CompressToJPEG(*photo, argv[2]) ? 0 : 1;
 }

@@ -1,11 +1,14 @@
 // The review screen's operations on a 12-megapixel photo, each beside the same OpenCV calls made
 // directly on a matrix: the difference is what the conversion between images and matrices costs.
+// Both sides get their results in fresh memory every iteration from the same allocator with the
+// same advice (the platform's pixel memory), so neither gains from reused or luckier pages.
 #include <cstring>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
 #include "native/imageops/ImageOpsAI.h"
+#include "native/imageops/MatConversion.h"
 
 namespace {
 
@@ -50,6 +53,10 @@ const Image& photoImage() {
   return image;
 }
 
+// The direct side writes its results into fresh matrices in the platform's pixel memory, as our
+// bitmaps get.
+using FreshMat = dobrelant::native::PixelMat;
+
 // Built before the first measurement, so no benchmark pays for them.
 const bool kFixturesReady = (photoImage(), photoRedFirst(), true);
 
@@ -69,9 +76,9 @@ void Grey_ImageOpsAI(benchmark::State& state) {
 
 void Grey_DirectOpenCV(benchmark::State& state) {
   for (auto _ : state) {
-    cv::Mat grey;
-    cv::cvtColor(photoRedFirst(), grey, cv::COLOR_BGR2GRAY);
-    benchmark::DoNotOptimize(grey.data);
+    FreshMat grey(kHeight, kWidth, CV_8U);
+    cv::cvtColor(photoRedFirst(), grey.mat(), cv::COLOR_BGR2GRAY);
+    benchmark::DoNotOptimize(grey.mat().data);
   }
 }
 
@@ -83,10 +90,10 @@ void Enhance_ImageOpsAI(benchmark::State& state) {
 void Enhance_DirectOpenCV(benchmark::State& state) {
   const cv::Mat table = enhancementTable();
   for (auto _ : state) {
-    cv::Mat blurred, enhanced;
-    cv::GaussianBlur(photoRedFirst(), blurred, {5, 5}, 0, 0);
-    cv::LUT(blurred, table, enhanced);
-    benchmark::DoNotOptimize(enhanced.data);
+    FreshMat enhanced(kHeight, kWidth, CV_8UC4);
+    cv::GaussianBlur(photoRedFirst(), enhanced.mat(), {5, 5}, 0, 0);
+    cv::LUT(enhanced.mat(), table, enhanced.mat());
+    benchmark::DoNotOptimize(enhanced.mat().data);
   }
 }
 
@@ -97,11 +104,12 @@ void BlackAndWhite_ImageOpsAI(benchmark::State& state) {
 
 void BlackAndWhite_DirectOpenCV(benchmark::State& state) {
   for (auto _ : state) {
-    cv::Mat grey, result;
-    cv::cvtColor(photoRedFirst(), grey, cv::COLOR_BGR2GRAY);
-    cv::GaussianBlur(grey, grey, {5, 5}, 0, 0);
-    cv::adaptiveThreshold(grey, result, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 11, 4.0);
-    benchmark::DoNotOptimize(result.data);
+    FreshMat grey(kHeight, kWidth, CV_8U);
+    FreshMat result(kHeight, kWidth, CV_8U);
+    cv::cvtColor(photoRedFirst(), grey.mat(), cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(grey.mat(), grey.mat(), {5, 5}, 0, 0);
+    cv::adaptiveThreshold(grey.mat(), result.mat(), 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 11, 4.0);
+    benchmark::DoNotOptimize(result.mat().data);
   }
 }
 
@@ -117,10 +125,10 @@ void PerspectiveCrop_DirectOpenCV(benchmark::State& state) {
   const cv::Point2f to[] = {{0, 0}, {width, 0}, {0, height}, {width, height}};
   for (auto _ : state) {
     const cv::Mat transform = cv::getPerspectiveTransform(from, to, cv::DECOMP_LU);
-    cv::Mat warped;
-    cv::warpPerspective(photoRedFirst(), warped, transform, cv::Size(width, height), cv::INTER_LINEAR,
+    FreshMat warped(static_cast<int>(height), static_cast<int>(width), CV_8UC4);
+    cv::warpPerspective(photoRedFirst(), warped.mat(), transform, cv::Size(width, height), cv::INTER_LINEAR,
                         cv::BORDER_CONSTANT, cv::Scalar::all(0));
-    benchmark::DoNotOptimize(warped.data);
+    benchmark::DoNotOptimize(warped.mat().data);
   }
 }
 

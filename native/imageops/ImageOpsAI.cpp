@@ -1,11 +1,13 @@
 #include "native/imageops/ImageOpsAI.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <new>
 #include <vector>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "native/imageops/CropGeometry.h"
@@ -33,10 +35,27 @@ std::optional<graphics::Image> guarded(Operation&& operation) {
 // The grey conversion of the pixels as an image in red, green, blue order would make with the
 // blue-green-red code: red gets the blue weight and blue the red weight. On our blue-first pixels
 // the red-green-blue code gives exactly that, without reordering the channels first.
-cv::Mat greyOf(const cv::Mat& bgra) {
-  cv::Mat grey;
-  cv::cvtColor(bgra, grey, cv::COLOR_RGB2GRAY);
-  return grey;
+constexpr auto kGreyCode = cv::COLOR_RGB2GRAY;
+
+// Rows per strip of the grey conversion: a strip's grey rows stay in the cache between the two
+// conversions.
+constexpr int kGreyStripRows = 16;
+
+// The grey picture of blue-first pixels written straight as an opaque BGRA image, strip by strip,
+// so that no whole grey picture is allocated and carried through memory in between.
+graphics::Image greyImageOf(const cv::Mat& bgra) {
+  BitmapTarget target(bgra.cols, bgra.rows);
+  const int strips = (bgra.rows + kGreyStripRows - 1) / kGreyStripRows;
+  cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& range) {
+    cv::Mat grey;
+    for (int strip = range.start; strip < range.end; ++strip) {
+      const cv::Range rows(strip * kGreyStripRows, std::min(bgra.rows, (strip + 1) * kGreyStripRows));
+      cv::cvtColor(bgra.rowRange(rows), grey, kGreyCode);
+      cv::Mat out = target.mat().rowRange(rows);
+      cv::cvtColor(grey, out, cv::COLOR_GRAY2BGRA);
+    }
+  });
+  return target.image();
 }
 
 cv::Mat enhancementTable() {
@@ -93,7 +112,7 @@ std::optional<graphics::Image> ImageOpsAI::ConverToGrayScale(const graphics::Ima
   return guarded([&]() -> std::optional<graphics::Image> {
     const cv::Mat pixels = pixelView(image);
     if (pixels.empty()) return std::nullopt;
-    return imageFromGrey(greyOf(pixels));
+    return greyImageOf(pixels);
   });
 }
 
@@ -113,11 +132,13 @@ std::optional<graphics::Image> ImageOpsAI::invertColors(const graphics::Image& i
   return guarded([&]() -> std::optional<graphics::Image> {
     const cv::Mat pixels = pixelView(image);
     if (pixels.empty()) return std::nullopt;
-    cv::Mat grey = greyOf(pixels);
-    cv::GaussianBlur(grey, grey, kBlurKernel, 0, 0, cv::BORDER_DEFAULT);
-    cv::Mat blackAndWhite;
-    cv::adaptiveThreshold(grey, blackAndWhite, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 11, 4.0);
-    return imageFromGrey(blackAndWhite);
+    PixelMat grey(pixels.rows, pixels.cols, CV_8U);
+    cv::cvtColor(pixels, grey.mat(), kGreyCode);
+    cv::GaussianBlur(grey.mat(), grey.mat(), kBlurKernel, 0, 0, cv::BORDER_DEFAULT);
+    PixelMat blackAndWhite(pixels.rows, pixels.cols, CV_8U);
+    cv::adaptiveThreshold(grey.mat(), blackAndWhite.mat(), 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 11,
+                          4.0);
+    return imageFromGrey(blackAndWhite.mat());
   });
 }
 

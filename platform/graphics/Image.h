@@ -14,6 +14,12 @@ namespace dobrelant::graphics {
 // up, upMirrored, down, downMirrored, leftMirrored, right, rightMirrored, left).
 enum class Orientation { up = 0, down, left, right, upMirrored, downMirrored, leftMirrored, rightMirrored };
 
+// True for the orientations whose upright picture has the stored width and height swapped.
+constexpr bool swapsAxes(Orientation orientation) {
+  return orientation == Orientation::left || orientation == Orientation::right ||
+         orientation == Orientation::leftMirrored || orientation == Orientation::rightMirrored;
+}
+
 // Memory for large pixel buffers: fresh memory of a photo-sized bitmap costs thousands of page
 // faults on first touch, so buffers of several megabytes are asked for in huge pages where the
 // system offers them.
@@ -91,10 +97,7 @@ class Image {
     return swapsAxes() ? Size{h, w} : Size{w, h};
   }
 
-  bool swapsAxes() const {
-    return orientation_ == Orientation::left || orientation_ == Orientation::right ||
-           orientation_ == Orientation::leftMirrored || orientation_ == Orientation::rightMirrored;
-  }
+  bool swapsAxes() const { return graphics::swapsAxes(orientation_); }
 
   Image withScale(double scale) const { return Image(bitmap_, scale, orientation_); }
   Image withOrientation(Orientation orientation) const { return Image(bitmap_, scale_, orientation); }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/Orientation.h"
@@ -28,6 +30,24 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& p
   return bytes;
 }
 
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file opened at its start when it holds a JPEG that the layer could hold.
+File openJPEGFile(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxFileBytes) return nullptr;
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return nullptr;
+  std::uint8_t signature[3] = {};
+  const bool jpeg = std::fread(signature, 1, sizeof signature, file.get()) == sizeof signature &&
+                    looksLikeJPEG(signature) && std::fseek(file.get(), 0, SEEK_SET) == 0;
+  return jpeg ? std::move(file) : nullptr;
+}
+
 bool hasWellFormedPixels(const Image& image) { return !image.empty() && isWellFormed(*image.bitmap()); }
 
 // Encoders write the picture as it shows; an up image needs no rearranged copy of its pixels.
@@ -40,15 +60,25 @@ std::vector<std::uint8_t> encodeUpright(const Image& image, Encode encode) {
 }  // namespace
 
 std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, double scale) {
-  if (looksLikeJPEG(bytes)) return decodeJPEGData(bytes, scale);
+  return decodeImage(bytes, scale, {});
+}
+
+std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, double scale, const DrawnPixelSize& drawnSize) {
+  if (looksLikeJPEG(bytes)) return decodeJPEGData(bytes, scale, drawnSize);
   if (looksLikePNG(bytes)) return decodePNGData(bytes, scale);
   return std::nullopt;
 }
 
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale) {
+  return loadImageFile(path, scale, {});
+}
+
+std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale, const DrawnPixelSize& drawnSize) {
+  // A JPEG is decoded as it is read, so its compressed bytes never sit in memory beside its pixels.
+  if (const File jpeg = openJPEGFile(path)) return decodeJPEGFile(jpeg.get(), scale, drawnSize);
   const auto bytes = readFile(path);
   if (!bytes) return std::nullopt;
-  return decodeImage(*bytes, scale);
+  return decodeImage(*bytes, scale, drawnSize);
 }
 
 // A quality fraction q becomes libjpeg's scale as round(q x 100), kept within 1..100: 0.70, 0.40

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/graphics/DecodeScale.h"
 #include "platform/graphics/Image.h"
 
 namespace dobrelant::graphics {
@@ -16,6 +17,13 @@ std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, double sca
 
 // Reads and decodes a file; nullopt when it is missing, unreadable or not a JPEG or PNG.
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale = 1.0);
+
+// The same for a caller that will only draw the picture at `drawnSize`: a JPEG is then decoded
+// with fewer pixels where that still covers the drawing (its scale grows to match, so its size in
+// points and its orientation tag are those of the whole picture). PNG is always decoded whole.
+std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, double scale, const DrawnPixelSize& drawnSize);
+std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale,
+                                   const DrawnPixelSize& drawnSize);
 
 // JPEG at a quality fraction in [0, 1] (clamped). The JFIF segment comes first and records
 // 72 x the image's scale as its density in dots per inch (rounded). An image whose orientation is

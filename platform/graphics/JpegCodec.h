@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "platform/graphics/DecodeScale.h"
 #include "platform/graphics/Image.h"
 
 namespace dobrelant::graphics {
@@ -11,7 +13,11 @@ namespace dobrelant::graphics {
 bool looksLikeJPEG(std::span<const std::uint8_t> bytes);
 
 // Whole, undamaged JPEG data to BGRA pixels with the EXIF orientation as the tag; nullopt otherwise.
-std::optional<Image> decodeJPEGData(std::span<const std::uint8_t> bytes, double scale);
+// With `drawnSize`, decodes at the smallest exact k/8 of the stored size that covers it.
+std::optional<Image> decodeJPEGData(std::span<const std::uint8_t> bytes, double scale,
+                                    const DrawnPixelSize& drawnSize = {});
+// The same, reading the data from an open file as the decoder goes.
+std::optional<Image> decodeJPEGFile(std::FILE* file, double scale, const DrawnPixelSize& drawnSize);
 
 // Baseline JPEG of the upright pixels: JFIF segment first with `dotsPerInch` on both axes,
 // libjpeg quality 1..100, 4:2:0 chroma. Alpha is dropped (pixels are premultiplied, so

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "platform/graphics/DecodeScale.h"
 #include "platform/graphics/ExifOrientation.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/JpegErrors.h"
@@ -44,15 +45,37 @@ void cmykRowToBGRA(const std::uint8_t* cmyk, std::uint8_t* bgra, int width, bool
   }
 }
 
+// Where the compressed data comes from: memory, or a file read as the decoder goes.
+struct JpegSource {
+  std::span<const std::uint8_t> bytes;
+  std::FILE* file = nullptr;
+};
+
+// The eighths of the stored size to decode at: what the caller draws at, in stored axes.
+int decodeEighths(const jpeg_decompress_struct& info, double scale, Orientation orientation,
+                  const DrawnPixelSize& drawnSize) {
+  const int width = static_cast<int>(info.image_width);
+  const int height = static_cast<int>(info.image_height);
+  if (!drawnSize) return 8;
+  const bool swaps = swapsAxes(orientation);
+  const Size stored{width / scale, height / scale};
+  const Size needed = drawnSize(swaps ? Size{stored.height, stored.width} : stored);
+  return coveringEighths(width, height, swaps ? Size{needed.height, needed.width} : needed);
+}
+
 // Everything libjpeg may longjmp out of happens here; the objects it touches live in the caller,
 // and no local with a destructor is in scope when libjpeg is called.
-bool decodeInto(Decompressor& d, std::span<const std::uint8_t> bytes, Bitmap& bitmap,
-                std::vector<std::uint8_t>& cmykRow, Orientation& orientation) {
+bool decodeInto(Decompressor& d, const JpegSource& source, double scale, const DrawnPixelSize& drawnSize,
+                Bitmap& bitmap, std::vector<std::uint8_t>& cmykRow, Orientation& orientation, int& eighths) {
   if (setjmp(d.errors.jump)) return false;
   d.info.err = d.errors.install();
   jpeg_create_decompress(&d.info);
   d.created = true;
-  jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (source.file) {
+    jpeg_stdio_src(&d.info, source.file);
+  } else {
+    jpeg_mem_src(&d.info, source.bytes.data(), static_cast<unsigned long>(source.bytes.size()));
+  }
   jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
   if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
   if (!isAllowedPixelSize(d.info.image_width, d.info.image_height)) return false;
@@ -60,6 +83,11 @@ bool decodeInto(Decompressor& d, std::span<const std::uint8_t> bytes, Bitmap& bi
   const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
   d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   orientation = orientationFromMarkers(d.info);
+  // libjpeg shrinks in the frequency domain, which costs far less than decoding every pixel and
+  // resampling them afterwards.
+  eighths = decodeEighths(d.info, scale, orientation, drawnSize);
+  d.info.scale_num = static_cast<unsigned int>(eighths);
+  d.info.scale_denom = 8;
 
   jpeg_start_decompress(&d.info);
   bitmap = Bitmap(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
@@ -74,20 +102,33 @@ bool decodeInto(Decompressor& d, std::span<const std::uint8_t> bytes, Bitmap& bi
   return d.errors.damageWarnings == 0;
 }
 
+std::optional<Image> decodeJPEG(const JpegSource& source, double scale, const DrawnPixelSize& drawnSize) {
+  if (!(scale > 0)) scale = 1;
+  Decompressor decompressor;
+  Bitmap bitmap;
+  std::vector<std::uint8_t> cmykRow;
+  Orientation orientation = Orientation::up;
+  int eighths = 8;
+  if (!decodeInto(decompressor, source, scale, drawnSize, bitmap, cmykRow, orientation, eighths)) return std::nullopt;
+  // A picture shrunk to k/8 holds k/8 as many pixels per point, so its size in points is that of
+  // the whole picture.
+  return Image(std::make_shared<const Bitmap>(std::move(bitmap)), scale * eighths / 8, orientation);
+}
+
 }  // namespace
 
 bool looksLikeJPEG(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-std::optional<Image> decodeJPEGData(std::span<const std::uint8_t> bytes, double scale) {
+std::optional<Image> decodeJPEGData(std::span<const std::uint8_t> bytes, double scale,
+                                    const DrawnPixelSize& drawnSize) {
   if (!looksLikeJPEG(bytes)) return std::nullopt;
-  Decompressor decompressor;
-  Bitmap bitmap;
-  std::vector<std::uint8_t> cmykRow;
-  Orientation orientation = Orientation::up;
-  if (!decodeInto(decompressor, bytes, bitmap, cmykRow, orientation)) return std::nullopt;
-  return Image(std::make_shared<const Bitmap>(std::move(bitmap)), scale, orientation);
+  return decodeJPEG({.bytes = bytes}, scale, drawnSize);
+}
+
+std::optional<Image> decodeJPEGFile(std::FILE* file, double scale, const DrawnPixelSize& drawnSize) {
+  return decodeJPEG({.bytes = {}, .file = file}, scale, drawnSize);
 }
 
 }  // namespace dobrelant::graphics

@@ -23,8 +23,7 @@ AffineTransform storedToUpright(Orientation orientation, int pixelWidth, int pix
 }
 
 Bitmap uprightBitmap(const Bitmap& stored, Orientation orientation) {
-  const bool swaps = orientation == Orientation::left || orientation == Orientation::right ||
-                     orientation == Orientation::leftMirrored || orientation == Orientation::rightMirrored;
+  const bool swaps = swapsAxes(orientation);
   Bitmap upright(swaps ? stored.height : stored.width, swaps ? stored.width : stored.height);
   if (orientation == Orientation::up) {
     for (int y = 0; y < stored.height; ++y) std::memcpy(upright.row(y), stored.row(y), stored.width * 4);

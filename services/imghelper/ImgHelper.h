@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -138,8 +139,24 @@ class ImgHelper {
   // Dots per inch for two DPI raw values (x, y); an unknown value gives 200 and a LastError.
   std::pair<std::int32_t, std::int32_t> dpiPairValues(std::int64_t x, std::int64_t y);
 
+  // How the current page size and resize mode draw an image of a given size in points: scaled by
+  // (sx, sy) at `pixelsPerPoint`, and centred on a white canvas of that many pixels when padded.
+  // Nothing for a resize mode outside the three.
+  struct PageFit {
+    double sx = 1;
+    double sy = 1;
+    double pixelsPerPoint = 1;
+    std::optional<graphics::Size> canvas;
+  };
+  std::optional<PageFit> pageFit(graphics::Size size);
+  // The pixels that the page drawing of an image of `size` points fills (not numbers for an
+  // unknown resize mode).
+  graphics::Size pagePixelSize(graphics::Size size);
   // Throws ImgException(BITMAP_RESIZE_ERROR) for a resize mode outside the three.
   graphics::Image resizeToRequiredSize(const graphics::Image& image);
+  // A host's photo file for CompressToJPEG, decoded with only the pixels the page needs and
+  // already upright; nothing when it cannot be read.
+  std::optional<graphics::Image> loadPagePhoto(const std::filesystem::path& path);
   // A new image of (w x sx, h x sy) points at the screen scale factor.
   graphics::Image scaleImageBy(const graphics::Image& image, double sx, double sy);
   // The same pixels with the scale that makes an encoder record `dpi`; nullopt without pixels.
@@ -166,6 +183,10 @@ class ImgHelper {
   // (first four used), warped when Config's PerspectiveCorrection is on. Nothing when it fails.
   std::optional<graphics::Image> perspectiveCrop(std::span<const graphics::Point> quad, const ui::ImageView& view,
                                                  std::span<const graphics::Point> bounds);
+  // GetThumbnail's sampling percentage for an image of `size` points (the box turned to the
+  // image), and the size it reduces such an image to; nothing when a side does not fit 32 bits.
+  std::optional<float> thumbnailPercentage(graphics::Size size, std::int32_t rHeight, std::int32_t rWidth);
+  graphics::Size thumbnailSize(graphics::Size size, std::int32_t rHeight, std::int32_t rWidth);
   // Throws ImgException(BITMAP_RESIZE_ERROR) when nothing could be drawn.
   graphics::Image drawAtSize(const graphics::Image& image, graphics::Size size);
 

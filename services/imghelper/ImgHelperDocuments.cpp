@@ -88,7 +88,7 @@ std::int32_t ImgHelper::buildDocument(DocumentFormat format, std::string_view wo
   }
   for (const std::string& page : pages) {
     const std::string absolute = absoluteForm(page);
-    const auto image = graphics::loadImageFile(absolute);
+    const auto image = loadPagePhoto(absolute);
     if (!image) {
       reportError("Input file not found - " + absolute, Echo::lastLogInfoAndConsole);
       return kFailed;

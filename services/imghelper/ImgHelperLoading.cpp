@@ -20,6 +20,9 @@ std::optional<std::int32_t> side32(double side) {
   return static_cast<std::int32_t>(side);
 }
 
+// The box that CompressAndGetThumbnail fits its thumbnail in.
+constexpr std::int32_t kThumbnailSide = 600;
+
 // A side shrunk by p percent, in single precision as the sampling rule computes it.
 double reduced(float side, float percentage) { return side - percentage * side / 100.0f; }
 
@@ -38,25 +41,34 @@ graphics::Image ImgHelper::drawAtSize(const graphics::Image& image, graphics::Si
   return drawn;
 }
 
-graphics::Image ImgHelper::GetThumbnail(const graphics::Image& bm, std::int32_t rHeight, std::int32_t rWidth,
-                                        bool /*AspectRatio: the reduction always keeps the aspect ratio*/) {
-  const graphics::Size size = bm.size();
-  const auto fail = [&]() -> graphics::Image {
-    reportError("Error resizing image" + Tag(), Echo::lastLogInfo);
-    throw ImgException(ImgException::BITMAP_RESIZE_ERROR, "Error resizing image " + Tag());
-  };
+std::optional<float> ImgHelper::thumbnailPercentage(graphics::Size size, std::int32_t rHeight, std::int32_t rWidth) {
   // The box's longer side goes along the image's longer side.
   const bool turnBox = (rWidth < rHeight && size.height < size.width) || (rHeight < rWidth && size.width < size.height);
   const std::int32_t requiredHeight = turnBox ? rWidth : rHeight;
   const std::int32_t requiredWidth = turnBox ? rHeight : rWidth;
   const auto height = side32(size.height);
   const auto width = side32(size.width);
-  if (!height || !width) return fail();
+  if (!height || !width) return std::nullopt;
+  return GetSamplingSize(*height, *width, requiredHeight, requiredWidth);
+}
 
-  const float p = GetSamplingSize(*height, *width, requiredHeight, requiredWidth);
-  if (p == 1.0f) return bm;
+graphics::Size ImgHelper::thumbnailSize(graphics::Size size, std::int32_t rHeight, std::int32_t rWidth) {
+  const auto p = thumbnailPercentage(size, rHeight, rWidth);
+  if (!p || *p == 1.0f) return size;
+  return {reduced(static_cast<float>(size.width), *p), reduced(static_cast<float>(size.height), *p)};
+}
+
+graphics::Image ImgHelper::GetThumbnail(const graphics::Image& bm, std::int32_t rHeight, std::int32_t rWidth,
+                                        bool /*AspectRatio: the reduction always keeps the aspect ratio*/) {
+  const auto fail = [&]() -> graphics::Image {
+    reportError("Error resizing image" + Tag(), Echo::lastLogInfo);
+    throw ImgException(ImgException::BITMAP_RESIZE_ERROR, "Error resizing image " + Tag());
+  };
+  const auto p = thumbnailPercentage(bm.size(), rHeight, rWidth);
+  if (!p) return fail();
+  if (*p == 1.0f) return bm;
   try {
-    return drawAtSize(bm, {reduced(static_cast<float>(size.width), p), reduced(static_cast<float>(size.height), p)});
+    return drawAtSize(bm, thumbnailSize(bm.size(), rHeight, rWidth));
   } catch (const ImgException&) {
     return fail();
   }
@@ -70,7 +82,22 @@ graphics::Image ImgHelper::LoadImage(std::string_view inputURI, std::int64_t req
     setLastError(failure);
     throw ImgException(ImgException::LOAD_TO_BUFFER_ERROR, failure);
   }
-  const auto image = graphics::loadImageFile(path);
+  const auto requiredHeight = side32(static_cast<double>(reqHeight));
+  const auto requiredWidth = side32(static_cast<double>(reqWidth));
+  // The reduced size for an image of `size` points, drawn at scale 1; nothing when a side does
+  // not fit the sampling rule.
+  const auto reducedSize = [&](graphics::Size size) -> std::optional<graphics::Size> {
+    const auto height = side32(std::trunc(size.height));
+    const auto width = side32(std::trunc(size.width));
+    if (!height || !width || !requiredHeight || !requiredWidth) return std::nullopt;
+    // Reduced also when nothing needs reducing: the rule then answers 1 %, and the image comes
+    // back 1 % smaller, redrawn upright at scale 1.
+    const float p = GetSamplingSize(*height, *width, *requiredHeight, *requiredWidth);
+    return graphics::Size{reduced(static_cast<float>(*width), p), reduced(static_cast<float>(*height), p)};
+  };
+  const auto image = graphics::loadImageFile(path, 1.0, [&](graphics::Size size) {
+    return reducedSize(size).value_or(size);
+  });
   if (!image) {
     const std::string failure = "Error loading to buffer" + Tag();
     setLastError(failure);
@@ -80,26 +107,18 @@ graphics::Image ImgHelper::LoadImage(std::string_view inputURI, std::int64_t req
     reportError("Error Loading Image " + Tag(), Echo::lastLogInfo);
     throw ImgException(ImgException::CREATE_FILE_ERROR, "Error loading image " + Tag());
   };
-  const auto height = side32(std::trunc(image->size().height));
-  const auto width = side32(std::trunc(image->size().width));
-  const auto requiredHeight = side32(static_cast<double>(reqHeight));
-  const auto requiredWidth = side32(static_cast<double>(reqWidth));
-  if (!height || !width || !requiredHeight || !requiredWidth) return fail();
-
-  // Drawn also when nothing needs reducing: the rule then answers 1 %, and the image comes back
-  // 1 % smaller, redrawn upright at scale 1.
-  const float p = GetSamplingSize(*height, *width, *requiredHeight, *requiredWidth);
-  const graphics::Size size{reduced(static_cast<float>(*width), p), reduced(static_cast<float>(*height), p)};
-  graphics::Image drawn = graphics::ImageRenderer(size, {.scale = 1, .opaque = false})
+  const auto size = reducedSize(image->size());
+  if (!size) return fail();
+  graphics::Image drawn = graphics::ImageRenderer(*size, {.scale = 1, .opaque = false})
                               .image([&](graphics::RendererContext& context) {
-                                context.draw(*image, {{0, 0}, size});
+                                context.draw(*image, {{0, 0}, *size});
                               });
   if (drawn.empty()) return fail();
   return drawn;
 }
 
 graphics::Image ImgHelper::CompressAndGetThumbnail(std::string_view inputURI, std::string_view outputURI) {
-  const auto input = graphics::loadImageFile(std::filesystem::path(inputURI));
+  const auto input = loadPagePhoto(std::filesystem::path(inputURI));
   if (!input) {
     reportError("Error Loading Input Image " + Tag(), Echo::lastLogInfo);
     throw ImgException(ImgException::LOAD_TO_BUFFER_ERROR, "Error Loading Image " + Tag());
@@ -109,13 +128,15 @@ graphics::Image ImgHelper::CompressAndGetThumbnail(std::string_view inputURI, st
     reportError(creationFailure, Echo::lastLogInfo);
     throw ImgException(ImgException::CREATE_FILE_ERROR, creationFailure);
   }
-  const auto page = graphics::loadImageFile(std::filesystem::path(outputURI));
+  const auto page = graphics::loadImageFile(std::filesystem::path(outputURI), 1.0, [this](graphics::Size size) {
+    return thumbnailSize(size, kThumbnailSide, kThumbnailSide);
+  });
   if (!page) {
     reportError(creationFailure, Echo::lastLogInfo);
     throw ImgException(ImgException::CREATE_FILE_ERROR, creationFailure);
   }
   try {
-    return GetThumbnail(*page, 600, 600, false);
+    return GetThumbnail(*page, kThumbnailSide, kThumbnailSide, false);
   } catch (const ImgException&) {
     const std::string failure = "Error creating thumbnail " + Tag();
     setLastError(failure);  // LastLogInfo keeps the thumbnail's own text

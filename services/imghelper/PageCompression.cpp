@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileReplacement.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageRenderer.h"
+#include "platform/graphics/Orientation.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
 
@@ -34,31 +36,55 @@ graphics::Image ImgHelper::scaleImageBy(const graphics::Image& image, double sx,
   });
 }
 
-graphics::Image ImgHelper::resizeToRequiredSize(const graphics::Image& image) {
+std::optional<ImgHelper::PageFit> ImgHelper::pageFit(graphics::Size size) {
   const double requiredHeight = Handle.getRequiredHeight();
   const double requiredWidth = Handle.getRequiredWidth();
-  const graphics::Size size = image.size();
+  const double screenScale = graphics::mainScreenScale();
   switch (currentImageResizeMode_.load()) {
     case rawValue(ResizeMode::stretch):
-      return scaleImageBy(image, requiredWidth / size.width, requiredHeight / size.height);
+      return PageFit{requiredWidth / size.width, requiredHeight / size.height, screenScale, std::nullopt};
     case rawValue(ResizeMode::aspectFit): {
       const double factor = std::min(requiredHeight / size.height, requiredWidth / size.width);
-      return scaleImageBy(image, factor, factor);
+      return PageFit{factor, factor, screenScale, std::nullopt};
     }
     case rawValue(ResizeMode::aspectFitPadded): {
       const double factor = std::min(requiredHeight / size.height, requiredWidth / size.width);
-      const graphics::Size scaled{size.width * factor, size.height * factor};
-      const graphics::Size canvas{requiredWidth, requiredHeight};
-      if (image.empty() || !drawableSize(canvas, 1) || !drawableSize(scaled, 1)) return {};
-      // One redraw straight onto the white page; scaling first and then centring gives the same page.
-      return graphics::ImageRenderer(canvas, {.scale = 1}).image([&](graphics::RendererContext& context) {
-        context.fill({{0, 0}, canvas}, graphics::Color::white());
-        context.draw(image, {{(canvas.width - scaled.width) * 0.5, (canvas.height - scaled.height) * 0.5}, scaled});
-      });
+      return PageFit{factor, factor, 1, graphics::Size{requiredWidth, requiredHeight}};
     }
     default:
-      throw ImgException(ImgException::BITMAP_RESIZE_ERROR, "Error resize bitmap " + Tag());
+      return std::nullopt;
   }
+}
+
+graphics::Size ImgHelper::pagePixelSize(graphics::Size size) {
+  const auto fit = pageFit(size);
+  if (!fit) return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+  return {size.width * fit->sx * fit->pixelsPerPoint, size.height * fit->sy * fit->pixelsPerPoint};
+}
+
+graphics::Image ImgHelper::resizeToRequiredSize(const graphics::Image& image) {
+  const graphics::Size size = image.size();
+  const auto fit = pageFit(size);
+  if (!fit) throw ImgException(ImgException::BITMAP_RESIZE_ERROR, "Error resize bitmap " + Tag());
+  if (!fit->canvas) return scaleImageBy(image, fit->sx, fit->sy);
+  const graphics::Size scaled{size.width * fit->sx, size.height * fit->sy};
+  const graphics::Size canvas = *fit->canvas;
+  if (image.empty() || !drawableSize(canvas, 1) || !drawableSize(scaled, 1)) return {};
+  // One redraw straight onto the white page; scaling first and then centring gives the same page.
+  return graphics::ImageRenderer(canvas, {.scale = 1}).image([&](graphics::RendererContext& context) {
+    context.fill({{0, 0}, canvas}, graphics::Color::white());
+    context.draw(image, {{(canvas.width - scaled.width) * 0.5, (canvas.height - scaled.height) * 0.5}, scaled});
+  });
+}
+
+std::optional<graphics::Image> ImgHelper::loadPagePhoto(const std::filesystem::path& path) {
+  auto photo = graphics::loadImageFile(path, 1.0, [this](graphics::Size size) { return pagePixelSize(size); });
+  if (!photo || photo->orientation() == graphics::Orientation::up) return photo;
+  // fixOrientation would redraw a shrunk photo at its whole size in points; turning its pixels
+  // here keeps the resolution it was decoded at, losslessly.
+  return graphics::Image(
+      std::make_shared<const graphics::Bitmap>(graphics::uprightBitmap(*photo->bitmap(), photo->orientation())),
+      photo->scale());
 }
 
 std::optional<graphics::Image> ImgHelper::applyDpiScale(const graphics::Image& image, double dpi) {

@@ -242,7 +242,15 @@ TEST(ImageCodec, DamagedDataGivesNothing) {
       {"PNG cut in its last data bytes", truncated(png, png.size() - 20)},
       {"PNG declaring 100000 x 100000 pixels", pngDeclaring(png, 100000, 100000)},
   };
-  for (const Case& c : cases) EXPECT_FALSE(decodeImage(c.bytes)) << c.name;
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(decodeImage(c.bytes));
+    // A JPEG file is decoded as it is read: damage found part-way must still give nothing.
+    writeBytes(dir / "damaged", c.bytes);
+    EXPECT_FALSE(loadImageFile(dir / "damaged"));
+    EXPECT_FALSE(loadImageFile(dir / "damaged", 1.0, [](Size) { return Size{8, 8}; }));
+  }
 }
 
 TEST(ImageCodec, PngKeepsAlphaThroughPremultipliedPixels) {

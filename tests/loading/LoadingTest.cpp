@@ -7,6 +7,7 @@
 #include "platform/graphics/ImageCodec.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
+#include "tests/graphics/TestImages.h"
 #include "tests/support/TempDir.h"
 #include "tests/transforms/Pictures.h"
 
@@ -138,6 +139,43 @@ TEST_F(Loading, CompressAndGetThumbnailWritesThePageAndAnswersItsThumbnail) {
   EXPECT_EQ(thumbnail.size().height, 600);
   const double expectedWidth = page->pixelWidth() * 600.0 / page->pixelHeight();
   EXPECT_NEAR(thumbnail.size().width, expectedWidth, 1.0);
+}
+
+// A host's photo much larger than the page is decoded shrunk; its page must be the one the whole
+// photo gives: same size, same way up, same picture.
+TEST_F(Loading, CompressAndGetThumbnailOfALargePhotoGivesTheWholePhotosPage) {
+  using namespace graphics::test;
+  helper.SetDPI(DPI::dpi100);
+  // A turn that swaps the axes and one that does not.
+  for (const int exif : {6, 3}) {
+    SCOPED_TRACE(exif);
+    const auto bytes = withExifOrientation(graphics::encodeJPEG(quadrantImage(2000, 1500), 0.9), exif, false);
+    writeBytes(folder / "photo.jpg", bytes);
+    const std::string output = (folder / "page.JPEG").string();
+    helper.CompressAndGetThumbnail((folder / "photo.jpg").string(), output);
+    const auto page = graphics::loadImageFile(output);
+    const auto whole = graphics::loadImageFile(folder / "photo.jpg");
+    ASSERT_TRUE(page && whole);
+    ASSERT_TRUE(helper.CompressToJPEG(*whole, (folder / "whole.JPEG").string()));
+    const auto reference = graphics::loadImageFile(folder / "whole.JPEG");
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(page->pixelWidth(), reference->pixelWidth());
+    EXPECT_EQ(page->pixelHeight(), reference->pixelHeight());
+    double difference = 0;
+    double samples = 0;
+    for (int y = 0; y < page->pixelHeight(); y += 3) {
+      for (int x = 0; x < page->pixelWidth(); x += 3, samples += 3) {
+        const Bgra a = pixelAt(*page->bitmap(), x, y);
+        const Bgra b = pixelAt(*reference->bitmap(), x, y);
+        for (int c = 0; c < 3; ++c) difference += std::abs(a[c] - b[c]);
+      }
+    }
+    EXPECT_LT(difference / samples, 2.0) << "mean difference per channel";
+    for (int corner = 0; corner < 4; ++corner) {
+      EXPECT_EQ(cornerOfColour(quadrantSample(*page->bitmap(), Corner(corner))),
+                cornerOfColour(quadrantSample(*reference->bitmap(), Corner(corner))));
+    }
+  }
 }
 
 TEST_F(Loading, CompressAndGetThumbnailReportsEachFailingStep) {
