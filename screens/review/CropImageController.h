@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -110,9 +111,13 @@ class CropImageController : public ui::ViewController {
   // The serial queue of this screen's background runs (tests hold it to interleave runs).
   const std::shared_ptr<dispatch::Queue>& workQueue() const { return workQueue_; }
 
- private:
+  // The background runs' own copy of the page and its renderings (defined with the runs).
   struct WorkState;
-  void enqueueWork(void (*step)(WorkState&, const native::IImageOpsAI*), std::optional<graphics::Image> newPage);
+
+ private:
+  // Runs `step` on the work queue after every run asked for before it, then applies the images to
+  // the screen on the main queue unless a later run has been asked for meanwhile.
+  void enqueueWork(std::function<void(WorkState&)> step);
   std::optional<graphics::Image> pageToHandOver() const;
   void handOverPage();
 
