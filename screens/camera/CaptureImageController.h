@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/capture/AudioSession.h"
@@ -111,7 +112,7 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
 
  private:
   // Set-up and lifecycle.
-  bool outletsConnected();
+  std::string missingOutlet() const;
   void loadCornerEngineAsync();
   bool setupCaptureSession();
   bool failSetup(const char* error, const char* toast);
@@ -119,7 +120,8 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void resetGuidePolygon(bool live);
   void updateFlashIcon();
   void installToggleCameraButton();
-  void attachVideoOutput(const std::shared_ptr<capture::CaptureSession>& session, bool discardLateFrames);
+  // Without a choice for late frames the output keeps the platform's default.
+  void attachVideoOutput(std::optional<bool> discardLateFrames);
   void startSessionInBackground();
   void stopSession();
   friend class CornerEngineAnswer;
@@ -127,16 +129,17 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void onEngineFailed(const foundation::PlatformError& error);
 
   // Frames.
-  void makePreviewFrame(const graphics::Bitmap& bitmap);
+  void makePreviewFrame(const std::shared_ptr<const graphics::Bitmap>& pixels);
   void updatePolygonFromFrame();
   void refreshPreview();
   void setOverlayVertices(std::vector<graphics::Point> vertices);
 
   // Photos.
   void setAudioSessionActive(bool active);
-  void handlePhoto(const capture::CapturePhoto& photo);
-  void abandonPhoto(std::string_view reason);
+  void handlePhoto(const std::vector<std::uint8_t>& data);
+  void abandonPhoto(const std::string& reason);
   std::shared_ptr<CropImageController> makeReviewScreen();
+  void fillReviewScreen(CropImageController& review, const graphics::Image& photo);
 
   // Controls and finishing.
   void setControlsEnabled(bool enabled);
@@ -144,7 +147,8 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void completeCaptureAfterToast();
   void completeFromReview();
   void restartSession();
-  void finishSession(bool animated);
+  void endSession(bool animated);
+  std::optional<std::vector<graphics::Point>> detectGuidedCorners(const graphics::Image& image, graphics::Size frameSize);
 
   std::weak_ptr<ui::View> middleView_;
   std::weak_ptr<ui::View> borderView_;
