@@ -16,6 +16,7 @@ class MessageTable;
 namespace dobrelant::screens {
 
 class CaptureImageController;
+struct CaptureSessionState;
 
 // The host's entry to capture. On the main thread, with the host's main loop running:
 //
@@ -69,8 +70,7 @@ class DOBRELANT_EXPORT CameraHelper {
   void adoptControllerLastError(const CaptureImageController& controller);
 
  private:
-  struct State;
-  std::shared_ptr<State> state_;
+  std::shared_ptr<CaptureSessionState> state_;
 };
 
 }  // namespace dobrelant::screens
