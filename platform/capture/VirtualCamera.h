@@ -26,6 +26,9 @@ class VirtualCamera : public CaptureDevice {
     bool hasFlash = true;
     double frameRate = 30;
     graphics::Orientation sensorOrientation = graphics::Orientation::right;
+    // Where photos come from when the sensor gives stills larger than its video frames; photos
+    // show the scene's picture otherwise.
+    Scene stillScene;
   };
 
   // What goes wrong next, for exercising the screens' failure roads.
@@ -63,7 +66,7 @@ class VirtualCamera : public CaptureDevice {
   std::optional<foundation::PlatformError> refuseLock() override;
 
  private:
-  std::optional<graphics::Bitmap> sensorPixels(std::uint64_t index);
+  std::optional<graphics::Bitmap> sensorPixels(const Scene& scene, std::uint64_t index) const;
 
   Scene scene_;
   Options options_;
