@@ -91,6 +91,16 @@ std::optional<foundation::PlatformError> VirtualCamera::openForInput() {
   return faults_.input;
 }
 
+bool VirtualCamera::refusesSessionInput() const {
+  std::lock_guard guard(mutex_);
+  return faults_.sessionRefusesInput;
+}
+
+bool VirtualCamera::refusesPhotoOutput() const {
+  std::lock_guard guard(mutex_);
+  return faults_.sessionRefusesPhotoOutput;
+}
+
 std::optional<foundation::PlatformError> VirtualCamera::refuseLock() {
   std::lock_guard guard(mutex_);
   return faults_.configuration;

@@ -37,6 +37,8 @@ class VirtualCamera : public CaptureDevice {
     std::optional<foundation::PlatformError> configuration;  // locking for configuration
     std::optional<foundation::PlatformError> photo;          // the next photo fails
     bool photoWithoutData = false;                           // the next photo has no picture
+    bool sessionRefusesInput = false;                        // sessions do not take its input
+    bool sessionRefusesPhotoOutput = false;                  // nor a photo output beside it
   };
 
   VirtualCamera(Scene scene, Options options);
@@ -58,6 +60,8 @@ class VirtualCamera : public CaptureDevice {
   std::optional<graphics::Bitmap> captureFrame() override;
   Still captureStill() override;
   std::optional<foundation::PlatformError> openForInput() override;
+  bool refusesSessionInput() const override;
+  bool refusesPhotoOutput() const override;
 
   void setFaults(Faults faults);
   std::uint64_t framesDelivered() const;
