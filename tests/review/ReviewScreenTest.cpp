@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 
 #include "platform/dispatch/MainLoop.h"
 #include "services/core/Config.h"
@@ -236,6 +237,101 @@ TEST_F(ReviewScreen, WithCroppingDisabledTheToggleOnlyShowsAMessage) {
   EXPECT_EQ(driver.waitForToast(*review), "DocumentCropping is disabled.");
   EXPECT_FALSE(review->isCropViewPresented);
   driver.screenshot("review-cropping-disabled-toast.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReviewScreen, ACropThatFailsShowsAMessageAndReviewsTheWholePhoto) {
+  auto review = driver.makeSampleReviewScreen();
+  ASSERT_NE(review, nullptr);
+  review->InitialCropVertices->pop_back();  // three corners make no quadrilateral
+  driver.present(review);
+  driver.tapControl(*review, "btnCropTap:");
+  driver.tapControl(*review, "btnCropTap:");
+  EXPECT_EQ(driver.waitForToast(*review), "Unable to crop image");
+  driver.screenshot("review-unable-to-crop-toast.png");
+  driver.settle(review);
+  EXPECT_TRUE(sameImage(review->croppedImage, review->Image));
+  EXPECT_TRUE(sameImage(shown(*review), review->Image));
+  ASSERT_TRUE(review->grayImage);
+  EXPECT_EQ(review->grayImage->size().height, review->Image->size().height) << "renderings of the whole photo";
+}
+
+TEST_F(ReviewScreen, WithoutTheUncroppedPhotoThereIsNothingToEdit) {
+  auto review = driver.makeReviewScreen();
+  ASSERT_NE(review, nullptr);
+  review->croppedImage = services::ImgHelper::shared().cropImage(dobrelant::testing::samplePhoto(), 140, 160, 560, 960);
+  review->InitialCropRect = graphics::Rect{{30, 30}, {290, 500}};
+  driver.present(review);
+  EXPECT_EQ(review->polygonCropView, nullptr);
+  EXPECT_TRUE(sameImage(shown(*review), review->croppedImage));
+  EXPECT_TRUE(review->grayImage);
+  driver.tapControl(*review, "btnCropTap:");
+  EXPECT_EQ(driver.waitForToast(*review), "Unable to crop image");
+  EXPECT_FALSE(review->isCropViewPresented);
+  EXPECT_FALSE(review->rotateBarView.lock()->isHidden());
+}
+
+TEST_F(ReviewScreen, WithoutAnyPictureEveryControlStillAnswers) {
+  auto review = driver.makeReviewScreen();
+  ASSERT_NE(review, nullptr);
+  int nextPageRequests = 0;
+  review->startAgainCallback = [&] { ++nextPageRequests; };
+  driver.present(review);
+  EXPECT_FALSE(shown(*review));
+  driver.tapControl(*review, "btnFilterTap:");
+  driver.tapControl(*review, "btnRotateTap:");
+  EXPECT_TRUE(review->filtersView.lock()->isHidden()) << "turning closes the filter panel and does nothing else";
+  EXPECT_FALSE(shown(*review));
+  driver.tapControl(*review, "btnCropTap:");
+  EXPECT_EQ(driver.waitForToast(*review), "Unable to crop image");
+  driver.tapControl(*review, "ActionAdd:");  // no page to hand over, and no page handler either
+  EXPECT_EQ(nextPageRequests, 1);
+}
+
+TEST_F(ReviewScreen, APageThatCannotBeTurnedStaysAsItWas) {
+  auto review = driver.makeReviewScreen();
+  ASSERT_NE(review, nullptr);
+  review->Image = graphics::Image();  // a picture without pixels
+  driver.present(review);
+  ASSERT_TRUE(shown(*review));
+  services::ImgHelper::setLastError("");
+  driver.tapControl(*review, "btnRotateTap:");
+  EXPECT_EQ(services::ImgHelper::LastError(), "Error rotating bitmap ");
+  EXPECT_EQ(Config::CaptureSupport::LastLogInfo().rfind("Error while Rotating the Image", 0), 0u);
+  EXPECT_TRUE(shown(*review)->empty());
+}
+
+// The background runs of one screen go in the order they were asked for, and only the last one's
+// result stays, however long the first one takes.
+TEST_F(ReviewScreen, ASlowFirstRenderingCannotOverwriteALaterTurnOrCrop) {
+  auto review = driver.makeSampleReviewScreen();
+  ASSERT_NE(review, nullptr);
+  std::promise<void> firstRunMayGo;
+  review->workQueue()->async([held = firstRunMayGo.get_future().share()] { held.wait(); });
+  review->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
+  driver.host->present(review, false);
+  dispatch::MainLoop::drain();
+
+  driver.tapControl(*review, "btnCropTap:");
+  driver.tapControl(*review, "btnCropTap:");  // the crop of the seeded polygon
+  const auto crop = review->croppedImage;
+  ASSERT_TRUE(crop);
+  driver.tapControl(*review, "btnRotateTap:");
+  dispatch::MainLoop::drain();
+  EXPECT_FALSE(review->enhanceImage) << "nothing has run yet";
+
+  firstRunMayGo.set_value();
+  driver.settle(review);
+  ASSERT_TRUE(review->croppedImage && review->enhanceImage && review->grayImage && review->xeroxImage);
+  for (const auto& image : {review->croppedImage, review->enhanceImage, review->grayImage, review->xeroxImage}) {
+    EXPECT_EQ(image->size().width, crop->size().height) << "the turned crop";
+    EXPECT_EQ(image->size().height, crop->size().width);
+  }
+  EXPECT_TRUE(sameImage(thumbnails(*review)[1]->image(), review->enhanceImage));
+  EXPECT_EQ(shown(*review)->size().width, crop->size().height);
 }
 
 }  // namespace
