@@ -28,7 +28,7 @@ class VirtualCamera : public CaptureDevice {
     graphics::Orientation sensorOrientation = graphics::Orientation::right;
     // Where photos come from when the sensor gives stills larger than its video frames; photos
     // show the scene's picture otherwise.
-    Scene stillScene;
+    Scene stillScene = {};
   };
 
   // What goes wrong next, for exercising the screens' failure roads.
