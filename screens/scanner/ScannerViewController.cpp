@@ -104,6 +104,7 @@ void ScannerViewController::metadataOutput(capture::MetadataOutput&, const captu
   }
   const auto* code = dynamic_cast<const capture::MachineReadableCodeObject*>(objects.front().get());
   if (!code || !code->stringValue || !previewLayer_) return;
+  if (endedScanFrameTime_ && code->time <= *endedScanFrameTime_) return;
   const auto converted = previewLayer_->transformedMetadataObject(*code);
   const auto* placed = dynamic_cast<const capture::MachineReadableCodeObject*>(converted.get());
   if (!placed) return;
@@ -155,7 +156,9 @@ void ScannerViewController::showResultPopup(const std::string& text, const graph
 }
 
 void ScannerViewController::stopScannerSession() {
-  if (captureSession_) captureSession_->stopRunning();
+  if (!captureSession_) return;
+  captureSession_->stopRunning();
+  if (auto last = captureSession_->latestFrame()) endedScanFrameTime_ = last->time;
 }
 
 void ScannerViewController::startScannerSession() {

@@ -99,6 +99,9 @@ class DOBRELANT_EXPORT ScannerViewController : public ui::ViewController,
   std::shared_ptr<ui::Label> detectedCodeLabel_;
   std::string lastDetectedCode_;
   std::shared_ptr<dispatch::Queue> videoQueue_;
+  // The time of the last frame before the camera stopped: reports of frames up to it were on
+  // their way when a scan ended and must not count in the next one.
+  std::optional<double> endedScanFrameTime_;
 };
 
 }  // namespace dobrelant::screens
