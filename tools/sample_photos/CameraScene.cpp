@@ -15,7 +15,26 @@ namespace {
 // Small offsets in frame pixels, visited in turn.
 const std::array<cv::Point, 4> kShake{{{0, 0}, {3, -2}, {-2, 3}, {2, 1}}};
 
+// The 9:16 part of the still that the video shows: its width and its left edge.
+struct VideoPart {
+  int width;
+  int left;
+};
+
+VideoPart videoPart(const CameraSceneOptions& options) {
+  const double videoRatio = static_cast<double>(options.frameSize.width) / options.frameSize.height;
+  const int width = std::min(options.stillSize.width, static_cast<int>(options.stillSize.height * videoRatio));
+  return {width, (options.stillSize.width - width) / 2};
+}
+
 }  // namespace
+
+std::array<cv::Point2d, 4> sceneStillCorners(std::uint32_t seed, const CameraSceneOptions& options) {
+  const VideoPart part = videoPart(options);
+  auto corners = composedPageCorners(Random(seed), cv::Size(part.width, options.stillSize.height));
+  for (auto& corner : corners) corner += cv::Point2d(part.left, 0);
+  return corners;
+}
 
 graphics::Image imageFromBGR(const cv::Mat& bgr) {
   graphics::Bitmap bitmap(bgr.cols, bgr.rows);
@@ -27,11 +46,11 @@ graphics::Image imageFromBGR(const cv::Mat& bgr) {
 CameraScene renderCameraScene(std::uint32_t seed, const CameraSceneOptions& options) {
   // The page is placed within the part of the sensor that the video shows; the rest of the desk
   // beyond it is the video part's texture mirrored.
-  const double videoRatio = static_cast<double>(options.frameSize.width) / options.frameSize.height;
-  const int videoWidth = std::min(options.stillSize.width, static_cast<int>(options.stillSize.height * videoRatio));
+  const VideoPart part = videoPart(options);
   Random random(seed);
-  const SamplePhoto composed = composePhoto(random, cv::Size(videoWidth, options.stillSize.height));
-  const int side = (options.stillSize.width - videoWidth) / 2;
+  const SamplePhoto composed = composePhoto(random, cv::Size(part.width, options.stillSize.height));
+  const int side = part.left;
+  const int videoWidth = part.width;
   cv::Mat still;
   cv::copyMakeBorder(composed.bgr, still, 0, 0, side, options.stillSize.width - videoWidth - side, cv::BORDER_REFLECT_101);
 

@@ -34,6 +34,9 @@ struct CameraScene {
 // The same seed gives the same scene. Takes about a second for a full-size still.
 CameraScene renderCameraScene(std::uint32_t seed, const CameraSceneOptions& options = {});
 
+// The page's corners in the still of renderCameraScene(seed, options), without drawing it.
+std::array<cv::Point2d, 4> sceneStillCorners(std::uint32_t seed, const CameraSceneOptions& options = {});
+
 // A virtual camera filming the scene: frames in turn, photos of the whole still. Give it to
 // dobrelant::capture::CaptureDevice::setAvailableDevices().
 std::shared_ptr<dobrelant::capture::VirtualCamera> makeSceneCamera(std::shared_ptr<const CameraScene> scene,

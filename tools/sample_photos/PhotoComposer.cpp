@@ -93,6 +93,8 @@ SamplePhoto composePhoto(Random& random) {
   return composePhoto(random, size);
 }
 
+std::array<cv::Point2d, 4> composedPageCorners(Random random, cv::Size size) { return pageQuad(size, random); }
+
 SamplePhoto composePhoto(Random& random, cv::Size size) {
   const std::array<cv::Point2d, 4> quad = pageQuad(size, random);
 

@@ -19,5 +19,7 @@ struct SamplePhoto {
 SamplePhoto composePhoto(Random& random);
 // The same at a given photo size (width x height in pixels).
 SamplePhoto composePhoto(Random& random, cv::Size size);
+// Where composePhoto(random, size) will put the page's corners, without drawing anything.
+std::array<cv::Point2d, 4> composedPageCorners(Random random, cv::Size size);
 
 }  // namespace sample_photos
