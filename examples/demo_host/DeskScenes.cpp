@@ -1,0 +1,44 @@
+#include "examples/demo_host/DeskScenes.h"
+
+#include <algorithm>
+
+#include "tools/sample_photos/CameraScene.h"
+
+namespace demo {
+namespace {
+
+// A five-megapixel phone: its photos give A4 pages at 200 dpi from a page that fills most of the
+// picture, and its 720 x 1280 video keeps each frame's work small.
+sample_photos::CameraSceneOptions phoneCamera() {
+  sample_photos::CameraSceneOptions options;
+  options.stillSize = {1944, 2592};
+  options.frameSize = {720, 1280};
+  return options;
+}
+
+}  // namespace
+
+DeskScenes::DeskScenes(int pageCount, std::uint32_t seed) {
+  auto pictures = std::make_shared<std::vector<Page>>();
+  for (int page = 0; page < pageCount; ++page) {
+    auto scene = sample_photos::renderCameraScene(seed + static_cast<std::uint32_t>(page), phoneCamera());
+    pictures->push_back({scene.frames.front(), scene.still});
+  }
+  pages_ = std::move(pictures);
+}
+
+void DeskScenes::showNextPage() {
+  const int last = pageCount() - 1;
+  inView_->store(std::min(inView_->load() + 1, last));
+}
+
+std::shared_ptr<dobrelant::capture::VirtualCamera> DeskScenes::camera() const {
+  dobrelant::capture::VirtualCamera::Options options;
+  options.name = "Demo back camera";
+  options.frameRate = kFramesPerSecond;
+  options.stillScene = [pages = pages_, inView = inView_](std::uint64_t) { return (*pages)[inView->load()].still; };
+  return std::make_shared<dobrelant::capture::VirtualCamera>(
+      [pages = pages_, inView = inView_](std::uint64_t) { return (*pages)[inView->load()].frame; }, options);
+}
+
+}  // namespace demo
