@@ -140,6 +140,7 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void abandonPhoto(const std::string& reason);
   std::shared_ptr<CropImageController> makeReviewScreen();
   void fillReviewScreen(CropImageController& review, const graphics::Image& photo);
+  std::optional<graphics::Image> fitPhoto(const graphics::Image& photo) const;
 
   // Controls and finishing.
   void setControlsEnabled(bool enabled);
@@ -173,6 +174,8 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   std::optional<graphics::Rect> boundingRect_;
   services::CornerInferenceEngine* cornerDetectionEngine_ = nullptr;
 
+  // Width / height of the upright video frames, before they are cut to the view's shape.
+  std::optional<double> videoAspect_;
   LiveCornerThrottle throttle_;
   std::shared_ptr<CropImageController> cropVC_;
   std::weak_ptr<ui::ViewController> ownerViewController_;

@@ -56,6 +56,7 @@ void CaptureImageController::makePreviewFrame(const std::shared_ptr<const graphi
   const graphics::Size viewSize = imageView->frame().size;
   if (viewSize.width <= 0 || viewSize.height <= 0) return;
   const graphics::Image upright = services::fixOrientation(graphics::Image(pixels, 1.0, graphics::Orientation::right));
+  videoAspect_ = upright.size().width / upright.size().height;
   auto frame = services::ImgHelper::shared().cropToAspectRatio(upright, viewSize.width / viewSize.height);
   // A frame that cannot be cut to the view's shape is dropped; the previous one stays on screen.
   if (!frame) return;

@@ -101,12 +101,23 @@ std::shared_ptr<CropImageController> CaptureImageController::makeReviewScreen() 
   return std::dynamic_pointer_cast<CropImageController>(storyboard()->instantiateViewController("cropVC"));
 }
 
+std::optional<graphics::Image> CaptureImageController::fitPhoto(const graphics::Image& photo) const {
+  const graphics::Size previewSize = previewView_.lock()->frame().size;
+  if (previewSize.height <= 0) return std::nullopt;
+  auto& helper = services::ImgHelper::shared();
+  // The live outline was found on the video frames, and a camera's video may show less of the
+  // sensor than its photos (16:9 video from a 4:3 sensor): the photo is first cut to the part the
+  // video showed, so that the outline lands on the page and not beside it.
+  std::optional<graphics::Image> shown = photo;
+  if (CaptureSupport::DocumentCropping() == services::CroppingType::liveDetection && videoAspect_) {
+    shown = helper.cropToAspectRatio(photo, *videoAspect_);
+  }
+  return shown ? helper.cropToAspectRatio(*shown, previewSize.width / previewSize.height) : std::nullopt;
+}
+
 void CaptureImageController::fillReviewScreen(CropImageController& review, const graphics::Image& photo) {
   review.InitialCropRect = RectangleView_.lock()->frame();
-  const graphics::Size previewSize = previewView_.lock()->frame().size;
-  auto fitted = previewSize.height > 0
-                    ? services::ImgHelper::shared().cropToAspectRatio(photo, previewSize.width / previewSize.height)
-                    : std::nullopt;
+  auto fitted = fitPhoto(photo);
   if (!fitted) {
     review.Image = photo;
     LastError = "Unable to fit captured image in the View";

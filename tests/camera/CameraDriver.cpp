@@ -131,7 +131,8 @@ std::shared_ptr<screens::CropImageController> CameraDriver::takePhoto(screens::C
 }
 
 bool CameraDriver::waitForCameraAgain(screens::CaptureImageController& screen) {
-  if (!review.advanceUntil([&] { return screen.presentedViewController() == nullptr; }, 2s)) return false;
+  // With the page count shown, the review screen leaves only after its message (about 3 s).
+  if (!review.advanceUntil([&] { return screen.presentedViewController() == nullptr; }, 8s)) return false;
   if (!dispatch::MainLoop::pumpUntil([&] { return screen.captureSession()->isRunning(); }, 10s)) return false;
   return nextFrame(screen);
 }
