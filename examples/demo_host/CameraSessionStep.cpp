@@ -71,7 +71,6 @@ class CameraSession {
     std::printf("user: presses the shutter\n");
     if (!user_.tap("the shutter", ScreenUser::sending("ActionCapture:"))) return failed("the shutter is not there");
     scenes_.showNextPage();
-    user_.screenshot("camera-" + name + "-after-shutter");
 
     ReviewUser review(user_, name);
     if (!review.waitForPage()) return failed("no review screen for " + name);

@@ -55,6 +55,10 @@ bool runScannerSession(ScreenUser& user, DemoReport& report) {
   scanner->setDelegate(delegate);
   user.host()->present(scanner, true);
   if (!user.waitForScreen<ScannerViewController>("the scanner screen")) return fail("the scanner screen is not shown");
+  if (!user.waitFor("the camera picture", [&] { return scanner->lastCapturedImage().has_value(); })) {
+    return fail("the scanner shows no camera picture");
+  }
+  user.pause(kPanelSettle);
   user.screenshot("scanner-preview");
   std::printf("user: holds the camera over a QR code\n");
   if (!user.waitFor("a code", [&] { return scanner->popupView() != nullptr; })) return fail("no code was read");

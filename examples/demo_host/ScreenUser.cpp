@@ -140,7 +140,7 @@ bool ScreenUser::returnToHost() {
 }
 
 bool ScreenUser::screenshot(std::string_view name) {
-  char number[8];
+  char number[24];
   std::snprintf(number, sizeof number, "%02zu-", screenshots_.size() + 1);
   const fs::path path = folder_ / (number + std::string(name) + ".png");
   window_->layoutNow();

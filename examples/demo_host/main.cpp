@@ -59,6 +59,9 @@ std::optional<Arguments> parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Whole lines as they happen, also into a pipe, so the demo's lines and the library's keep
+  // their order.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const auto arguments = parse(argc, argv);
   if (!arguments) {
     std::fprintf(stderr, "usage: %s [--pages %d..%d] [output folder [photo folder]]\n", argv[0], kMinPages, kMaxPages);
