@@ -36,6 +36,10 @@ namespace dobrelant::screens {
 //   presenter->present(review, true);
 // The screen dismisses itself at its end and then calls startAgainCallback (next page) or
 // completedCallBack (session over). An absent callback is skipped; the other steps still run.
+// Both callbacks run while the screen's own (unanimated) dismissal is still under way, so a
+// presenter that leaves as well must be taken away by its own presenter
+// (presentingViewController()->dismiss(...)) or once the review screen has gone: its own
+// dismiss() would address the review screen, which ignores a second request.
 //
 // Everything runs on the main thread. The renderings and the turning of the stored images run on
 // the screen's own serial queue in the order they were asked for, and each result is applied on
