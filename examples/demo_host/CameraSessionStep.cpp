@@ -24,7 +24,6 @@ using dobrelant::screens::CaptureImageController;
 using dobrelant::services::Config;
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kDeskSeed = 20261213;
 // The overlay takes new vertices at the next frame.
 constexpr auto kOverlayRedraw = 300ms;
 
@@ -40,7 +39,7 @@ bool showsDocumentOutline(const CaptureImageController& camera) {
 class CameraSession {
  public:
   CameraSession(ScreenUser& user, int pageCount, DemoReport& report)
-      : user_(user), scenes_(pageCount, kDeskSeed), capture_(user, report, "camera-session") {}
+      : user_(user), scenes_(pageCount), capture_(user, report, "camera-session") {}
 
   std::vector<fs::path> run() {
     std::printf("\n== 1. A capture session on the library's camera screen (%d pages)\n", scenes_.pageCount());

@@ -5,7 +5,10 @@
 namespace demo {
 
 void DemoReport::addFile(std::string kind, std::filesystem::path path) {
-  files_.push_back({std::move(kind), std::move(path)});
+  // Whole paths, so a person can open them from wherever the demo was started.
+  std::error_code error;
+  auto absolute = std::filesystem::absolute(path, error);
+  files_.push_back({std::move(kind), error ? std::move(path) : std::move(absolute)});
 }
 
 void DemoReport::fail(std::string step, std::string why) {

@@ -1,6 +1,7 @@
 #include "examples/demo_host/DeskScenes.h"
 
 #include <algorithm>
+#include <array>
 
 #include "tools/sample_photos/CameraScene.h"
 
@@ -16,12 +17,17 @@ sample_photos::CameraSceneOptions phoneCamera() {
   return options;
 }
 
+// Scenes whose page the 720 x 1280 video shows whole and within the guide frame, with room to
+// spare, biggest pages first.
+constexpr std::array<std::uint32_t, DeskScenes::kMaxPages> kFramedSceneSeeds = {
+    20261230, 20261232, 20261224, 20261233, 20261214, 20261229, 20261220, 20261218};
+
 }  // namespace
 
-DeskScenes::DeskScenes(int pageCount, std::uint32_t seed) {
+DeskScenes::DeskScenes(int pageCount) {
   auto pictures = std::make_shared<std::vector<Page>>();
-  for (int page = 0; page < pageCount; ++page) {
-    auto scene = sample_photos::renderCameraScene(seed + static_cast<std::uint32_t>(page), phoneCamera());
+  for (int page = 0; page < std::clamp(pageCount, 1, kMaxPages); ++page) {
+    auto scene = sample_photos::renderCameraScene(kFramedSceneSeeds[page], phoneCamera());
     pictures->push_back({scene.frames.front(), scene.still});
   }
   pages_ = std::move(pictures);

@@ -14,12 +14,17 @@ namespace demo {
 inline constexpr double kFramesPerSecond = 10;
 
 // Document pages lying on a desk, as the demo's back camera films them, held upright in portrait.
-// Each page is drawn once from a fixed seed, so every frame of a page is the same and live
+// Each page is drawn once from a fixed seed of the scene renderer, so every frame of a page is the same and live
 // detection finds the same outline in every run. The page in view changes only when the demo
 // moves the next one under the camera, after the shutter.
 class DeskScenes {
  public:
-  DeskScenes(int pageCount, std::uint32_t seed);
+  // The scenes there are; each lies within the camera screen's guide frame, as a person holds a
+  // phone over a page.
+  static constexpr int kMaxPages = 8;
+
+  // The first `pageCount` scenes (1..kMaxPages).
+  explicit DeskScenes(int pageCount);
 
   int pageCount() const { return static_cast<int>(pages_->size()); }
   // 0-based; stays on the last page once every page has been shown.

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "examples/demo_host/DemoSteps.h"
+#include "examples/demo_host/DeskScenes.h"
 #include "examples/demo_host/ScreenUser.h"
 #include "services/core/Config.h"
 
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 constexpr int kDefaultPages = 3;
 // The session turns the first page and puts the second in grey, so it needs two.
 constexpr int kMinPages = 2;
-constexpr int kMaxPages = 20;
+constexpr int kMaxPages = demo::DeskScenes::kMaxPages;
 
 struct Arguments {
   int pages = kDefaultPages;
@@ -69,12 +70,13 @@ int main(int argc, char** argv) {
   }
   if (arguments->output && !demo::useOutputFolder(*arguments->output)) return 1;
   // Read back, the setting gives the library's default folder when none was set.
-  const fs::path output = dobrelant::services::Config::CaptureSupport::OutputPath();
-  if (output.empty()) {
+  const fs::path setting = dobrelant::services::Config::CaptureSupport::OutputPath();
+  if (setting.empty()) {
     std::fprintf(stderr, "the library has no usable output folder: %s\n",
                  dobrelant::services::Config::CaptureSupport::LastLogInfo().c_str());
     return 1;
   }
+  const fs::path output = fs::absolute(setting);
   std::printf("output folder: %s\n", output.c_str());
 
   demo::DemoReport report;
