@@ -1,5 +1,6 @@
 #include "examples/demo_host/HostCapture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace demo {
@@ -27,6 +28,11 @@ std::vector<std::filesystem::path> HostCapture::finish(std::size_t expectedPages
   if (pages.size() != expectedPages) {
     report_.fail(step_, std::to_string(pages.size()) + " of " + std::to_string(expectedPages) + " pages saved");
   }
+  std::string name = step_;
+  std::replace(name.begin(), name.end(), '-', ' ');
+  std::string status = "The " + name + " saved " + std::to_string(pages.size()) + " pages:";
+  for (const auto& page : pages) status += "\n" + page.filename().string();
+  user_.host()->setStatus(status);
   if (backOnHost) user_.screenshot("host-after-" + step_);
   else fail("the session's screens stayed on screen after it ended");
   return pages;

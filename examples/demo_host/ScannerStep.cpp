@@ -69,6 +69,7 @@ bool runScannerSession(ScreenUser& user, DemoReport& report) {
   if (!user.waitFor("the host's screen", [&] { return delegate->text && user.topScreen() == user.host(); })) {
     return fail("the scanner did not hand over the code");
   }
+  user.host()->setStatus("The scanner read:\n" + *delegate->text);
   user.screenshot("host-after-scanner");
   if (*delegate->text != kScannedText) return fail("the scanner read \"" + *delegate->text + "\"");
   return true;

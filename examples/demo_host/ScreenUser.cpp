@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "examples/demo_host/HostScreen.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/ui/Button.h"

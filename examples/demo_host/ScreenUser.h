@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "examples/demo_host/HostScreen.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -34,7 +35,7 @@ class ScreenUser {
 
   dobrelant::ui::Window& window() { return *window_; }
   // The host's screen, over which the library's screens are presented.
-  const std::shared_ptr<dobrelant::ui::ViewController>& host() const { return host_; }
+  const std::shared_ptr<HostScreen>& host() const { return host_; }
   // The screen on top: the last one presented over the host, or the host.
   std::shared_ptr<dobrelant::ui::ViewController> topScreen() const;
 
@@ -79,7 +80,7 @@ class ScreenUser {
 
   std::filesystem::path folder_;
   std::shared_ptr<dobrelant::ui::Window> window_;
-  std::shared_ptr<dobrelant::ui::ViewController> host_;
+  std::shared_ptr<HostScreen> host_;
   std::vector<std::filesystem::path> screenshots_;
 };
 
