@@ -39,7 +39,7 @@ bool showsDocumentOutline(const CaptureImageController& camera) {
 class CameraSession {
  public:
   CameraSession(ScreenUser& user, int pageCount, DemoReport& report)
-      : user_(user), scenes_(pageCount), capture_(user, report, "camera-session") {}
+      : user_(user), scenes_(pageCount), capture_(user, report, "camera-session", "camera page") {}
 
   std::vector<fs::path> run() {
     std::printf("\n== 1. A capture session on the library's camera screen (%d pages)\n", scenes_.pageCount());

@@ -9,7 +9,7 @@ namespace demo {
 // at the end. A failed step makes the demo's exit status non-zero.
 class DemoReport {
  public:
-  // `kind` says what the file is ("page", "PDF", "TIFF", "code image", ...).
+  // `kind` says what the file is ("camera page", "PDF", "code image", ...), in at most 12 characters.
   void addFile(std::string kind, std::filesystem::path path);
   void fail(std::string step, std::string why);
 

@@ -24,7 +24,7 @@ std::vector<std::filesystem::path> HostCapture::finish(std::size_t expectedPages
     return {};
   }
   std::vector<std::filesystem::path> pages(delivered_->value().begin(), delivered_->value().end());
-  for (const auto& page : pages) report_.addFile("page", page);
+  for (const auto& page : pages) report_.addFile(pageKind_, page);
   if (pages.size() != expectedPages) {
     report_.fail(step_, std::to_string(pages.size()) + " of " + std::to_string(expectedPages) + " pages saved");
   }

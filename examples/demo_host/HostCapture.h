@@ -15,7 +15,9 @@ namespace demo {
 // with a callback that prints the saved pages, waits for its end and records the pages.
 class HostCapture {
  public:
-  HostCapture(ScreenUser& user, DemoReport& report, std::string step) : user_(user), report_(report), step_(std::move(step)) {}
+  // `step` names the session in messages and screenshots; its pages go in the summary as `pageKind`.
+  HostCapture(ScreenUser& user, DemoReport& report, std::string step, std::string pageKind)
+      : user_(user), report_(report), step_(std::move(step)), pageKind_(std::move(pageKind)) {}
 
   // False (reported) when no screen could be shown.
   bool start();
@@ -29,6 +31,7 @@ class HostCapture {
   ScreenUser& user_;
   DemoReport& report_;
   std::string step_;
+  std::string pageKind_;
   dobrelant::screens::CameraHelper helper_;
   std::shared_ptr<std::optional<std::vector<std::string>>> delivered_ =
       std::make_shared<std::optional<std::vector<std::string>>>();

@@ -35,7 +35,7 @@ std::vector<fs::path> runPickerSession(ScreenUser& user, const fs::path& photoFo
   std::printf("\n== 2. A session through the photo-library screen (%d photos, then cancel)\n", kPickedPhotos);
   ImagePickerController::setPhotoLibraryFolder(photoFolder);
   Config::CaptureSupport::setCaptureMode(dobrelant::services::CaptureModes::photoLibrary);
-  HostCapture capture(user, report, "picker-session");
+  HostCapture capture(user, report, "picker-session", "library page");
   if (!capture.start()) return {};
   const auto fail = [&](const std::string& why) {
     capture.fail(why);

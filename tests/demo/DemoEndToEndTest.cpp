@@ -17,7 +17,7 @@ using dobrelant::testing::haveProgram;
 using dobrelant::testing::runCommand;
 
 constexpr std::size_t kCameraPages = 2;
-constexpr std::size_t kPickerPages = 2;
+constexpr std::size_t kLibraryPages = 2;
 // A4 at 200 dpi; a page keeps its aspect, so it fills one side exactly and fits within the other.
 constexpr int kPageWidth = 1653;
 constexpr int kPageHeight = 2338;
@@ -117,10 +117,11 @@ TEST(DemoEndToEnd, RunsAWholeSessionIntoTheLibrarysDefaultFolder) {
     EXPECT_EQ(path.string().rfind(output.string(), 0), 0u) << path;
     EXPECT_TRUE(fs::is_regular_file(path)) << path;
   }
-  const auto pages = filesOf(files, "page");
-  EXPECT_EQ(pages.size(), kCameraPages + kPickerPages) << console;
-  for (const auto& page : pages) expectA4PageAt200Dpi(page);
-  for (const auto& page : filesOf(files, "photo page")) expectA4PageAt200Dpi(page);
+  EXPECT_EQ(filesOf(files, "camera page").size(), kCameraPages) << console;
+  EXPECT_EQ(filesOf(files, "library page").size(), kLibraryPages) << console;
+  for (const auto& kind : {"camera page", "library page", "photo page"}) {
+    for (const auto& page : filesOf(files, kind)) expectA4PageAt200Dpi(page);
+  }
 
   const auto pdf = filesOf(files, "PDF"), tiff = filesOf(files, "TIFF");
   ASSERT_EQ(pdf.size(), 1u) << console;
