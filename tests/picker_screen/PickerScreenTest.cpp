@@ -19,6 +19,7 @@
 #include "tests/capture/CaptureEntryFixture.h"
 #include "tests/review/ReviewDriver.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/VirtualTime.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
@@ -86,13 +87,7 @@ class PickerScreen : public dobrelant::testing::CaptureEntryTest {
   // Moves virtual time on until the condition holds, for as long as real work (decoding a photo,
   // the renderings) may take on a slow machine.
   static bool until(const std::function<bool()>& condition) {
-    return dispatch::MainLoop::pumpUntil(
-        [&] {
-          if (condition()) return true;
-          dispatch::Clock::advance(20ms);
-          return condition();
-        },
-        30s);
+    return dobrelant::testing::advanceUntil(condition, 20ms, 30s);
   }
 
   // The host starts a session and waits until the picker is on screen.

@@ -19,6 +19,7 @@
 #include "screens/scanner/ScannerViewController.h"
 #include "tests/scanner/PrintedCodes.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/VirtualTime.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
@@ -114,14 +115,8 @@ class ScannerScreen : public ::testing::Test {
     dispatch::MainLoop::drain();
   }
   // Moves the camera on a frame at a time until the condition holds.
-  bool framesUntil(const std::function<bool()>& condition) {
-    return dispatch::MainLoop::pumpUntil(
-        [&] {
-          if (condition()) return true;
-          dispatch::Clock::advance(34ms);
-          return condition();
-        },
-        20s);
+  static bool framesUntil(const std::function<bool()>& condition) {
+    return dobrelant::testing::advanceUntil(condition, 34ms, 20s);
   }
   bool scanUntilPanel() {
     return framesUntil([&] { return scanner->popupView() != nullptr; });
