@@ -1,5 +1,6 @@
 // The camera screen's set-up and lifecycle: outlets, the capture session, the guide and the
 // corner engine's answers.
+#include <atomic>
 #include <mutex>
 
 #include "platform/capture/CaptureDevice.h"
@@ -28,6 +29,8 @@ constexpr double kTopBarHeight = 50;
 constexpr double kToggleButtonSide = 35;
 constexpr double kToggleButtonRightInset = 10;
 constexpr double kGuideBorderWidth = 2;
+
+std::atomic<int> engineLoadsInFlight{0};
 
 template <class T>
 bool assignOutlet(std::weak_ptr<T>& slot, const std::shared_ptr<ui::View>& view) {
@@ -132,10 +135,14 @@ void CaptureImageController::viewDidLoad() {
 
 void CaptureImageController::loadCornerEngineAsync() {
   auto answer = std::make_shared<CornerEngineAnswer>(std::static_pointer_cast<CaptureImageController>(shared_from_this()));
+  ++engineLoadsInFlight;
   dispatch::Queue::global(dispatch::QoS::userInitiated).async([answer] {
     services::CornerInferenceEngine::shared().loadModel(answer);
+    --engineLoadsInFlight;
   });
 }
+
+int CaptureImageController::cornerEngineLoadsInFlight() { return engineLoadsInFlight.load(); }
 
 void CaptureImageController::onEngineReady(services::CornerInferenceEngine& engine) {
   foundation::consoleLine("Engine is ready: CornerInferenceEngine(input \"" + engine.inputName() + "\")");

@@ -61,6 +61,9 @@ CameraDriver::~CameraDriver() {
   if (auto screen = cameraScreen()) {
     if (auto session = screen->captureSession()) session->stopRunning();
   }
+  // A model load still running when the process ends would outlive the runtime it uses.
+  dispatch::MainLoop::pumpUntil([] { return screens::CaptureImageController::cornerEngineLoadsInFlight() == 0; }, 60s);
+  dispatch::MainLoop::drain();
   capture::CaptureDevice::setAvailableDevices({});
 }
 
