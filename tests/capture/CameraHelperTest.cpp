@@ -121,7 +121,10 @@ TEST_P(PageHandlers, WhenNoFolderCanBeHadThePageIsReportedAsNotSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CameraAndPicker, PageHandlers,
-                         ::testing::Values(&CameraHelper::storeAcceptedImage, &CameraHelper::storeAcceptedPickerImage));
+                         ::testing::Values(&CameraHelper::storeAcceptedImage, &CameraHelper::storeAcceptedPickerImage),
+                         [](const ::testing::TestParamInfo<PageHandler>& info) {
+                           return std::string(info.index == 0 ? "camera" : "picker");
+                         });
 
 class SessionEnd : public dobrelant::testing::CaptureEntryTest {
  protected:

@@ -39,6 +39,9 @@ class StartCapture : public dobrelant::testing::CaptureEntryTest {
   void TearDown() override {
     driver.host->dismiss(false);
     driver.advanceUntil([&] { return driver.host->presentedViewController() == nullptr; }, 5s);
+    // A camera screen's model load must not outlive the test's process.
+    dispatch::MainLoop::pumpUntil([] { return screens::CaptureImageController::cornerEngineLoadsInFlight() == 0; },
+                                  60s);
     CaptureEntryTest::TearDown();
   }
 

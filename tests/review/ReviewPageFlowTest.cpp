@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,8 @@ struct Session {
   std::vector<const char*> messages;  // the toast of each action ("" for none)
   std::size_t pagesDelivered;
 };
+
+void PrintTo(const Session& session, std::ostream* out) { *out << session.name; }
 
 class PageLimits : public PageFlow, public ::testing::WithParamInterface<Session> {};
 
