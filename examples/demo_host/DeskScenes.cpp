@@ -8,11 +8,14 @@
 namespace demo {
 namespace {
 
-// A five-megapixel phone: its photos give A4 pages at 200 dpi from a page that fills most of the
-// picture, and its 720 x 1280 video keeps each frame's work small.
+// A phone whose photos have the shape of its video (9 : 16), so the photo shows what the screen
+// showed when the shutter was pressed: the camera screen crops photo and frames alike to its
+// preview, and places the crop by the outline it drew over the frame. Its 1458 x 2592 photos give
+// A4 pages at 200 dpi from a page that fills much of the picture; its 720 x 1280 video keeps each
+// frame's work small.
 sample_photos::CameraSceneOptions phoneCamera() {
   sample_photos::CameraSceneOptions options;
-  options.stillSize = {1944, 2592};
+  options.stillSize = {1458, 2592};
   options.frameSize = {720, 1280};
   return options;
 }
