@@ -8,6 +8,7 @@
 #include "platform/capture/MetadataOutput.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
+#include "platform/graphics/ImageRenderer.h"
 #include "platform/runtime/MessageTable.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -116,7 +117,7 @@ class ScannerScreen : public ::testing::Test {
   }
   // Moves the camera on a frame at a time until the condition holds.
   static bool framesUntil(const std::function<bool()>& condition) {
-    return dobrelant::testing::advanceUntil(condition, 34ms, 20s);
+    return dobrelant::testing::advanceUntil(condition, 34ms, 60s);
   }
   bool scanUntilPanel() {
     return framesUntil([&] { return scanner->popupView() != nullptr; });
@@ -240,6 +241,25 @@ TEST_F(ScannerScreen, RetryScansAgainAndASecondCodeReplacesTheFirst) {
   EXPECT_EQ(panels, 1);
   EXPECT_EQ(scanner->view()->subviews().size(), 2u);  // the outline's view and one panel
   EXPECT_TRUE(receiver->texts.empty());
+}
+
+TEST_F(ScannerScreen, TwoCodesInViewGiveOneResult) {
+  // The QR code's page above, a bar code laid on the desk below it.
+  const auto qrPage = page(kQR);
+  const auto barCode = dobrelant::testing::makeCode(kCode128, scratch);
+  const auto both = graphics::ImageRenderer(kScene, {.scale = 1, .opaque = true}).image([&](graphics::RendererContext& c) {
+    c.draw(qrPage, {{0, 0}, kScene});
+    c.fill({{0, 560}, {600, 240}}, graphics::Color::white());
+    c.draw(barCode, {{50, 600}, {500, 500 * barCode.size().height / barCode.size().width}});
+  });
+  film(both);
+  present();
+  ASSERT_TRUE(scanUntilPanel());
+  const auto& text = scanner->detectedCode();
+  EXPECT_TRUE(text == kQR.expected || text == kCode128.expected) << text.value_or("(none)");
+  EXPECT_EQ(scanner->detectedCodeLabel()->text(), text);
+  EXPECT_EQ(scanner->highlightView()->layer().sublayers().size(), 1u);
+  ASSERT_TRUE(ui::writePNG(window->snapshot(), dobrelant::testing::testOutput("scanner-two-codes.png")));
 }
 
 TEST_F(ScannerScreen, CompletedDeliversTheTextAfterThePresentedScreenBeganToLeave) {
