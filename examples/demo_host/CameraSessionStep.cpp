@@ -69,10 +69,12 @@ class CameraSession {
     user_.screenshot("camera-" + name + "-outline");
     std::printf("user: presses the shutter\n");
     if (!user_.tap("the shutter", ScreenUser::sending("ActionCapture:"))) return failed("the shutter is not there");
-    scenes_.showNextPage();
 
     ReviewUser review(user_, name);
     if (!review.waitForPage()) return failed("no review screen for " + name);
+    // Only now, with the photo taken and the camera stopped: until the photo arrives the screen
+    // keeps following the page in view, and takes the photo's crop from that outline.
+    scenes_.showNextPage();
     if (!edit(review, page)) return failed("editing " + name + " failed");
     const bool last = page + 1 == scenes_.pageCount();
     if (!(last ? review.finish() : review.add())) return failed("the review of " + name + " did not close");

@@ -8,14 +8,12 @@
 namespace demo {
 namespace {
 
-// A phone whose photos have the shape of its video (9 : 16), so the photo shows what the screen
-// showed when the shutter was pressed: the camera screen crops photo and frames alike to its
-// preview, and places the crop by the outline it drew over the frame. Its 1458 x 2592 photos give
-// A4 pages at 200 dpi from a page that fills much of the picture; its 720 x 1280 video keeps each
-// frame's work small.
+// A five-megapixel phone: its photos give A4 pages at 200 dpi from a page that fills much of the
+// picture, and its 720 x 1280 video (the middle of the sensor, as phones film 16:9 from a 4:3
+// sensor) keeps each frame's work small.
 sample_photos::CameraSceneOptions phoneCamera() {
   sample_photos::CameraSceneOptions options;
-  options.stillSize = {1458, 2592};
+  options.stillSize = {1944, 2592};
   options.frameSize = {720, 1280};
   return options;
 }

@@ -16,7 +16,7 @@ inline constexpr double kFramesPerSecond = 10;
 // Document pages lying on a desk, as the demo's back camera films them, held upright in portrait.
 // Each page is drawn once from a fixed seed of the scene renderer, so every frame of a page is the same and live
 // detection finds the same outline in every run. The page in view changes only when the demo
-// moves the next one under the camera, after the shutter.
+// moves the next one under the camera, once the photo of the last one has been taken.
 class DeskScenes {
  public:
   // The scenes there are; each lies within the camera screen's guide frame, as a person holds a
