@@ -134,6 +134,7 @@ bool ScreenUser::tap(std::string_view what, const ControlMatch& match) {
 
 bool ScreenUser::returnToHost() {
   if (topScreen() == host_) return true;
+  std::printf("host: takes the library's screens away itself, to go on with the next step\n");
   host_->dismiss(false);
   return waitFor("the host's screen", [&] { return topScreen() == host_; });
 }
