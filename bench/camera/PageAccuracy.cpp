@@ -26,6 +26,7 @@ using graphics::Point;
 const graphics::Size kView{390, 644};              // the camera screen's image view
 const graphics::Rect kGuide{{30, 30}, {330, 584}};  // its guide rectangle
 constexpr double kFixedDivisorX = 2.7, kFixedDivisorY = 2.75;
+constexpr double kFramedShare = 0.25;
 
 struct Answer : services::CornerEngineCallback {
   bool ready = false, failed = false;
@@ -43,12 +44,16 @@ Placement placement(const graphics::Image& still, const graphics::Image& shown) 
           shown.pixelWidth() / kView.width};
 }
 
-bool insideGuide(const std::array<cv::Point2d, 4>& corners, const Placement& p) {
+// The page as a user frames it: inside the guide and filling a fair part of it (the screen
+// takes outlines covering less than a fifth of the guide for a miss and shows the guide instead).
+bool framedInGuide(const std::array<cv::Point2d, 4>& corners, const Placement& p) {
+  std::vector<Point> inView;
   for (const auto& c : corners) {
     const double x = (c.x - p.left) / p.scale, y = (c.y - p.top) / p.scale;
     if (x < kGuide.minX() || x > kGuide.maxX() || y < kGuide.minY() || y > kGuide.maxY()) return false;
+    inView.push_back({x, y});
   }
-  return true;
+  return screens::coveredGuideArea(inView, kGuide) >= kFramedShare * kGuide.width() * kGuide.height();
 }
 
 double cornerError(const std::vector<Point>& outline, const Placement& p, const std::array<cv::Point2d, 4>& truth) {
@@ -96,14 +101,14 @@ int runPageAccuracy(int scenes, std::uint32_t firstSeed) {
   std::vector<double> live, liveWholePhoto, onCapture, onCaptureFixed;
   int skipped = 0;
   for (std::uint32_t seed = firstSeed; static_cast<int>(live.size()) < scenes; ++seed) {
-    // Only pages the user has put inside the guide, as the screen asks.
+    // Only pages the user has framed in the guide, as the screen asks.
     const auto truth = sample_photos::sceneStillCorners(seed, options);
     const graphics::Size still{static_cast<double>(options.stillSize.width), static_cast<double>(options.stillSize.height)};
     const double fittedWidth = std::min(still.width, still.height * viewRatio);
     const double videoWidth = std::min(still.width, still.height * videoRatio);
     const Placement photoRoad{(still.width - fittedWidth) / 2, (still.height - fittedWidth / viewRatio) / 2, fittedWidth / kView.width};
     const Placement videoRoad{(still.width - videoWidth) / 2, (still.height - videoWidth / viewRatio) / 2, videoWidth / kView.width};
-    if (!insideGuide(truth, photoRoad) || !insideGuide(truth, videoRoad)) {
+    if (!framedInGuide(truth, photoRoad) || !framedInGuide(truth, videoRoad)) {
       ++skipped;
       continue;
     }
@@ -127,7 +132,7 @@ int runPageAccuracy(int scenes, std::uint32_t firstSeed) {
                 100 * onCapture.back(), 100 * onCaptureFixed.back());
     std::fflush(stdout);
   }
-  std::printf("page accuracy over %d scenes (seeds from %u; %d skipped with the page outside the guide),\n", scenes,
+  std::printf("page accuracy over %d scenes (seeds from %u; %d skipped: page not framed in the guide),\n", scenes,
               firstSeed, skipped);
   std::printf("mean corner error as a share of the page diagonal:\n");
   std::printf("  live detection                       %.2f %%\n", 100 * mean(live));
