@@ -119,7 +119,11 @@ void CaptureImageController::completeFromReview() { endSession(false); }
 void CaptureImageController::endSession(bool animated) {
   if (saveImageCallback) saveImageCallback();
   stopSession();
-  dismiss(animated);
+  // Finishing on the review screen arrives while that screen is still leaving, and a dismissal
+  // asked of this screen would go to the review screen and be ignored: this screen's presenter
+  // takes it away instead, with whatever it still shows.
+  if (auto presenter = presentingViewController()) presenter->dismiss(animated);
+  else dismiss(animated);
 }
 
 void CaptureImageController::restartSession() {

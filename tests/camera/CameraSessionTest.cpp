@@ -108,3 +108,35 @@ INSTANTIATE_TEST_SUITE_P(Roads, CameraSession,
                                            SessionCase{"on_capture", services::CroppingType::detectOnCapture, false},
                                            SessionCase{"no_crop", services::CroppingType::disabled, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Finishing on the review screen ends the session there: the pages go to the host, and the
+// camera screen leaves together with the review screen instead of staying behind it.
+TEST(CameraSessionEnd, FinishingOnTheReviewScreenTakesTheCameraScreenAwayToo) {
+  CameraDriver driver;
+  dobrelant::testing::TempDir output;
+  CaptureSupport::setOutputPath(output.path().string());
+  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+  CaptureSupport::setShowCaptureCountAndLimit(false);
+
+  std::vector<std::string> delivered;
+  int deliveries = 0;
+  screens::CameraHelper helper;
+  helper.StartCapture(driver.review.host, "", [&](const std::vector<std::string>& paths) {
+    delivered = paths;
+    ++deliveries;
+  });
+  auto screen = driver.cameraScreen();
+  ASSERT_TRUE(screen) << helper.LastError();
+  driver.review.window->layoutNow();
+  ASSERT_NO_FATAL_FAILURE(addPage(driver, *screen, ""));
+
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  auto review = driver.takePhoto(*screen);
+  ASSERT_TRUE(review);
+  driver.review.tapControl(*review, "ActionSave:");
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return deliveries == 1; }, 6s));
+  EXPECT_EQ(delivered.size(), 2u);
+  EXPECT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
+  EXPECT_FALSE(screen->presentedViewController());
+  EXPECT_FALSE(screen->captureSession()->isRunning());
+}
