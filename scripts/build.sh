@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds into build/<kind>. Usage: scripts/build.sh [release|ci|asan] [target...]
+# Configures and builds into build/<kind>. Usage: scripts/build.sh [release|ci|asan|tsan] [target...]
 # (without targets: everything)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +11,7 @@ case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   ci) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOBRELANT_WERROR=ON) ;;
   asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DDOBRELANT_WERROR=ON -DDOBRELANT_SANITIZE=ON) ;;
+  tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOBRELANT_WERROR=ON -DDOBRELANT_THREAD_SANITIZE=ON) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 launcher=()

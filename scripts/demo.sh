@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the demo host on the bundled sample photos.
-# Usage: scripts/demo.sh [output folder]   (default: demo-output/)
+# Sets up the machine, builds, and runs the demo host: whole capture sessions on the library's
+# virtual cameras with a screenshot of every screen.
+# Usage: scripts/demo.sh [--pages N] [output folder]
+#   (default folder: DobrelantDemoWorking1 in the documents folder, which DOBRELANT_DOCUMENTS_DIR sets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh release dobrelant_demo
-out=${1:-demo-output}
-mkdir -p "$out"
-exec build/release/examples/demo_host/dobrelant_demo "$out"
+exec build/release/examples/demo_host/dobrelant_demo "$@"

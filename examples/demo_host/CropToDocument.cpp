@@ -6,6 +6,7 @@
 #include "native/imageops/IImageOpsAI.h"
 #include "platform/dispatch/MainLoop.h"
 #include "services/corner/CornerInferenceEngine.h"
+#include "services/imghelper/ImgHelper.h"
 
 namespace demo {
 namespace {
@@ -37,11 +38,14 @@ bool cornerModelReady() {
 }  // namespace
 
 dobrelant::graphics::Image cropToDocument(const dobrelant::graphics::Image& photo) {
-  if (!cornerModelReady()) return photo;
-  std::vector<dobrelant::graphics::Point> corners = CornerInferenceEngine::shared().detectCorners(photo);
-  for (auto& corner : corners) corner = {corner.x * photo.scale(), corner.y * photo.scale()};
-  const auto cropped = dobrelant::native::IImageOpsAI().CropImage(photo, corners, true, corners);
-  return cropped ? *cropped : photo;
+  // The corner model answers in upright coordinates while the crop reads stored pixels, so a photo
+  // that a camera stored turned (an EXIF orientation) is redrawn upright before either runs.
+  const auto upright = dobrelant::services::fixOrientation(photo);
+  if (!cornerModelReady()) return upright;
+  std::vector<dobrelant::graphics::Point> corners = CornerInferenceEngine::shared().detectCorners(upright);
+  for (auto& corner : corners) corner = {corner.x * upright.scale(), corner.y * upright.scale()};
+  const auto cropped = dobrelant::native::IImageOpsAI().CropImage(upright, corners, true, corners);
+  return cropped ? *cropped : upright;
 }
 
 }  // namespace demo

@@ -2,34 +2,55 @@
 #include <filesystem>
 #include <vector>
 
+#include "examples/demo_host/DemoReport.h"
 #include "platform/graphics/Image.h"
 
-// The demo's steps, each in its own file; main() runs them in order.
+// The demo's steps, each in its own file; main() runs them in order. Steps that fail say so in
+// the report, which decides the exit status.
 namespace demo {
 
-// Makes the output folder the library's output path; false (with the reason printed) when the
-// library refuses it.
+class ScreenUser;
+
+// Makes the folder the library's output folder; false (with the reason printed) when the library
+// refuses it.
 bool useOutputFolder(const std::filesystem::path& folder);
 
-// Writes every JPEG or PNG photo of the folder as a page JPEG at the document settings and
-// answers the pages written. Unreadable photos are reported and skipped.
-std::vector<std::filesystem::path> writePages(const std::filesystem::path& photoFolder);
+// A capture session on the library's camera screen over `pageCount` (at least 2) pages on a desk:
+// the live outline, the shutter, the review (the first page turned, the second in grey), "add"
+// for each page and finishing on the last. Answers the saved pages.
+std::vector<std::filesystem::path> runCameraSession(ScreenUser& user, int pageCount, DemoReport& report);
 
-// Builds a PDF and a TIFF document of the pages into the folder, printing their result texts, and
-// writes a QR code and a Code 128 image of a sample text there.
-void writeDocumentsAndCodes(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& folder);
+// Builds the PDF and the TIFF of the last capture session into the folder.
+void buildLastCaptureDocuments(const std::filesystem::path& folder, DemoReport& report);
+
+// A session through the photo-library screen on the photos of the folder: two photos added, then
+// the library cancelled. Answers the saved pages.
+std::vector<std::filesystem::path> runPickerSession(ScreenUser& user, const std::filesystem::path& photoFolder,
+                                                    DemoReport& report);
+
+// The scanner screen reads a QR code that the back camera films; false when it did not.
+bool runScannerSession(ScreenUser& user, DemoReport& report);
+
+// Writes a QR code and a Code 128 image of a sample text into the folder.
+void writeCodeImages(const std::filesystem::path& folder, DemoReport& report);
 
 // Builds a PDF and a TIFF of the pages straight through the flat C functions (as a C host
-// would) into the folder, and prints each document's path and result.
-void writeFlatDocuments(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& folder);
+// would) into the folder.
+void writeFlatDocuments(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& folder,
+                        DemoReport& report);
+
+// The capture road without screens, as a batch host runs it on photo files: every JPEG or PNG
+// photo of `photoFolder` is cropped to its document and written as a page JPEG into
+// `pageFolder`. Answers the pages written; unreadable photos are reported and skipped.
+std::vector<std::filesystem::path> writePages(const std::filesystem::path& photoFolder,
+                                              const std::filesystem::path& pageFolder);
+
+// The photo turned upright by its orientation tag, cropped to the document that the corner model
+// finds in it and straightened; the upright photo when the model is not available or the crop fails.
+dobrelant::graphics::Image cropToDocument(const dobrelant::graphics::Image& photo);
 
 // Finds the faces of one of dlib's example photos with the face service, prints the detection
-// answer, then matches the first two faces and prints that answer. False (with the reason printed)
-// when the photo or the face models are missing.
-bool detectAndMatchFaces();
-
-// The photo cropped to the document that the corner model finds in it, straightened; the photo
-// itself when the model is not available or the crop fails.
-dobrelant::graphics::Image cropToDocument(const dobrelant::graphics::Image& photo);
+// answer, then matches the first two faces and prints that answer.
+void detectAndMatchFaces(DemoReport& report);
 
 }  // namespace demo

@@ -12,29 +12,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeCodeImage(const std::optional<dobrelant::graphics::Image>& code, const fs::path& path) {
+constexpr std::string_view kSuccess = "SUCCESS:::";
+
+void recordDocument(const std::string& result, std::string kind, const fs::path& path, DemoReport& report) {
+  std::printf("%s\n", result.c_str());
+  if (result.starts_with(kSuccess)) report.addFile(std::move(kind), path);
+  else report.fail(kind + " of the last capture", result);
+}
+
+void writeCodeImage(const std::optional<dobrelant::graphics::Image>& code, const fs::path& path, DemoReport& report) {
   const auto png = code ? dobrelant::graphics::encodePNG(*code) : std::vector<std::uint8_t>{};
-  if (png.empty()) {
-    std::printf("no code image for %s\n", path.c_str());
-    return;
-  }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  if (png.empty() || !file) return report.fail("code images", "no code image for " + path.string());
   std::printf("code image: %s\n", path.c_str());
+  report.addFile("code image", path);
 }
 
 }  // namespace
 
-void writeDocumentsAndCodes(const std::vector<fs::path>& pages, const fs::path& folder) {
-  std::vector<std::string> paths;
-  for (const auto& page : pages) paths.push_back(page.string());
+void buildLastCaptureDocuments(const fs::path& folder, DemoReport& report) {
+  std::printf("\n== The documents of the last capture\n");
   auto& helper = dobrelant::services::ImgHelper::shared();
-  std::printf("%s\n", helper.BuildPdf(paths, (folder / "document.pdf").string()).c_str());
-  std::printf("%s\n", helper.BuildTiff(paths, (folder / "document.tiff").string()).c_str());
+  const fs::path pdf = folder / "capture.pdf";
+  const fs::path tiff = folder / "capture.tiff";
+  recordDocument(helper.GetPDFForLastCapture(pdf.string()), "PDF", pdf, report);
+  recordDocument(helper.GetTiffForLastCapture(tiff.string()), "TIFF", tiff, report);
+}
 
+void writeCodeImages(const fs::path& folder, DemoReport& report) {
+  std::printf("\n== Code images\n");
   const std::string sample = "DOBRELANT-DEMO-0001";
   dobrelant::services::OpticalCodeGenerator generator;
-  writeCodeImage(generator.GenerateQRCode(sample), folder / "qr-code.png");
-  writeCodeImage(generator.GenerateBarcode(sample), folder / "code-128.png");
+  writeCodeImage(generator.GenerateQRCode(sample), folder / "qr-code.png", report);
+  writeCodeImage(generator.GenerateBarcode(sample), folder / "code-128.png", report);
 }
 
 }  // namespace demo

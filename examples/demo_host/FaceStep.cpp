@@ -21,35 +21,34 @@ const std::filesystem::path kPhoto = "/usr/share/doc/libdlib19.1/examples/faces/
 // Keeps the last answer; the face service always answers on the main queue.
 struct Answer : dobrelant::services::ResponseCallback {
   std::optional<std::string> text;
-  void onCompleted(const std::string& response) override { text = response; }
-  void onFailed(const std::string& error) override { text = "failed: " + error; }
-  std::string wait() {
+  bool succeeded = false;
+  void onCompleted(const std::string& response) override { text = response, succeeded = true; }
+  void onFailed(const std::string& error) override { text = "failed: " + error, succeeded = false; }
+  // The answer, or a failure (reported) when it failed or never came.
+  std::string wait(DemoReport& report, const std::string& what) {
     text.reset();
+    succeeded = false;
     dobrelant::dispatch::MainLoop::pumpUntil([this] { return text.has_value(); }, std::chrono::minutes(2));
-    return text.value_or("no answer");
+    if (!text) text = "no answer";
+    if (!succeeded) report.fail("faces", what + ": " + *text);
+    return *text;
   }
 };
 
 }  // namespace
 
-bool detectAndMatchFaces() {
+void detectAndMatchFaces(DemoReport& report) {
+  std::printf("\n== Faces\n");
   const auto photo = dobrelant::graphics::loadImageFile(kPhoto);
-  if (!photo) {
-    std::fprintf(stderr, "faces: cannot read %s (install libdlib19.1)\n", kPhoto.c_str());
-    return false;
-  }
+  if (!photo) return report.fail("faces", "cannot read " + kPhoto.string() + " (install libdlib19.1)");
   std::optional<FaceHelperException> error;
   const auto faces = HumanFaceHelper::initWithMainBundle("", nullptr, &error);
-  if (!faces) {
-    std::fprintf(stderr, "faces: %s\n", error->GetDesription().c_str());
-    return false;
-  }
+  if (!faces) return report.fail("faces", error->GetDesription());
   auto answer = std::make_shared<Answer>();
   faces->DetectHumanFaces(*photo, answer);
-  std::printf("faces in %s: %s\n", kPhoto.filename().c_str(), answer->wait().c_str());
+  std::printf("faces in %s: %s\n", kPhoto.filename().c_str(), answer->wait(report, "detection").c_str());
   faces->MatchHumanFaces(1, 0, 1, 1, answer);
-  std::printf("faces 0 and 1 of document 1: %s\n", answer->wait().c_str());
-  return true;
+  std::printf("faces 0 and 1 of document 1: %s\n", answer->wait(report, "matching").c_str());
 }
 
 }  // namespace demo

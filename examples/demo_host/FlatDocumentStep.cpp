@@ -7,7 +7,9 @@
 
 namespace demo {
 
-void writeFlatDocuments(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& folder) {
+void writeFlatDocuments(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& folder,
+                        DemoReport& report) {
+  std::printf("\n== The flat C document functions\n");
   std::vector<std::string> texts;
   for (const auto& page : pages) texts.push_back(page.string());
   std::vector<char*> paths;
@@ -24,8 +26,12 @@ void writeFlatDocuments(const std::vector<std::filesystem::path>& pages, const s
   const int32_t tiffResult = ImageHelper_CreateTiffFileFromJpegArray(handle, folder.c_str(), paths.data(), count,
                                                                      tiff.c_str(), dpi, dpi, quality);
   ImageHelper_UInit(handle);
-  std::printf("flat PDF:  %s (%s)\n", pdf.c_str(), pdfResult == 0 ? "built" : "failed");
-  std::printf("flat TIFF: %s (%s)\n", tiff.c_str(), tiffResult == 0 ? "built" : "failed");
+  std::printf("flat PDF:  %s (result %d)\n", pdf.c_str(), pdfResult);
+  std::printf("flat TIFF: %s (result %d)\n", tiff.c_str(), tiffResult);
+  if (pdfResult == 0) report.addFile("flat PDF", pdf);
+  else report.fail("flat PDF", "ImageHelper_CreatePdfFileFromJpegArray answered " + std::to_string(pdfResult));
+  if (tiffResult == 0) report.addFile("flat TIFF", tiff);
+  else report.fail("flat TIFF", "ImageHelper_CreateTiffFileFromJpegArray answered " + std::to_string(tiffResult));
 }
 
 }  // namespace demo

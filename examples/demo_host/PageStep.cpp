@@ -4,14 +4,12 @@
 
 #include "examples/demo_host/DemoSteps.h"
 #include "platform/graphics/ImageCodec.h"
-#include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
 
 namespace demo {
 namespace {
 
 namespace fs = std::filesystem;
-using dobrelant::services::Config;
 using dobrelant::services::ImgHelper;
 
 bool isPhoto(const fs::path& path) {
@@ -34,25 +32,14 @@ std::vector<fs::path> photosIn(const fs::path& folder) {
 
 }  // namespace
 
-bool useOutputFolder(const fs::path& folder) {
-  // A refused folder leaves "Invalid OutputPath" behind; reading OutputPath instead would put the
-  // library's default folder in its place.
-  Config::CaptureSupport::setLastLogInfo("");
-  Config::CaptureSupport::setOutputPath(folder.string());
-  if (Config::CaptureSupport::LastLogInfo() == "Invalid OutputPath") {
-    std::fprintf(stderr, "the output folder %s is not usable: %s\n", folder.c_str(), ImgHelper::LastError().c_str());
-    return false;
-  }
-  return true;
-}
-
-std::vector<fs::path> writePages(const fs::path& photoFolder) {
+std::vector<fs::path> writePages(const fs::path& photoFolder, const fs::path& pageFolder) {
   auto& helper = ImgHelper::shared();
   constexpr int dotsPerInch[] = {100, 150, 200, 300, 500, 600};
   std::printf("pages: %d x %d pixels at %d dpi, JPEG quality %d\n", helper.GetRequiredWidth(),
               helper.GetRequiredHeight(), dotsPerInch[dobrelant::services::rawValue(helper.GetDPI())],
               helper.GetJPEGQuality());
-  const fs::path outputFolder = Config::CaptureSupport::OutputPath();
+  std::error_code error;
+  fs::create_directories(pageFolder, error);
   std::vector<fs::path> pages;
   for (const auto& photo : photosIn(photoFolder)) {
     const auto image = dobrelant::graphics::loadImageFile(photo);
@@ -60,7 +47,7 @@ std::vector<fs::path> writePages(const fs::path& photoFolder) {
       std::printf("skipped %s: not a readable JPEG or PNG\n", photo.filename().c_str());
       continue;
     }
-    const fs::path page = outputFolder / (photo.stem().string() + ".JPEG");
+    const fs::path page = pageFolder / (photo.stem().string() + ".JPEG");
     if (!helper.CompressToJPEG(cropToDocument(*image), page.string())) {
       std::printf("failed %s: %s\n", photo.filename().c_str(), ImgHelper::LastError().c_str());
       continue;

@@ -40,6 +40,10 @@ class CaptureDevice {
   virtual Still captureStill() = 0;
   // Whether an input can be made from the camera now (it may be busy or refused).
   virtual std::optional<foundation::PlatformError> openForInput() { return std::nullopt; }
+  // Whether a session takes the camera's input, and a photo output beside it (a camera in use
+  // elsewhere, or one without still capture, is refused).
+  virtual bool refusesSessionInput() const { return false; }
+  virtual bool refusesPhotoOutput() const { return false; }
 
   // Configuration (the torch) needs the lock; a refused lock answers the error.
   std::optional<foundation::PlatformError> lockForConfiguration();

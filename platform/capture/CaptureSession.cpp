@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "platform/capture/PhotoOutput.h"
 #include "platform/capture/ReleaseElsewhere.h"
 #include "platform/foundation/Console.h"
 
@@ -30,7 +31,9 @@ bool CaptureSession::canAddInput(const std::shared_ptr<CaptureInput>& input) con
   if (!input) return false;
   std::lock_guard guard(mutex_);
   if (std::find(inputs_.begin(), inputs_.end(), input) != inputs_.end()) return false;
-  const bool isCamera = dynamic_cast<CaptureDeviceInput*>(input.get()) != nullptr;
+  const auto* camera = dynamic_cast<CaptureDeviceInput*>(input.get());
+  if (camera && camera->device() && camera->device()->refusesSessionInput()) return false;
+  const bool isCamera = camera != nullptr;
   return !isCamera || std::none_of(inputs_.begin(), inputs_.end(), [](const auto& i) {
     return dynamic_cast<CaptureDeviceInput*>(i.get()) != nullptr;
   });
@@ -59,6 +62,12 @@ bool CaptureSession::canAddOutput(const std::shared_ptr<CaptureOutput>& output) 
   if (!output || output->session()) return false;
   std::lock_guard guard(mutex_);
   const auto& kind = typeid(*output);
+  if (dynamic_cast<const PhotoOutput*>(output.get())) {
+    for (const auto& input : inputs_) {
+      const auto* camera = dynamic_cast<const CaptureDeviceInput*>(input.get());
+      if (camera && camera->device() && camera->device()->refusesPhotoOutput()) return false;
+    }
+  }
   return std::none_of(outputs_.begin(), outputs_.end(), [&kind](const auto& o) { return typeid(*o) == kind; });
 }
 

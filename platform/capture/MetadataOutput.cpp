@@ -37,7 +37,8 @@ const std::vector<MetadataObjectType> kReadable{MetadataObjectType::qr, Metadata
 
 }  // namespace
 
-MetadataObjects readCodes(const graphics::Bitmap& pixels, const std::vector<MetadataObjectType>& types) {
+MetadataObjects readCodes(const graphics::Bitmap& pixels, const std::vector<MetadataObjectType>& types,
+                          double frameTime) {
   MetadataObjects found;
   if (types.empty() || pixels.width <= 0 || pixels.height <= 0) return found;
   ZXing::BarcodeFormats formats;
@@ -56,6 +57,7 @@ MetadataObjects readCodes(const graphics::Bitmap& pixels, const std::vector<Meta
     if (!result.isValid() || !type) continue;
     auto code = std::make_shared<MachineReadableCodeObject>();
     code->type = *type;
+    code->time = frameTime;
     code->stringValue = result.text();
     double minX = std::numeric_limits<double>::max(), minY = minX, maxX = 0, maxY = 0;
     const auto& p = result.position();
@@ -141,7 +143,7 @@ void MetadataOutput::read(const CaptureFrame& frame) {
     types = types_;
   }
   if (!queue || !frame.pixels) return;
-  auto objects = readCodes(*frame.pixels, types);
+  auto objects = readCodes(*frame.pixels, types, frame.time);
   const bool report = !objects.empty() || sawCodes_;
   sawCodes_ = !objects.empty();
   if (!report) return;

@@ -21,6 +21,8 @@ class MetadataObject {
  public:
   virtual ~MetadataObject() = default;
   graphics::Rect bounds;
+  // The presentation time of the frame it was found in, in seconds.
+  double time = 0;
 };
 
 // A code read from a frame: its type, its text (when it has one), and its corners in the order
@@ -74,7 +76,9 @@ class MetadataOutput : public CaptureOutput, public std::enable_shared_from_this
   bool sawCodes_ = false;  // on the read queue only
 };
 
-// Reads codes of the given types from sensor pixels (the work of MetadataOutput, for its tests).
-MetadataObjects readCodes(const graphics::Bitmap& pixels, const std::vector<MetadataObjectType>& types);
+// Reads codes of the given types from sensor pixels (the work of MetadataOutput, for its tests),
+// stamping them with the frame's presentation time.
+MetadataObjects readCodes(const graphics::Bitmap& pixels, const std::vector<MetadataObjectType>& types,
+                          double frameTime = 0);
 
 }  // namespace dobrelant::capture

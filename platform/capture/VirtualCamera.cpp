@@ -59,8 +59,8 @@ std::shared_ptr<VirtualCamera> VirtualCamera::fromFolder(const std::filesystem::
       std::move(options));
 }
 
-std::optional<graphics::Bitmap> VirtualCamera::sensorPixels(std::uint64_t index) {
-  const graphics::Image picture = scene_ ? scene_(index) : graphics::Image();
+std::optional<graphics::Bitmap> VirtualCamera::sensorPixels(const Scene& scene, std::uint64_t index) const {
+  const graphics::Image picture = scene ? scene(index) : graphics::Image();
   if (picture.empty()) return std::nullopt;
   // Shown with the sensor orientation, these pixels give the picture back upright.
   return graphics::uprightBitmap(uprightPixels(picture), inverse(options_.sensorOrientation));
@@ -72,7 +72,7 @@ std::optional<graphics::Bitmap> VirtualCamera::captureFrame() {
     std::lock_guard guard(mutex_);
     index = frameIndex_++;
   }
-  return sensorPixels(index);
+  return sensorPixels(scene_, index);
 }
 
 CaptureDevice::Still VirtualCamera::captureStill() {
@@ -83,12 +83,22 @@ CaptureDevice::Still VirtualCamera::captureStill() {
     if (std::exchange(faults_.photoWithoutData, false)) return {};
     index = frameIndex_ == 0 ? 0 : frameIndex_ - 1;  // what the preview shows now
   }
-  return {sensorPixels(index), std::nullopt};
+  return {sensorPixels(options_.stillScene ? options_.stillScene : scene_, index), std::nullopt};
 }
 
 std::optional<foundation::PlatformError> VirtualCamera::openForInput() {
   std::lock_guard guard(mutex_);
   return faults_.input;
+}
+
+bool VirtualCamera::refusesSessionInput() const {
+  std::lock_guard guard(mutex_);
+  return faults_.sessionRefusesInput;
+}
+
+bool VirtualCamera::refusesPhotoOutput() const {
+  std::lock_guard guard(mutex_);
+  return faults_.sessionRefusesPhotoOutput;
 }
 
 std::optional<foundation::PlatformError> VirtualCamera::refuseLock() {

@@ -26,6 +26,9 @@ class VirtualCamera : public CaptureDevice {
     bool hasFlash = true;
     double frameRate = 30;
     graphics::Orientation sensorOrientation = graphics::Orientation::right;
+    // Where photos come from when the sensor gives stills larger than its video frames; photos
+    // show the scene's picture otherwise.
+    Scene stillScene = {};
   };
 
   // What goes wrong next, for exercising the screens' failure roads.
@@ -34,6 +37,8 @@ class VirtualCamera : public CaptureDevice {
     std::optional<foundation::PlatformError> configuration;  // locking for configuration
     std::optional<foundation::PlatformError> photo;          // the next photo fails
     bool photoWithoutData = false;                           // the next photo has no picture
+    bool sessionRefusesInput = false;                        // sessions do not take its input
+    bool sessionRefusesPhotoOutput = false;                  // nor a photo output beside it
   };
 
   VirtualCamera(Scene scene, Options options);
@@ -55,6 +60,8 @@ class VirtualCamera : public CaptureDevice {
   std::optional<graphics::Bitmap> captureFrame() override;
   Still captureStill() override;
   std::optional<foundation::PlatformError> openForInput() override;
+  bool refusesSessionInput() const override;
+  bool refusesPhotoOutput() const override;
 
   void setFaults(Faults faults);
   std::uint64_t framesDelivered() const;
@@ -63,7 +70,7 @@ class VirtualCamera : public CaptureDevice {
   std::optional<foundation::PlatformError> refuseLock() override;
 
  private:
-  std::optional<graphics::Bitmap> sensorPixels(std::uint64_t index);
+  std::optional<graphics::Bitmap> sensorPixels(const Scene& scene, std::uint64_t index) const;
 
   Scene scene_;
   Options options_;

@@ -36,17 +36,15 @@ class CairoRendererContext final : public RendererContext {
   cairo_t* context_;
 };
 
-// Points times scale, rounded up, but forgiving the last bits of floating-point error so that
-// 1653 points computed as 1653.0000000001 still give 1653 pixels.
-int pixelsFor(double points, double scale) {
+}  // namespace
+
+double mainScreenScale() { return screenScale.load(std::memory_order_relaxed); }
+
+int pixelsForPoints(double points, double scale) {
   const double pixels = points * scale;
   if (!std::isfinite(pixels) || pixels <= 0 || pixels > 1e9) return 0;
   return static_cast<int>(std::ceil(pixels - 1e-6));
 }
-
-}  // namespace
-
-double mainScreenScale() { return screenScale.load(std::memory_order_relaxed); }
 
 void setMainScreenScale(double scale) {
   if (std::isfinite(scale) && scale > 0) screenScale.store(scale, std::memory_order_relaxed);
@@ -56,7 +54,7 @@ ImageRenderer::ImageRenderer(Size size, Format format) : size_(size), format_(fo
 
 Image ImageRenderer::image(const std::function<void(RendererContext&)>& draw) const {
   const double scale = format_.scale > 0 && std::isfinite(format_.scale) ? format_.scale : mainScreenScale();
-  CairoCanvas canvas = makeCanvas(pixelsFor(size_.width, scale), pixelsFor(size_.height, scale));
+  CairoCanvas canvas = makeCanvas(pixelsForPoints(size_.width, scale), pixelsForPoints(size_.height, scale));
   if (!canvas.context) return {};
   cairo_t* context = canvas.context.get();
   if (format_.opaque) {

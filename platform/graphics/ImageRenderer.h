@@ -13,6 +13,10 @@ namespace dobrelant::graphics {
 double mainScreenScale();
 void setMainScreenScale(double scale);
 
+// Pixels for a length in points at a scale: rounded up, forgiving the last bits of floating-point
+// error (1653.0000000001 points at scale 1 are 1653 pixels); 0 for a length that gives none.
+int pixelsForPoints(double points, double scale);
+
 // The drawing context an ImageRenderer hands to its drawing function: origin top-left, y grows
 // downwards, units are points. Drawing an Image honours its orientation tag (it appears upright).
 class RendererContext {

@@ -90,6 +90,12 @@ void applyLighting(cv::Mat& photo, Random& random) {
 
 SamplePhoto composePhoto(Random& random) {
   const cv::Size size = photoSize(random);
+  return composePhoto(random, size);
+}
+
+std::array<cv::Point2d, 4> composedPageCorners(Random random, cv::Size size) { return pageQuad(size, random); }
+
+SamplePhoto composePhoto(Random& random, cv::Size size) {
   const std::array<cv::Point2d, 4> quad = pageQuad(size, random);
 
   // Render the sheet at about the resolution it gets in the photo, so the warp neither blurs

@@ -17,5 +17,9 @@ struct SamplePhoto {
 // A photo of a printed page lying on a surface, taken by a hand-held camera: the page is tilted
 // and turned in perspective, shadowed, lit unevenly, slightly blurred and noisy.
 SamplePhoto composePhoto(Random& random);
+// The same at a given photo size (width x height in pixels).
+SamplePhoto composePhoto(Random& random, cv::Size size);
+// Where composePhoto(random, size) will put the page's corners, without drawing anything.
+std::array<cv::Point2d, 4> composedPageCorners(Random random, cv::Size size);
 
 }  // namespace sample_photos

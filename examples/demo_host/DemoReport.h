@@ -1,0 +1,32 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+// What the demo made and what went wrong, gathered step by step and printed as one short summary
+// at the end. A failed step makes the demo's exit status non-zero.
+class DemoReport {
+ public:
+  // `kind` says what the file is ("camera page", "PDF", "code image", ...), in at most 12 characters.
+  void addFile(std::string kind, std::filesystem::path path);
+  void fail(std::string step, std::string why);
+
+  bool succeeded() const { return failures_.empty(); }
+  const std::vector<std::string>& failures() const { return failures_; }
+
+  // Prints the files by kind with their paths, the screenshots' folder and count, and every
+  // failure.
+  void print(const std::filesystem::path& screensFolder, std::size_t screenshotCount) const;
+
+ private:
+  struct File {
+    std::string kind;
+    std::filesystem::path path;
+  };
+  std::vector<File> files_;
+  std::vector<std::string> failures_;
+};
+
+}  // namespace demo

@@ -1,0 +1,202 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/capture/AudioSession.h"
+#include "platform/capture/CaptureSession.h"
+#include "platform/capture/PhotoOutput.h"
+#include "platform/capture/VideoDataOutput.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/Export.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "screens/callbacks/CaptureCallbacks.h"
+#include "screens/camera/LiveCornerThrottle.h"
+
+namespace dobrelant::services {
+class CornerInferenceEngine;
+}
+
+namespace dobrelant::screens {
+
+class CropImageController;
+class PolygonLiveView;
+
+// Takes no part in the library's own flow; kept for hosts that set one.
+using CropImageCallback = std::function<graphics::Image(const graphics::Image&, const std::string&)>;
+
+// The library's own camera screen: shows the camera's frames upright in an image view, a white
+// guide frame and (with live cropping) the document outline the corner engine finds, and hands
+// each photo, cropped to the document, to a review screen.
+//
+// How a host or a test drives it: CameraHelper makes it from the scene "CaptureImage" of the
+// storyboard "MainActivity" (call registerCaptureImageScreenClass() first), sets the callbacks
+// and ownerViewController, and presents it. The cameras are whatever
+// capture::CaptureDevice::setAvailableDevices() installed. A test then pumps the main queue
+// (dispatch::MainLoop) on the virtual clock: frames arrive at the camera's rate, the shutter
+// (the view behind `btnCapture()`) takes a photo and presents the review screen, and the
+// finishing control `btnCancel()` ("Cancel") ends the session through `saveImageCallback`.
+class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
+                                                public capture::VideoDataOutputSampleBufferDelegate,
+                                                public capture::PhotoCaptureDelegate {
+ public:
+  CaptureImageController();
+  ~CaptureImageController() override;
+
+  // The last set-up or review-screen failure; CameraHelper copies it after presenting the screen.
+  std::string LastError;
+  AddImageCallback addImageCallback;
+  CropImageCallback cropImageCallback;
+  SaveImageCallback saveImageCallback;
+  std::optional<std::vector<graphics::Image>> UIImageArray;
+
+  void sender(const std::shared_ptr<ui::ViewController>& owner) { ownerViewController_ = owner; }
+  void setOwnerViewController(const std::shared_ptr<ui::ViewController>& owner) { ownerViewController_ = owner; }
+  std::shared_ptr<ui::ViewController> ownerViewController() const { return ownerViewController_.lock(); }
+
+  bool setOutlet(std::string_view name, const std::shared_ptr<ui::View>& view) override;
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  unsigned supportedInterfaceOrientations() const override { return ui::orientationMaskPortrait; }
+
+  // Frames, on "VideoQueue".
+  void captureOutput(capture::VideoDataOutput& output, const capture::SampleBuffer& sampleBuffer,
+                     const capture::CaptureConnection& connection) override;
+  // Photos, on the main queue.
+  void photoOutputDidFinishProcessingPhoto(capture::PhotoOutput& output, const capture::CapturePhoto& photo,
+                                           const std::optional<foundation::PlatformError>& error) override;
+
+  // The actions, as the controls send them.
+  void ActionCapture(ui::Control& sender);
+  void ActionFlash(ui::Control& sender);
+  void ActionSave(ui::Control& sender);
+  void presentCamera(ui::Control& sender);
+  void btnAutoCaptureTap(ui::Control& sender);
+
+  // The live corner validation for one image shown in a view of `frameSize` points: sets the
+  // overlay's vertices (on the main thread) from a new detection, or the held outline while the
+  // 500 ms window is open. Runs on the caller's thread.
+  void updatePolygonWithImage(const graphics::Image& image, graphics::Size frameSize);
+
+  // Model loads that camera screens have asked for and that are still running. A process should
+  // not end while one runs (tests wait for none before they finish).
+  static int cornerEngineLoadsInFlight();
+
+  // What the screen holds, for hosts and tests.
+  std::shared_ptr<capture::CaptureSession> captureSession() const { return captureSession_; }
+  std::optional<graphics::Rect> boundingRect() const;
+  std::vector<graphics::Point> previousEdge() const { return throttle_.heldOutline(); }
+  std::optional<graphics::Size> capturedFrameSize() const;
+  graphics::Image orignalFrame() const;
+  int cameraposition() const { return cameraposition_; }
+  bool hasCornerDetectionEngine() const;
+  bool captureSound() const { return captureSound_; }
+  const std::shared_ptr<CropImageController>& cropVC() const { return cropVC_; }
+  const std::shared_ptr<ui::Button>& toggleCameraButton() const { return toggleCameraButton_; }
+  std::shared_ptr<PolygonLiveView> polygonLiveView() const { return polygonLiveView_.lock(); }
+  std::shared_ptr<ui::Button> btnCapture() const { return btnCapture_.lock(); }
+  std::shared_ptr<ui::Button> btnCancel() const { return btnCancel_.lock(); }
+  std::shared_ptr<ui::Button> btnToggleFlash() const { return btnToggleFlash_.lock(); }
+  std::shared_ptr<ui::ImageView> capturedImage() const { return capturedImage_.lock(); }
+  std::shared_ptr<ui::ImageView> flashImage() const { return flashImage_.lock(); }
+
+ private:
+  // Set-up and lifecycle.
+  std::string missingOutlet() const;
+  void loadCornerEngineAsync();
+  bool setupCaptureSession();
+  bool failSetup(const char* error, const char* toast);
+  void resetCaptureSettings();
+  void resetGuidePolygon(bool live);
+  void updateFlashIcon();
+  void installToggleCameraButton();
+  // Without a choice for late frames the output keeps the platform's default.
+  void attachVideoOutput(std::optional<bool> discardLateFrames);
+  void startSessionInBackground();
+  void stopSession();
+  friend class CornerEngineAnswer;
+  void onEngineReady(services::CornerInferenceEngine& engine);
+  void onEngineFailed(const foundation::PlatformError& error);
+
+  // Frames.
+  void makePreviewFrame(const std::shared_ptr<const graphics::Bitmap>& pixels);
+  void updatePolygonFromFrame();
+  void refreshPreview();
+  void setOverlayVertices(std::vector<graphics::Point> vertices);
+
+  // Photos.
+  void setAudioSessionActive(bool active);
+  void handlePhoto(const std::vector<std::uint8_t>& data);
+  void abandonPhoto(const std::string& reason);
+  std::shared_ptr<CropImageController> makeReviewScreen();
+  void fillReviewScreen(CropImageController& review, const graphics::Image& photo);
+  std::optional<graphics::Image> fitPhoto(const graphics::Image& photo) const;
+
+  // Controls and finishing.
+  void setControlsEnabled(bool enabled);
+  void setTorch(bool on);
+  void completeCaptureAfterToast();
+  void completeFromReview();
+  void restartSession();
+  void endSession(bool animated);
+  std::optional<std::vector<graphics::Point>> detectGuidedCorners(const graphics::Image& image, graphics::Size frameSize);
+
+  std::weak_ptr<ui::View> middleView_;
+  std::weak_ptr<ui::View> borderView_;
+  std::weak_ptr<ui::Button> btnCapture_;
+  std::weak_ptr<ui::Button> btnCancel_;
+  std::weak_ptr<ui::Button> btnToggleFlash_;
+  std::weak_ptr<PolygonLiveView> polygonLiveView_;
+  std::weak_ptr<ui::View> RectangleView_;
+  std::weak_ptr<ui::View> topView_;
+  std::weak_ptr<ui::View> previewView_;
+  std::weak_ptr<ui::View> bottomView_;
+  std::weak_ptr<ui::ImageView> capturedImage_;
+  std::weak_ptr<ui::ImageView> flashImage_;
+  std::weak_ptr<ui::ImageView> saveImage_;
+  std::weak_ptr<ui::Label> saveLabel_;
+
+  // What the detection threads read: the latest frame with the size of the view that shows it,
+  // the guide and the engine. Written on the main thread (and the grey frame on "VideoQueue").
+  mutable std::mutex detectionInputMutex_;
+  graphics::Image orignalFrame_;
+  std::optional<graphics::Size> capturedFrameSize_;
+  std::optional<graphics::Rect> boundingRect_;
+  services::CornerInferenceEngine* cornerDetectionEngine_ = nullptr;
+
+  // Width / height of the upright video frames, before they are cut to the view's shape.
+  std::optional<double> videoAspect_;
+  LiveCornerThrottle throttle_;
+  std::shared_ptr<CropImageController> cropVC_;
+  std::weak_ptr<ui::ViewController> ownerViewController_;
+  std::shared_ptr<capture::CaptureSession> captureSession_;
+  std::shared_ptr<capture::PhotoOutput> cameraOutput_;
+  std::optional<capture::PhotoSettings> captureSettings_;
+  std::shared_ptr<dispatch::Queue> videoQueue_;
+  std::shared_ptr<ui::Button> toggleCameraButton_;
+  int cameraposition_ = 1;
+  capture::AudioSession& audioSession_;
+  bool captureSound_;
+  bool loaded_ = false;       // all outlets were connected when the view loaded
+  bool setupFailed_ = false;  // the session has no camera behind it
+};
+
+// Makes "CaptureImageController" known to storyboards (and the views its scene uses); safe to
+// call repeatedly.
+DOBRELANT_EXPORT void registerCaptureImageScreenClass();
+
+}  // namespace dobrelant::screens

@@ -1,0 +1,132 @@
+// The camera screen's frame pipeline and its live corner validation.
+#include "platform/foundation/Console.h"
+#include "screens/camera/CaptureImageController.h"
+#include "screens/camera/LiveCornerGeometry.h"
+#include "screens/polygons/PolygonLiveView.h"
+#include "services/core/Config.h"
+#include "services/corner/CornerInferenceEngine.h"
+#include "services/imghelper/ImgHelper.h"
+
+namespace dobrelant::screens {
+
+using CaptureSupport = services::Config::CaptureSupport;
+
+namespace {
+
+// The last reference to the screen may be held by a background task; the screen owns views and
+// the queue that task may run on, so it is always let go on the main queue.
+void releaseOnMain(std::shared_ptr<CaptureImageController> screen) {
+  dispatch::Queue::main().async([screen = std::move(screen)] {});
+}
+
+}  // namespace
+
+void CaptureImageController::captureOutput(capture::VideoDataOutput&, const capture::SampleBuffer& sampleBuffer,
+                                           const capture::CaptureConnection&) {
+  if (!sampleBuffer.pixelBuffer || sampleBuffer.pixelBuffer->width <= 0) return;
+  auto self = std::static_pointer_cast<CaptureImageController>(shared_from_this());
+  const std::weak_ptr<CaptureImageController> weakSelf = self;
+
+  dispatch::Queue::main().sync([&] { makePreviewFrame(sampleBuffer.pixelBuffer); });
+
+  if (CaptureSupport::DocumentCropping() == services::CroppingType::liveDetection) {
+    dispatch::Queue::global().async([weakSelf] {
+      if (auto screen = weakSelf.lock()) {
+        screen->updatePolygonFromFrame();
+        releaseOnMain(std::move(screen));
+      }
+    });
+  }
+  if (CaptureSupport::ColorMode() == services::ColorModes::grayScale) {
+    const graphics::Image colour = orignalFrame();
+    if (auto grey = services::ImgHelper::shared().ConvertToGrayScale(colour)) {
+      std::lock_guard guard(detectionInputMutex_);
+      orignalFrame_ = std::move(*grey);
+    }
+  }
+  dispatch::Queue::main().async([weakSelf] {
+    if (auto screen = weakSelf.lock()) screen->refreshPreview();
+  });
+  releaseOnMain(std::move(self));
+}
+
+void CaptureImageController::makePreviewFrame(const std::shared_ptr<const graphics::Bitmap>& pixels) {
+  auto imageView = capturedImage_.lock();
+  if (!imageView) return;
+  const graphics::Size viewSize = imageView->frame().size;
+  if (viewSize.width <= 0 || viewSize.height <= 0) return;
+  const graphics::Image upright = services::fixOrientation(graphics::Image(pixels, 1.0, graphics::Orientation::right));
+  videoAspect_ = upright.size().width / upright.size().height;
+  auto frame = services::ImgHelper::shared().cropToAspectRatio(upright, viewSize.width / viewSize.height);
+  // A frame that cannot be cut to the view's shape is dropped; the previous one stays on screen.
+  if (!frame) return;
+  std::lock_guard guard(detectionInputMutex_);
+  orignalFrame_ = std::move(*frame);
+  capturedFrameSize_ = viewSize;
+}
+
+void CaptureImageController::refreshPreview() {
+  if (auto overlay = polygonLiveView_.lock()) overlay->setNeedsDisplay();
+  if (auto imageView = capturedImage_.lock()) imageView->setImage(orignalFrame());
+  if (!CaptureSupport::EnableFlash()) {
+    setTorch(false);
+  } else if (cameraposition_ == 1) {
+    setTorch(true);
+  }
+}
+
+void CaptureImageController::updatePolygonFromFrame() {
+  graphics::Image frame;
+  graphics::Size frameSize;
+  {
+    std::lock_guard guard(detectionInputMutex_);
+    frame = orignalFrame_;
+    frameSize = capturedFrameSize_.value_or(graphics::Size{});
+  }
+  updatePolygonWithImage(frame, frameSize);
+}
+
+void CaptureImageController::updatePolygonWithImage(const graphics::Image& image, graphics::Size frameSize) {
+  const auto decision = throttle_.begin();
+  if (decision.heldOutline) {
+    setOverlayVertices(std::move(*decision.heldOutline));
+    return;
+  }
+  auto outline = detectGuidedCorners(image, frameSize);
+  // Without a guide (before the first layout pass) there is nothing to validate against.
+  if (!outline) return;
+  throttle_.complete(decision.now, *outline);
+  setOverlayVertices(std::move(*outline));
+}
+
+std::optional<std::vector<graphics::Point>> CaptureImageController::detectGuidedCorners(const graphics::Image& image,
+                                                                                         graphics::Size frameSize) {
+  std::optional<graphics::Rect> guide;
+  const services::CornerInferenceEngine* engine = nullptr;
+  {
+    std::lock_guard guard(detectionInputMutex_);
+    guide = boundingRect_;
+    engine = cornerDetectionEngine_;
+  }
+  if (!guide) return std::nullopt;
+  if (!engine) return rectToPoints(*guide);
+  // The engine answers in the analysed image's points; the outline lives in the points of the
+  // view that shows that image, whatever the image's resolution.
+  const auto points = imagePointsToView(engine->detectCorners(image), image.size(), frameSize);
+  if (!points) return rectToPoints(*guide);
+  return guidedOutline(*points, *guide);
+}
+
+void CaptureImageController::setOverlayVertices(std::vector<graphics::Point> vertices) {
+  if (dispatch::isMainThread()) {
+    if (auto overlay = polygonLiveView_.lock()) overlay->cropVertices = std::move(vertices);
+    return;
+  }
+  const std::weak_ptr<CaptureImageController> weakSelf =
+      std::static_pointer_cast<CaptureImageController>(shared_from_this());
+  dispatch::Queue::main().async([weakSelf, vertices = std::move(vertices)]() mutable {
+    if (auto screen = weakSelf.lock()) screen->setOverlayVertices(std::move(vertices));
+  });
+}
+
+}  // namespace dobrelant::screens

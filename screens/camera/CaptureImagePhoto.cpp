@@ -1,0 +1,143 @@
+// The camera screen's shutter and the hand-over of each photo to a review screen.
+#include "platform/foundation/Console.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/ui/Storyboard.h"
+#include "screens/camera/CaptureImageController.h"
+#include "screens/camera/LiveCornerGeometry.h"
+#include "screens/polygons/PolygonLiveView.h"
+#include "screens/review/CropImageController.h"
+#include "screens/toast/Toast.h"
+#include "services/core/Config.h"
+#include "services/imghelper/ImgHelper.h"
+
+namespace dobrelant::screens {
+
+using CaptureSupport = services::Config::CaptureSupport;
+
+void CaptureImageController::ActionCapture(ui::Control&) {
+  // After a failed set-up there is no camera behind the photo output.
+  if (!loaded_ || setupFailed_) return;
+  setControlsEnabled(false);
+  resetCaptureSettings();
+  if (auto error = audioSession_.setCategory(capture::AudioCategory::record)) {
+    foundation::consoleLine("AudioSession: " + error->description);
+  }
+  if (!CaptureSupport::CaptureSound()) {
+    setAudioSessionActive(true);
+    captureSound_ = false;
+  }
+  cameraOutput_->capturePhoto(*captureSettings_, std::static_pointer_cast<CaptureImageController>(shared_from_this()));
+}
+
+void CaptureImageController::setAudioSessionActive(bool active) {
+  if (auto error = audioSession_.setActive(active)) foundation::consoleLine(error->description);
+}
+
+void CaptureImageController::photoOutputDidFinishProcessingPhoto(capture::PhotoOutput&, const capture::CapturePhoto& photo,
+                                                                 const std::optional<foundation::PlatformError>& error) {
+  if (!captureSound_) setAudioSessionActive(false);
+  if (error) {
+    foundation::consoleLine("error occured : " + error->description);
+    setControlsEnabled(true);
+    return;
+  }
+  const auto& data = photo.fileDataRepresentation();
+  if (!data) {
+    CaptureSupport::setLastLogInfo("Unable to get image from camera");
+    setControlsEnabled(true);
+    return;
+  }
+  handlePhoto(*data);
+}
+
+void CaptureImageController::handlePhoto(const std::vector<std::uint8_t>& data) {
+  auto decoded = graphics::decodeImage(data);
+  if (!decoded) return abandonPhoto("The photo could not be decoded");
+  graphics::Image photo = services::fixOrientation(*decoded);
+  stopSession();
+  if (CaptureSupport::ColorMode() == services::ColorModes::grayScale) {
+    auto grey = services::ImgHelper::shared().ConvertToGrayScale(photo);
+    if (!grey) return abandonPhoto("The photo could not be turned grey");
+    photo = std::move(*grey);
+  }
+  setTorch(false);
+
+  auto review = makeReviewScreen();
+  if (!review) {
+    LastError = "Review Screen Instanciating Error";
+    CaptureSupport::setLastLogInfo(LastError);
+    foundation::consoleLine(LastError);
+    show_toast(*this, LastError);
+    // The user can only go on with a camera that runs again.
+    setControlsEnabled(true);
+    restartSession();
+    return;
+  }
+  cropVC_ = review;
+  review->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
+  fillReviewScreen(*review, photo);
+  const std::weak_ptr<CaptureImageController> weakSelf =
+      std::static_pointer_cast<CaptureImageController>(shared_from_this());
+  review->addImageCallback = addImageCallback;
+  review->completedCallBack = [weakSelf] {
+    if (auto screen = weakSelf.lock()) screen->completeFromReview();
+  };
+  review->startAgainCallback = [weakSelf] {
+    if (auto screen = weakSelf.lock()) screen->restartSession();
+  };
+  present(review, true);
+  setControlsEnabled(true);
+}
+
+void CaptureImageController::abandonPhoto(const std::string& reason) {
+  foundation::consoleLine(reason);
+  setControlsEnabled(true);
+  restartSession();
+}
+
+std::shared_ptr<CropImageController> CaptureImageController::makeReviewScreen() {
+  if (!storyboard()) return nullptr;
+  registerReviewScreenClass();
+  return std::dynamic_pointer_cast<CropImageController>(storyboard()->instantiateViewController("cropVC"));
+}
+
+std::optional<graphics::Image> CaptureImageController::fitPhoto(const graphics::Image& photo) const {
+  const graphics::Size previewSize = previewView_.lock()->frame().size;
+  if (previewSize.height <= 0) return std::nullopt;
+  auto& helper = services::ImgHelper::shared();
+  // The live outline was found on the video frames, and a camera's video may show less of the
+  // sensor than its photos (16:9 video from a 4:3 sensor): the photo is first cut to the part the
+  // video showed, so that the outline lands on the page and not beside it.
+  std::optional<graphics::Image> shown = photo;
+  if (CaptureSupport::DocumentCropping() == services::CroppingType::liveDetection && videoAspect_) {
+    shown = helper.cropToAspectRatio(photo, *videoAspect_);
+  }
+  return shown ? helper.cropToAspectRatio(*shown, previewSize.width / previewSize.height) : std::nullopt;
+}
+
+void CaptureImageController::fillReviewScreen(CropImageController& review, const graphics::Image& photo) {
+  review.InitialCropRect = RectangleView_.lock()->frame();
+  auto fitted = fitPhoto(photo);
+  if (!fitted) {
+    review.Image = photo;
+    LastError = "Unable to fit captured image in the View";
+    foundation::consoleLine(LastError);
+    show_toast(*this, LastError);
+    return;
+  }
+  auto imageView = capturedImage_.lock();
+  imageView->setImage(*fitted);
+  const auto cropping = CaptureSupport::DocumentCropping();
+  if (cropping == services::CroppingType::detectOnCapture) updatePolygonWithImage(*fitted, imageView->frame().size);
+  if (cropping == services::CroppingType::detectOnCapture || cropping == services::CroppingType::liveDetection) {
+    const std::vector<graphics::Point> vertices = polygonLiveView_.lock()->cropVertices;
+    review.InitialCropVertices = vertices;
+    review.croppedImage =
+        services::ImgHelper::shared().perspectiveCrop(vertices, *imageView, rectToPoints(*review.InitialCropRect));
+  } else {
+    review.croppedImage = *fitted;
+  }
+  review.Image = *fitted;
+}
+
+}  // namespace dobrelant::screens

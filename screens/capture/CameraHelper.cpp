@@ -1,0 +1,102 @@
+#include "screens/capture/CameraHelper.h"
+
+#include <utility>
+
+#include "platform/foundation/Console.h"
+#include "platform/ui/Bundle.h"
+#include "platform/ui/Storyboard.h"
+#include "screens/camera/CaptureImageController.h"
+#include "screens/capture/CaptureSessionState.h"
+#include "screens/picker/SystemCameraViewController.h"
+#include "screens/review/CropImageController.h"
+#include "services/core/Config.h"
+
+namespace dobrelant::screens {
+namespace {
+
+using services::Config;
+
+constexpr const char* kStoryboardName = "MainActivity";
+constexpr const char* kCameraScene = "CaptureImage";
+constexpr const char* kPickerScene = "SystemCamera";
+constexpr const char* kStoryboardError = "Storyboard Error";
+
+bool usesPicker(services::CaptureModes mode) {
+  return mode == services::CaptureModes::systemCamera || mode == services::CaptureModes::photoLibrary;
+}
+
+std::shared_ptr<ui::ViewController> instantiateScene(const char* identifier) {
+  registerReviewScreenClass();
+  registerCaptureImageScreenClass();
+  registerSystemCameraScreenClass();
+  const auto storyboard = ui::Storyboard::load(kStoryboardName, ui::Bundle::library());
+  return storyboard ? storyboard->instantiateViewController(identifier) : nullptr;
+}
+
+}  // namespace
+
+CameraHelper::CameraHelper() : state_(std::make_shared<CaptureSessionState>()) {}
+
+CameraHelper::~CameraHelper() = default;
+
+std::string CameraHelper::LastError() const { return state_->LastError; }
+void CameraHelper::setLastError(std::string_view text) { state_->LastError = text; }
+std::vector<std::string> CameraHelper::ImagePathArray() const { return state_->ImagePathArray; }
+void CameraHelper::setImagePathArray(std::vector<std::string> paths) { state_->ImagePathArray = std::move(paths); }
+std::vector<std::string> CameraHelper::Images() const { return state_->Images; }
+void CameraHelper::setImages(std::vector<std::string> paths) { state_->Images = std::move(paths); }
+
+void CameraHelper::CaptureImage() {}
+
+void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sender, std::string_view /*workingDirectory*/,
+                                StartCaptureCallback callback) {
+  if (!sender) return;  // nothing to present over
+  const bool picker = usesPicker(Config::CaptureSupport::CaptureMode());
+  const auto scene = instantiateScene(picker ? kPickerScene : kCameraScene);
+  const auto state = state_;
+  const auto reportStoryboardError = [&] {
+    state->LastError = kStoryboardError;
+    Config::CaptureSupport::setLastLogInfo(kStoryboardError);
+    foundation::consoleLine(kStoryboardError);
+  };
+  // The page and end handlers hold the session's state, not this object, so the session goes on
+  // when the host lets its CameraHelper go.
+  const AddImageCallback storeAccepted = [state](const graphics::Image& page, const std::string& status) {
+    storePage(*state, page, status);
+  };
+  const SaveImageCallback deliverCaptured = [state, callback = std::move(callback)] { deliverPages(*state, callback); };
+  if (picker) {
+    const auto screen = std::dynamic_pointer_cast<SystemCameraViewController>(scene);
+    if (!screen) return reportStoryboardError();
+    screen->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
+    screen->addImageCallback = storeAccepted;
+    screen->saveImageCallback = deliverCaptured;
+    sender->present(screen, true);
+    return;
+  }
+  const auto screen = std::dynamic_pointer_cast<CaptureImageController>(scene);
+  if (!screen) return reportStoryboardError();
+  screen->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
+  screen->addImageCallback = storeAccepted;
+  screen->saveImageCallback = deliverCaptured;
+  screen->setOwnerViewController(sender);
+  sender->present(screen, false, [state, weakScreen = std::weak_ptr<CaptureImageController>(screen)] {
+    if (const auto presented = weakScreen.lock()) state->LastError = presented->LastError;
+  });
+}
+
+void CameraHelper::storeAcceptedImage(const graphics::Image& page, const std::string& status) {
+  storePage(*state_, page, status);
+}
+
+void CameraHelper::storeAcceptedPickerImage(const graphics::Image& page, const std::string& status) {
+  storePage(*state_, page, status);
+}
+
+void CameraHelper::deliverCapturedPaths(const StartCaptureCallback& callback) { deliverPages(*state_, callback); }
+
+void CameraHelper::adoptControllerLastError(const CaptureImageController& controller) {
+  state_->LastError = controller.LastError;
+}
+
+}  // namespace dobrelant::screens

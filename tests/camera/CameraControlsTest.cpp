@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/capture/AudioSession.h"
+#include "platform/capture/CaptureInput.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/MainLoop.h"
+#include "screens/camera/FinishingMessage.h"
+#include "services/core/Config.h"
+#include "tests/camera/CameraDriver.h"
+#include "tests/review/ReviewDriver.h"
+
+using namespace dobrelant;
+using namespace std::chrono_literals;
+using CaptureSupport = services::Config::CaptureSupport;
+using dobrelant::testing::CameraDriver;
+
+namespace {
+
+capture::DevicePosition inputPosition(const screens::CaptureImageController& screen) {
+  const auto inputs = screen.captureSession()->inputs();
+  if (inputs.empty()) return capture::DevicePosition::unspecified;
+  return std::dynamic_pointer_cast<capture::CaptureDeviceInput>(inputs.front())->device()->position();
+}
+
+foundation::PlatformError cameraError(const char* description) { return {"CaptureErrorDomain", -11800, description}; }
+
+template <class Arrange>
+capture::VirtualCamera::Faults faults(Arrange arrange) {
+  capture::VirtualCamera::Faults f;
+  arrange(f);
+  return f;
+}
+
+}  // namespace
+
+TEST(CameraControls, FlashToggleSwitchesTheTorchOnTheBackCameraOnly) {
+  CameraDriver driver;
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  const auto flashOff = screen->flashImage()->image();
+
+  driver.review.tapControl(*screen, "ActionFlash:");
+  EXPECT_TRUE(CaptureSupport::EnableFlash());
+  EXPECT_EQ(driver.back->torchMode(), capture::TorchMode::on);
+  EXPECT_NE(screen->flashImage()->image()->bitmap(), flashOff->bitmap());
+  // Every frame keeps the torch as the flash setting says, whatever switched it.
+  driver.back->lockForConfiguration();
+  driver.back->setTorchMode(capture::TorchMode::off);
+  driver.back->unlockForConfiguration();
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  EXPECT_EQ(driver.back->torchMode(), capture::TorchMode::on);
+  driver.review.screenshot("camera_flash_on.png");
+
+  driver.review.tapControl(*screen, "ActionFlash:");
+  EXPECT_FALSE(CaptureSupport::EnableFlash());
+  EXPECT_EQ(driver.back->torchMode(), capture::TorchMode::off);
+
+  // With the front camera the toggle only reports.
+  driver.tap(*screen->toggleCameraButton());
+  ASSERT_EQ(screen->cameraposition(), 2);
+  driver.review.tapControl(*screen, "ActionFlash:");
+  EXPECT_FALSE(CaptureSupport::EnableFlash());
+  EXPECT_EQ(CaptureSupport::LastLogInfo(), "Unable to open flash");
+}
+
+TEST(CameraControls, TorchFailuresGoToTheLog) {
+  CameraDriver driver;
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  driver.back->setFaults(faults([](auto& f) { f.configuration = cameraError("Locked elsewhere"); }));
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  EXPECT_EQ(CaptureSupport::LastLogInfo(), "Torch could not be used");
+  EXPECT_TRUE(screen->LastError.empty());
+
+  // A default camera without a torch: every frame says so, whatever the flash setting.
+  auto torchless = sample_photos::makeSceneCamera(
+      std::shared_ptr<const sample_photos::CameraScene>(&dobrelant::testing::deskScene(), [](const auto*) {}),
+      {.name = "Torchless", .hasTorch = false, .hasFlash = false});
+  capture::CaptureDevice::setAvailableDevices({torchless, driver.back, driver.front});
+  CaptureSupport::setLastLogInfo("");
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  EXPECT_EQ(CaptureSupport::LastLogInfo(), "Torch is not available");
+  driver.review.tapControl(*screen, "ActionFlash:");
+  EXPECT_EQ(CaptureSupport::LastLogInfo(), "Unable to access flash");
+}
+
+TEST(CameraControls, CameraSwitchAlternatesBetweenBackAndFront) {
+  CameraDriver driver;
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  const auto flashIcon = screen->flashImage()->image()->bitmap();
+
+  driver.tap(*screen->toggleCameraButton());
+  EXPECT_EQ(screen->cameraposition(), 2);
+  EXPECT_EQ(inputPosition(*screen), capture::DevicePosition::front);
+  EXPECT_TRUE(screen->captureSession()->isRunning());
+  EXPECT_TRUE(screen->btnCapture()->isEnabled());
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  EXPECT_GT(driver.front->framesDelivered(), 0u);
+
+  driver.tap(*screen->toggleCameraButton());
+  EXPECT_EQ(screen->cameraposition(), 1);
+  EXPECT_EQ(inputPosition(*screen), capture::DevicePosition::back);
+  EXPECT_EQ(screen->flashImage()->image()->bitmap(), flashIcon);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+}
+
+TEST(CameraControls, CameraSwitchSkipsACameraThatRefusesAndKeepsTheWayOut) {
+  CameraDriver driver;
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  driver.front->setFaults(faults([](auto& f) { f.input = cameraError("Camera in use"); }));
+  driver.tap(*screen->toggleCameraButton());
+  EXPECT_EQ(inputPosition(*screen), capture::DevicePosition::back);
+  EXPECT_FALSE(screen->captureSession()->isRunning());
+  EXPECT_FALSE(screen->btnCapture()->isEnabled());
+  EXPECT_TRUE(screen->btnCancel()->isEnabled());
+  int ended = 0;
+  screen->saveImageCallback = [&] { ++ended; };
+  driver.review.tapControl(*screen, "ActionSave:");
+  EXPECT_EQ(ended, 1);
+}
+
+TEST(CameraControls, GreyModeShowsGreyFramesAndHandsOverGreyPages) {
+  CameraDriver driver;
+  CaptureSupport::setColorMode(services::ColorModes::grayScale);
+  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  EXPECT_TRUE(dobrelant::testing::looksGrey(*screen->capturedImage()->image()));
+  auto review = driver.takePhoto(*screen);
+  ASSERT_TRUE(review);
+  EXPECT_TRUE(dobrelant::testing::looksGrey(*review->Image));
+  EXPECT_TRUE(dobrelant::testing::looksGrey(*review->croppedImage));
+  driver.review.screenshot("camera_grey_review.png");
+}
+
+TEST(CameraControls, PhotoFailuresKeepTheCameraRunning) {
+  CameraDriver driver;
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  const auto photoDone = [&] { return screen->btnCapture()->isEnabled(); };
+
+  driver.back->setFaults(faults([](auto& f) { f.photo = cameraError("The photo failed"); }));
+  driver.review.tapControl(*screen, "ActionCapture:");
+  ASSERT_TRUE(dispatch::MainLoop::pumpUntil(photoDone, 30s));
+  EXPECT_FALSE(screen->presentedViewController());
+  EXPECT_TRUE(screen->captureSession()->isRunning());
+
+  driver.back->setFaults(faults([](auto& f) { f.photoWithoutData = true; }));
+  driver.review.tapControl(*screen, "ActionCapture:");
+  ASSERT_TRUE(dispatch::MainLoop::pumpUntil(photoDone, 30s));
+  EXPECT_EQ(CaptureSupport::LastLogInfo(), "Unable to get image from camera");
+  EXPECT_FALSE(screen->presentedViewController());
+  EXPECT_TRUE(screen->captureSession()->isRunning());
+  EXPECT_TRUE(screen->LastError.empty());
+}
+
+TEST(CameraControls, SilentShutterHoldsTheAudioSessionUntilThePhotoArrives) {
+  auto& audio = capture::AudioSession::sharedInstance();
+  for (const bool sound : {true, false}) {
+    SCOPED_TRACE(sound ? "with shutter sound" : "silent");
+    CameraDriver driver;
+    CaptureSupport::setCaptureSound(sound);
+    CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+    auto screen = driver.presentCameraScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(driver.nextFrame(*screen));
+    driver.review.tapControl(*screen, "ActionCapture:");
+    EXPECT_EQ(audio.category(), capture::AudioCategory::record);
+    EXPECT_EQ(audio.isActive(), !sound);
+    ASSERT_TRUE(driver.takePhoto(*screen) || screen->presentedViewController());
+    EXPECT_FALSE(audio.isActive());
+    EXPECT_EQ(screen->captureSound(), sound);
+  }
+}
+
+TEST(CameraControls, StoppingFromTheMainThreadWhileAFrameWaitsForItDoesNotHang) {
+  CameraDriver driver;
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  // The next frame goes to the video queue, which then waits for the main thread; the main thread
+  // stops the session (and the screen leaves) without first letting that frame in.
+  const auto delivered = driver.back->framesDelivered();
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (driver.back->framesDelivered() == delivered && std::chrono::steady_clock::now() < deadline) {
+    dispatch::Clock::advance(34ms);
+    std::this_thread::yield();
+  }
+  ASSERT_GT(driver.back->framesDelivered(), delivered);
+  driver.review.host->dismiss(false);
+  EXPECT_FALSE(screen->captureSession()->isRunning());
+  dispatch::MainLoop::drain();
+  EXPECT_FALSE(driver.review.host->presentedViewController());
+}
+
+TEST(CameraControls, AnEngineAnswerAfterTheScreenHasGoneIsIgnored) {
+  CameraDriver driver;
+  {
+    auto gone = driver.presentCameraScreen();
+    ASSERT_TRUE(gone);
+    driver.review.host->dismiss(false);
+    dispatch::MainLoop::drain();
+  }
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(driver.waitForEngine(*screen));
+  dispatch::MainLoop::pumpUntil([] { return false; }, 300ms);
+}
+
+TEST(CameraControls, FinishingMessageCountsThePages) {
+  EXPECT_EQ(screens::finishingMessage(0), "Images not captured");
+  EXPECT_EQ(screens::finishingMessage(1), "Completed 1 image capture");
+  EXPECT_EQ(screens::finishingMessage(3), "Completed 3 images capture");
+}

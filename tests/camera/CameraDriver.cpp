@@ -1,0 +1,181 @@
+#include "tests/camera/CameraDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "platform/capture/AudioSession.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/ui/Bundle.h"
+#include "platform/ui/Storyboard.h"
+#include "screens/polygons/PolygonLiveView.h"
+#include "services/core/Config.h"
+#include "services/imghelper/ImgHelper.h"
+
+namespace dobrelant::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using CaptureSupport = services::Config::CaptureSupport;
+
+// A page that lies inside the guide rectangle both in the video and in the photo.
+constexpr std::uint32_t kSceneSeed = 35;
+constexpr auto kFrameInterval = 34ms;
+
+const graphics::Image* shownImage(const screens::CaptureImageController& screen) {
+  const auto view = screen.capturedImage();
+  return view && view->image() ? &*view->image() : nullptr;
+}
+
+}  // namespace
+
+const sample_photos::CameraScene& deskScene() {
+  static const auto scene = sample_photos::renderCameraScene(kSceneSeed, {.handShake = true});
+  return scene;
+}
+
+CameraDriver::CameraDriver() {
+  auto scene = std::shared_ptr<const sample_photos::CameraScene>(&deskScene(), [](const auto*) {});
+  back = sample_photos::makeSceneCamera(scene, {.name = "Back Camera"});
+  front = sample_photos::makeSceneCamera(
+      scene, {.name = "Front Camera", .position = capture::DevicePosition::front, .hasTorch = false, .hasFlash = false});
+  capture::CaptureDevice::setAvailableDevices({back, front});
+
+  CaptureSupport::setCaptureMode(services::CaptureModes::ownCamera);
+  CaptureSupport::setDocumentCropping(services::CroppingType::liveDetection);
+  CaptureSupport::setColorMode(services::ColorModes::color);
+  CaptureSupport::setEnableFlash(false);
+  CaptureSupport::setCameraToggle(3);
+  CaptureSupport::setCaptureSound(true);
+  CaptureSupport::setShowCaptureCountAndLimit(false);
+  CaptureSupport::setPerspectiveCorrection(true);
+  CaptureSupport::setMaxPage(10);
+  CaptureSupport::setLastLogInfo("");
+  capture::AudioSession::sharedInstance().setActive(false);
+  screens::registerCaptureImageScreenClass();
+}
+
+CameraDriver::~CameraDriver() {
+  if (auto screen = cameraScreen()) {
+    if (auto session = screen->captureSession()) session->stopRunning();
+  }
+  // A model load still running when the process ends would outlive the runtime it uses.
+  dispatch::MainLoop::pumpUntil([] { return screens::CaptureImageController::cornerEngineLoadsInFlight() == 0; }, 60s);
+  dispatch::MainLoop::drain();
+  capture::CaptureDevice::setAvailableDevices({});
+}
+
+std::shared_ptr<screens::CaptureImageController> CameraDriver::presentCameraScreen(bool withOwner) {
+  std::string error;
+  const auto storyboard = ui::Storyboard::load("MainActivity", ui::Bundle::library(), &error);
+  EXPECT_TRUE(storyboard) << error;
+  if (!storyboard) return nullptr;
+  auto screen =
+      std::dynamic_pointer_cast<screens::CaptureImageController>(storyboard->instantiateViewController("CaptureImage"));
+  EXPECT_TRUE(screen);
+  if (!screen) return nullptr;
+  if (withOwner) screen->setOwnerViewController(review.host);
+  screen->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
+  review.host->present(screen, false);
+  review.window->layoutNow();
+  dispatch::MainLoop::drain();
+  return screen;
+}
+
+std::shared_ptr<screens::CaptureImageController> CameraDriver::cameraScreen() const {
+  return std::dynamic_pointer_cast<screens::CaptureImageController>(review.host->presentedViewController());
+}
+
+bool CameraDriver::nextFrame(screens::CaptureImageController& screen) {
+  const graphics::Image* before = shownImage(screen);
+  const auto previous = before ? before->bitmap() : nullptr;
+  const auto changed = [&] {
+    const graphics::Image* now = shownImage(screen);
+    return now && now->bitmap() != previous;
+  };
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    if (dispatch::MainLoop::pumpUntil(changed, 300ms)) return true;
+    dispatch::Clock::advance(kFrameInterval);
+  }
+  return false;
+}
+
+bool CameraDriver::waitForEngine(screens::CaptureImageController& screen) {
+  return dispatch::MainLoop::pumpUntil([&] { return screen.hasCornerDetectionEngine(); }, 60s);
+}
+
+bool CameraDriver::waitForOutline(screens::CaptureImageController& screen, int maxFrames) {
+  const auto guide = screen.boundingRect();
+  if (!guide) return false;
+  const std::vector<graphics::Point> guideOutline{{guide->minX(), guide->minY()}, {guide->maxX(), guide->minY()},
+                                                  {guide->maxX(), guide->maxY()}, {guide->minX(), guide->maxY()}};
+  for (int frame = 0; frame < maxFrames; ++frame) {
+    if (!nextFrame(screen)) return false;
+    if (screen.polygonLiveView()->cropVertices != guideOutline) {
+      // A run that started on this frame may still be under way: let it land.
+      dispatch::MainLoop::pumpUntil([] { return false; }, 200ms);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::shared_ptr<screens::CropImageController> CameraDriver::takePhoto(screens::CaptureImageController& screen) {
+  review.tapControl(screen, "ActionCapture:");
+  const auto shown = [&] { return screen.presentedViewController() != nullptr; };
+  if (!dispatch::MainLoop::pumpUntil(shown, 60s)) return nullptr;
+  auto reviewScreen = std::dynamic_pointer_cast<screens::CropImageController>(screen.presentedViewController());
+  if (!reviewScreen) return nullptr;
+  review.advanceUntil([] { return false; }, 400ms);  // the presentation's animation
+  review.settle(reviewScreen);
+  return reviewScreen;
+}
+
+bool CameraDriver::waitForCameraAgain(screens::CaptureImageController& screen) {
+  // With the page count shown, the review screen leaves only after its message (about 3 s).
+  if (!review.advanceUntil([&] { return screen.presentedViewController() == nullptr; }, 8s)) return false;
+  if (!dispatch::MainLoop::pumpUntil([&] { return screen.captureSession()->isRunning(); }, 10s)) return false;
+  return nextFrame(screen);
+}
+
+void CameraDriver::tap(const ui::View& view) {
+  review.window->layoutNow();
+  const auto bounds = view.bounds();
+  review.window->tap(view.convertToWindow({bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2}));
+  dispatch::MainLoop::drain();
+}
+
+std::vector<graphics::Point> CameraDriver::pageCornersInFrameView(const screens::CaptureImageController& screen) const {
+  // The frame shown is the upright video frame cut to the view's shape around its centre.
+  const graphics::Image frame = screen.orignalFrame();
+  const graphics::Size view = screen.capturedImage()->frame().size;
+  const auto& sceneFrame = deskScene().frames.front();
+  const double offsetX = (sceneFrame.pixelWidth() - frame.pixelWidth()) / 2.0;
+  const double offsetY = (sceneFrame.pixelHeight() - frame.pixelHeight()) / 2.0;
+  const double scale = view.width / frame.pixelWidth();
+  std::vector<graphics::Point> corners;
+  for (const auto& c : deskScene().frameCorners.front()) corners.push_back({(c.x - offsetX) * scale, (c.y - offsetY) * scale});
+  return corners;
+}
+
+double CameraDriver::cropCornerError(const screens::CaptureImageController& screen,
+                                     const screens::CropImageController& reviewScreen) const {
+  if (!reviewScreen.InitialCropVertices || !reviewScreen.Image) return INFINITY;
+  const auto& still = deskScene().still;
+  const graphics::Image& fitted = *reviewScreen.Image;
+  const double offsetX = (still.pixelWidth() - fitted.pixelWidth()) / 2.0;
+  const double offsetY = (still.pixelHeight() - fitted.pixelHeight()) / 2.0;
+  const auto& truth = deskScene().stillCorners;
+  const double diagonal = std::hypot(truth[2].x - truth[0].x, truth[2].y - truth[0].y);
+  double total = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto inPhoto = services::ImgHelper::viewPointToImagePoint(*screen.capturedImage(), (*reviewScreen.InitialCropVertices)[i]);
+    if (!inPhoto) return INFINITY;
+    total += std::hypot(inPhoto->x + offsetX - truth[i].x, inPhoto->y + offsetY - truth[i].y);
+  }
+  return total / 4 / diagonal;
+}
+
+}  // namespace dobrelant::testing

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/MainLoop.h"
+#include "screens/capture/CameraHelper.h"
+#include "services/core/Config.h"
+#include "services/imghelper/ImgHelper.h"
+#include "tests/camera/CameraDriver.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
+
+using namespace dobrelant;
+using namespace std::chrono_literals;
+using CaptureSupport = services::Config::CaptureSupport;
+using dobrelant::testing::CameraDriver;
+
+namespace {
+
+struct SessionCase {
+  const char* name;
+  services::CroppingType cropping;
+  bool showCount;
+};
+
+class CameraSession : public ::testing::TestWithParam<SessionCase> {};
+
+// Takes a photo once the screen shows the page (with the live outline on it, on that road), adds
+// it on the review screen and waits for the camera to run again.
+void addPage(CameraDriver& driver, screens::CaptureImageController& screen, const std::string& screenshot) {
+  ASSERT_TRUE(driver.nextFrame(screen));
+  if (CaptureSupport::DocumentCropping() == services::CroppingType::liveDetection) {
+    ASSERT_TRUE(driver.waitForOutline(screen));
+  }
+  auto review = driver.takePhoto(screen);
+  ASSERT_TRUE(review);
+  ASSERT_TRUE(review->Image);
+  ASSERT_TRUE(review->croppedImage);
+  if (CaptureSupport::DocumentCropping() != services::CroppingType::disabled) {
+    EXPECT_LT(driver.cropCornerError(screen, *review), 0.02);
+  } else {
+    EXPECT_FALSE(review->InitialCropVertices);
+  }
+  if (!screenshot.empty()) driver.review.screenshot(screenshot);
+  driver.review.tapControl(*review, "ActionAdd:");
+  ASSERT_TRUE(driver.waitForCameraAgain(screen));
+}
+
+}  // namespace
+
+TEST_P(CameraSession, TwoPagesReachTheHostAndBuildAPdf) {
+  const SessionCase& c = GetParam();
+  CameraDriver driver;
+  dobrelant::testing::TempDir output;
+  CaptureSupport::setOutputPath(output.path().string());
+  CaptureSupport::setDocumentCropping(c.cropping);
+  CaptureSupport::setShowCaptureCountAndLimit(c.showCount);
+
+  std::vector<std::string> delivered;
+  int deliveries = 0;
+  screens::CameraHelper helper;
+  helper.StartCapture(driver.review.host, "", [&](const std::vector<std::string>& paths) {
+    delivered = paths;
+    ++deliveries;
+  });
+  auto screen = driver.cameraScreen();
+  ASSERT_TRUE(screen) << helper.LastError();
+  driver.review.window->layoutNow();
+  if (c.cropping == services::CroppingType::liveDetection || c.cropping == services::CroppingType::detectOnCapture) {
+    ASSERT_TRUE(driver.waitForEngine(*screen));
+  }
+
+  ASSERT_NO_FATAL_FAILURE(addPage(driver, *screen, std::string("camera_session_review_") + c.name + ".png"));
+  ASSERT_NO_FATAL_FAILURE(addPage(driver, *screen, ""));
+  EXPECT_EQ(deliveries, 0);
+
+  driver.review.tapControl(*screen, "ActionSave:");
+  if (c.showCount) {
+    EXPECT_EQ(driver.review.waitForToast(*screen), "Completed 2 images capture");
+    driver.review.screenshot(std::string("camera_session_finish_") + c.name + ".png");
+    EXPECT_EQ(deliveries, 0);  // the pages go once the message has gone
+  }
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return deliveries == 1; }, 6s));
+  ASSERT_EQ(delivered.size(), 2u);
+  for (const auto& path : delivered) EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  EXPECT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
+  EXPECT_FALSE(screen->captureSession()->isRunning());
+
+  const std::string pdf = (output / "pages.pdf").string();
+  const std::string result = services::ImgHelper::shared().GetPDFForLastCapture(pdf);
+  EXPECT_EQ(result.rfind("SUCCESS:::", 0), 0u) << result;
+  if (dobrelant::testing::haveProgram("qpdf")) {
+    std::string report;
+    EXPECT_EQ(dobrelant::testing::runCommand("qpdf --check '" + pdf + "'", &report), 0) << report;
+  }
+  if (dobrelant::testing::haveProgram("pdfinfo")) {
+    std::string info;
+    ASSERT_EQ(dobrelant::testing::runCommand("pdfinfo '" + pdf + "'", &info), 0);
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+2\\n"))) << info;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CameraSession,
+                         ::testing::Values(SessionCase{"live", services::CroppingType::liveDetection, true},
+                                           SessionCase{"on_capture", services::CroppingType::detectOnCapture, false},
+                                           SessionCase{"no_crop", services::CroppingType::disabled, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Finishing on the review screen ends the session there: the pages go to the host, and the
+// camera screen leaves together with the review screen instead of staying behind it.
+TEST(CameraSessionEnd, FinishingOnTheReviewScreenTakesTheCameraScreenAwayToo) {
+  CameraDriver driver;
+  dobrelant::testing::TempDir output;
+  CaptureSupport::setOutputPath(output.path().string());
+  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+  CaptureSupport::setShowCaptureCountAndLimit(false);
+
+  std::vector<std::string> delivered;
+  int deliveries = 0;
+  screens::CameraHelper helper;
+  helper.StartCapture(driver.review.host, "", [&](const std::vector<std::string>& paths) {
+    delivered = paths;
+    ++deliveries;
+  });
+  auto screen = driver.cameraScreen();
+  ASSERT_TRUE(screen) << helper.LastError();
+  driver.review.window->layoutNow();
+  ASSERT_NO_FATAL_FAILURE(addPage(driver, *screen, ""));
+
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  auto review = driver.takePhoto(*screen);
+  ASSERT_TRUE(review);
+  driver.review.tapControl(*review, "ActionSave:");
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return deliveries == 1; }, 6s));
+  EXPECT_EQ(delivered.size(), 2u);
+  EXPECT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
+  EXPECT_FALSE(screen->presentedViewController());
+  EXPECT_FALSE(screen->captureSession()->isRunning());
+}
