@@ -7,6 +7,9 @@
 
 #include "platform/foundation/PlatformError.h"
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::capture {
 
@@ -67,3 +70,5 @@ class CaptureDevice {
 };
 
 }  // namespace dobrelant::capture
+
+DOBRELANT_PUBLIC_END

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::graphics {
 
@@ -26,3 +29,5 @@ std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality);
 std::vector<std::uint8_t> encodePNG(const Image& image);
 
 }  // namespace dobrelant::graphics
+
+DOBRELANT_PUBLIC_END

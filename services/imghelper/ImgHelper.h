@@ -14,6 +14,9 @@
 #include "services/core/Enums.h"
 #include "services/core/GuardedText.h"
 #include "services/core/ImgException.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::runtime {
 class MessageTable;
@@ -196,3 +199,5 @@ class ImgHelper {
 graphics::Image fixOrientation(const graphics::Image& image);
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END
