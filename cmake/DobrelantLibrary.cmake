@@ -10,23 +10,33 @@ foreach(module IN LISTS modules)
 endforeach()
 target_link_libraries(dobrelant PRIVATE ${modules})
 set_target_properties(dobrelant PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+# Hosts include <dobrelant/...> and need C++20 for the C++ headers; the build tree also serves the
+# project's own layout, for the in-tree hosts that include sources by their paths.
+include(DobrelantPublicHeaders)
+add_dependencies(dobrelant dobrelant_public_headers)
+target_compile_features(dobrelant INTERFACE cxx_std_20)
 target_include_directories(dobrelant INTERFACE
+  $<BUILD_INTERFACE:${DOBRELANT_PUBLIC_INCLUDE_DIR}>
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
   $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>
-  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/dobrelant>)
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 include(CMakePackageConfigHelpers)
 install(TARGETS dobrelant EXPORT DobrelantTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-foreach(layer IN LISTS DOBRELANT_LAYERS)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${layer}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dobrelant/${layer}
-    FILES_MATCHING PATTERN "*.h")
-endforeach()
-install(DIRECTORY ${PROJECT_BINARY_DIR}/generated/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dobrelant
-  OPTIONAL FILES_MATCHING PATTERN "*.h")
-# The bundle as the build gathered it (committed resources and the assets the tools made).
-install(DIRECTORY ${PROJECT_BINARY_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/dobrelant)
+install(DIRECTORY ${DOBRELANT_PUBLIC_INCLUDE_DIR}/dobrelant DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The bundle as the build gathered it (committed resources and the assets the tools made), without
+# the build system's own files in that folder.
+install(DIRECTORY ${PROJECT_BINARY_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/dobrelant
+  PATTERN CMakeFiles EXCLUDE
+  PATTERN Makefile EXCLUDE
+  PATTERN cmake_install.cmake EXCLUDE
+  PATTERN CTestTestfile.cmake EXCLUDE)
+# The pkg-config file finds the prefix from its own place, so the package can be installed anywhere.
+file(RELATIVE_PATH DOBRELANT_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/dobrelant.pc.in ${PROJECT_BINARY_DIR}/dobrelant.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/dobrelant.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(EXPORT DobrelantTargets NAMESPACE Dobrelant:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Dobrelant)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/DobrelantConfig.cmake.in
   ${PROJECT_BINARY_DIR}/DobrelantConfig.cmake

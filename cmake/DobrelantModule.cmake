@@ -26,6 +26,9 @@ function(dobrelant_module name)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  # Hidden by default: libdobrelant exports only what the public headers declare.
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   dobrelant_warnings(${name})
   set_property(GLOBAL APPEND PROPERTY DOBRELANT_MODULES ${name})
   add_dependencies(${name} dobrelant_layering)

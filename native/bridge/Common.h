@@ -2,6 +2,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 namespace dobrelant::native {
 
 // The native library's version and release date, for hosts.
@@ -27,3 +31,5 @@ class Common {
 };
 
 }  // namespace dobrelant::native
+
+DOBRELANT_PUBLIC_END

@@ -1,5 +1,8 @@
 #pragma once
 #include "native/bridge/Common.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::native {
 
@@ -10,3 +13,5 @@ class Config {
 };
 
 }  // namespace dobrelant::native
+
+DOBRELANT_PUBLIC_END

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "native/imagehelper/ImageHelper.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::native {
 
@@ -59,3 +62,5 @@ class IImageHelper {
 };
 
 }  // namespace dobrelant::native
+
+DOBRELANT_PUBLIC_END

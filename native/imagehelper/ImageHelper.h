@@ -4,6 +4,10 @@
  * settings reject leaves the setting as it was. A null handle is ignored (getters answer 0). */
 #include <stdint.h>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -52,3 +56,5 @@ int32_t ImageHelper_CreatePdfFileFromJpegArray(ImageHelperHandle handle, const c
 #ifdef __cplusplus
 }  /* extern "C" */
 #endif
+
+DOBRELANT_PUBLIC_END

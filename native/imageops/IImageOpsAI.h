@@ -3,6 +3,9 @@
 #include <span>
 
 #include "native/imageops/ImageOpsAI.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::native {
 
@@ -22,3 +25,5 @@ class IImageOpsAI {
 };
 
 }  // namespace dobrelant::native
+
+DOBRELANT_PUBLIC_END

@@ -4,6 +4,9 @@
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::native {
 
@@ -28,3 +31,5 @@ class ImageOpsAI {
 };
 
 }  // namespace dobrelant::native
+
+DOBRELANT_PUBLIC_END

@@ -1,6 +1,10 @@
 #pragma once
 #include <stdint.h>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -76,3 +80,5 @@ uint64_t i2pdf_last_error(const i2pdf_doc* doc);
 #ifdef __cplusplus
 }
 #endif
+
+DOBRELANT_PUBLIC_END

@@ -1,6 +1,10 @@
 #pragma once
 #include <stddef.h>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -18,3 +22,5 @@ struct allocator_ops {
 #ifdef __cplusplus
 }
 #endif
+
+DOBRELANT_PUBLIC_END

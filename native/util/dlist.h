@@ -2,6 +2,9 @@
 #include <stddef.h>
 
 #include "native/util/allocator_ops.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 #ifdef __cplusplus
 extern "C" {
@@ -47,3 +50,5 @@ static inline void* dlist_payload(dlist_node* node) { return node + 1; }
 #ifdef __cplusplus
 }
 #endif
+
+DOBRELANT_PUBLIC_END

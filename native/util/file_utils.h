@@ -2,6 +2,10 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -40,3 +44,5 @@ char* get_filename_from_pathname(const char* path);
 #ifdef __cplusplus
 }
 #endif
+
+DOBRELANT_PUBLIC_END

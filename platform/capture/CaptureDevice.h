@@ -7,6 +7,9 @@
 
 #include "platform/foundation/PlatformError.h"
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::capture {
 
@@ -71,3 +74,5 @@ class CaptureDevice {
 };
 
 }  // namespace dobrelant::capture
+
+DOBRELANT_PUBLIC_END

@@ -2,6 +2,9 @@
 #include <memory>
 
 #include "platform/capture/CaptureDevice.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::capture {
 
@@ -26,3 +29,5 @@ class CaptureDeviceInput : public CaptureInput {
 };
 
 }  // namespace dobrelant::capture
+
+DOBRELANT_PUBLIC_END

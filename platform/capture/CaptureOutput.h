@@ -2,6 +2,9 @@
 #include <memory>
 
 #include "platform/capture/CaptureDevice.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::capture {
 
@@ -40,3 +43,5 @@ class CaptureOutput {
 };
 
 }  // namespace dobrelant::capture
+
+DOBRELANT_PUBLIC_END

@@ -9,6 +9,9 @@
 #include "platform/capture/CaptureInput.h"
 #include "platform/capture/CaptureOutput.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::capture {
 
@@ -67,3 +70,5 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
 };
 
 }  // namespace dobrelant::capture
+
+DOBRELANT_PUBLIC_END

@@ -6,6 +6,9 @@
 
 #include "platform/capture/CaptureOutput.h"
 #include "platform/foundation/PlatformError.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::capture {
 
@@ -51,3 +54,5 @@ class PhotoOutput : public CaptureOutput, public std::enable_shared_from_this<Ph
 std::vector<std::uint8_t> withExifOrientation(const std::vector<std::uint8_t>& jpeg, graphics::Orientation orientation);
 
 }  // namespace dobrelant::capture
+
+DOBRELANT_PUBLIC_END

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/capture/CaptureDevice.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::capture {
 
@@ -80,3 +83,5 @@ class VirtualCamera : public CaptureDevice {
 };
 
 }  // namespace dobrelant::capture
+
+DOBRELANT_PUBLIC_END

@@ -2,6 +2,10 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 namespace dobrelant::dispatch {
 
 // The main queue's run loop. A host calls run() on its main thread; tests pump it instead.
@@ -22,3 +26,5 @@ int drain();
 
 }  // namespace MainLoop
 }  // namespace dobrelant::dispatch
+
+DOBRELANT_PUBLIC_END

@@ -4,6 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 namespace dobrelant::dispatch {
 
 using Task = std::function<void()>;
@@ -56,3 +60,5 @@ class Queue : public std::enable_shared_from_this<Queue> {
 bool isMainThread();
 
 }  // namespace dobrelant::dispatch
+
+DOBRELANT_PUBLIC_END

@@ -1,11 +1,38 @@
 #include "platform/foundation/Console.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <string>
+
+#include "platform/foundation/ConsoleSink.h"
 
 namespace dobrelant::foundation {
+namespace {
 
-void consoleLine(std::string_view text) {
+struct Route {
+  bool toStandardOutput = true;
+  ConsoleSink sink;  // used when not to standard output; empty: silenced
+};
+
+std::mutex& routeLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Replaced whole, so a line in flight keeps the route it started with.
+std::shared_ptr<const Route>& currentRoute() {
+  static std::shared_ptr<const Route> route = std::make_shared<Route>();
+  return route;
+}
+
+void useRoute(Route route) {
+  auto next = std::make_shared<const Route>(std::move(route));
+  std::lock_guard guard(routeLock());
+  currentRoute() = std::move(next);
+}
+
+void writeToStandardOutput(std::string_view text) {
   static std::mutex lock;
   std::lock_guard guard(lock);
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -13,4 +40,37 @@ void consoleLine(std::string_view text) {
   std::fflush(stdout);
 }
 
+}  // namespace
+
+void consoleLine(std::string_view text) {
+  std::shared_ptr<const Route> route;
+  {
+    std::lock_guard guard(routeLock());
+    route = currentRoute();
+  }
+  if (route->toStandardOutput) {
+    writeToStandardOutput(text);
+  } else if (route->sink) {
+    route->sink(text);
+  }
+}
+
+void setConsoleSink(ConsoleSink sink) { useRoute(Route{false, std::move(sink)}); }
+
+void resetConsoleSink() { useRoute(Route{}); }
+
 }  // namespace dobrelant::foundation
+
+extern "C" void Dobrelant_SetConsoleSink(DobrelantConsoleSink sink, void* context) {
+  using dobrelant::foundation::setConsoleSink;
+  if (sink == nullptr) {
+    setConsoleSink({});
+    return;
+  }
+  setConsoleSink([sink, context](std::string_view line) {
+    const std::string terminated(line);
+    sink(terminated.c_str(), context);
+  });
+}
+
+extern "C" void Dobrelant_ResetConsoleSink(void) { dobrelant::foundation::resetConsoleSink(); }

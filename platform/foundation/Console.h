@@ -1,9 +1,29 @@
 #pragma once
+#include <functional>
 #include <string_view>
+
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::foundation {
 
-// Writes one line to standard output, whole, even when several threads print at once.
+// The library's console: the lines it prints for hosts and users to read ("Images Count = 1", the
+// failures it reports). By default each line goes to standard output, whole, even when several
+// threads print at once; a host may route the lines elsewhere or silence them.
 void consoleLine(std::string_view text);
 
+// Receives one console line at a time, without its newline. It may be called from any thread,
+// also at once from several; it must not print through the library's console itself.
+using ConsoleSink = std::function<void(std::string_view line)>;
+
+// Sends every later line to `sink`; an empty sink silences the console. Safe from any thread: a
+// line printed while the sink changes reaches either the old sink or the new one.
+void setConsoleSink(ConsoleSink sink);
+
+// Sends the lines to standard output again.
+void resetConsoleSink();
+
 }  // namespace dobrelant::foundation
+
+DOBRELANT_PUBLIC_END

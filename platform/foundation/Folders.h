@@ -1,6 +1,10 @@
 #pragma once
 #include <filesystem>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 namespace dobrelant::foundation {
 
 // The user's documents folder: $DOBRELANT_DOCUMENTS_DIR, else $XDG_DOCUMENTS_DIR, else ~/Documents.
@@ -14,3 +18,5 @@ std::filesystem::path cachesDirectory();
 std::filesystem::path resourceBundleDirectory();
 
 }  // namespace dobrelant::foundation
+
+DOBRELANT_PUBLIC_END

@@ -1,6 +1,10 @@
 #pragma once
 #include <string>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 namespace dobrelant::foundation {
 
 // The platform's error object: a domain, a code and a readable description.
@@ -11,3 +15,5 @@ struct PlatformError {
 };
 
 }  // namespace dobrelant::foundation
+
+DOBRELANT_PUBLIC_END

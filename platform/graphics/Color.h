@@ -1,4 +1,7 @@
 #pragma once
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::graphics {
 
@@ -16,3 +19,5 @@ struct Color {
 };
 
 }  // namespace dobrelant::graphics
+
+DOBRELANT_PUBLIC_END

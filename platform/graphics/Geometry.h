@@ -1,4 +1,7 @@
 #pragma once
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::graphics {
 
@@ -30,3 +33,5 @@ struct Rect {
 };
 
 }  // namespace dobrelant::graphics
+
+DOBRELANT_PUBLIC_END

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::graphics {
 
@@ -109,3 +112,5 @@ class Image {
 };
 
 }  // namespace dobrelant::graphics
+
+DOBRELANT_PUBLIC_END

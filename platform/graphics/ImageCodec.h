@@ -7,6 +7,9 @@
 
 #include "platform/graphics/DecodeScale.h"
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::graphics {
 
@@ -34,3 +37,5 @@ std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality);
 std::vector<std::uint8_t> encodePNG(const Image& image);
 
 }  // namespace dobrelant::graphics
+
+DOBRELANT_PUBLIC_END

@@ -8,6 +8,9 @@
 #include "platform/capture/PhotoOutput.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ViewController.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::picker {
 
@@ -85,3 +88,5 @@ class ImagePickerController : public ui::ViewController, public capture::PhotoCa
 };
 
 }  // namespace dobrelant::picker
+
+DOBRELANT_PUBLIC_END

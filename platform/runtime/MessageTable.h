@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/foundation/PlatformError.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::runtime {
 
@@ -41,3 +44,5 @@ class MessageTable {
 };
 
 }  // namespace dobrelant::runtime
+
+DOBRELANT_PUBLIC_END

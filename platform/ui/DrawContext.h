@@ -6,6 +6,9 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Path.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -42,3 +45,5 @@ class DrawContext {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

@@ -1,6 +1,10 @@
 #pragma once
 #include <string>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 namespace dobrelant::ui {
 
 // A font by family, size in points and weight. The system font is DejaVu Sans.
@@ -21,3 +25,5 @@ enum class LineBreakMode {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

@@ -7,6 +7,9 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/DrawContext.h"
 #include "platform/ui/Path.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -52,3 +55,5 @@ class ShapeLayer : public Layer {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

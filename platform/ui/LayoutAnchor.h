@@ -1,6 +1,10 @@
 #pragma once
 #include <memory>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 namespace dobrelant::ui {
 
 class LayoutConstraint;
@@ -26,3 +30,5 @@ struct LayoutAnchor {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -37,3 +40,5 @@ class Path {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

@@ -11,6 +11,9 @@
 #include "platform/ui/DrawContext.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutAnchor.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -222,3 +225,5 @@ class View : public std::enable_shared_from_this<View> {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

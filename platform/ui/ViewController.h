@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "platform/ui/View.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -114,3 +117,5 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

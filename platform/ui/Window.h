@@ -4,6 +4,9 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -56,3 +59,5 @@ class Window : public View {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

@@ -8,6 +8,9 @@
 #include "platform/foundation/PlatformError.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::vision {
 
@@ -60,3 +63,5 @@ class FaceDetector : public std::enable_shared_from_this<FaceDetector> {
 };
 
 }  // namespace dobrelant::vision
+
+DOBRELANT_PUBLIC_END

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "platform/ui/ViewController.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens {
 
@@ -15,3 +18,5 @@ using ToastCompletion = std::function<void(bool didTap)>;
 void show_toast(ui::ViewController& controller, std::string message, ToastCompletion completion = {});
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

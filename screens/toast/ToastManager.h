@@ -1,5 +1,8 @@
 #pragma once
 #include "screens/toast/ToastStyle.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens {
 
@@ -25,3 +28,5 @@ class ToastManager {
 };
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

@@ -2,6 +2,9 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Font.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens {
 
@@ -58,3 +61,5 @@ struct ToastStyle {
 };
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

@@ -3,6 +3,9 @@
 #include <string_view>
 
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::runtime {
 class MessageTable;
@@ -31,3 +34,5 @@ class OpticalCodeGenerator {
 };
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "services/core/Enums.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::runtime {
 class MessageTable;
@@ -59,3 +62,5 @@ std::vector<std::string> lastCapturedImagePaths();
 void setLastCapturedImagePaths(std::vector<std::string> paths);
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END

@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 namespace dobrelant::services {
 
 // The public enumerations. A value is its raw integer: hosts pass them as plain integers, and the
@@ -52,3 +56,5 @@ constexpr std::int64_t rawValue(E value) {
 }
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "platform/foundation/PlatformError.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::services {
 
@@ -29,3 +32,5 @@ class FaceHelperException : public std::exception {
 };
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END

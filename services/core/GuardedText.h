@@ -3,6 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 namespace dobrelant::services {
 
 // A text setting that several threads read and write (failure reports come from worker threads);
@@ -33,3 +37,5 @@ class GuardedText {
 };
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END

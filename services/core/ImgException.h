@@ -4,6 +4,9 @@
 #include <string>
 
 #include "platform/foundation/PlatformError.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::services {
 
@@ -42,3 +45,5 @@ class ImgException : public std::exception {
 std::string errorLine(std::int64_t code, const std::string& description);
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END

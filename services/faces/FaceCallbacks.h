@@ -2,6 +2,9 @@
 #include <string>
 
 #include "services/core/FaceHelperException.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::services {
 
@@ -22,3 +25,5 @@ class ResponseCallback {
 };
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END

@@ -9,7 +9,9 @@
 #include "platform/graphics/Image.h"
 #include "platform/vision/FaceDetector.h"
 #include "services/faces/FaceCallbacks.h"
-#include "services/inference/tflite/Interpreter.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::services {
 
@@ -77,3 +79,5 @@ class HumanFaceHelper {
 };
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END

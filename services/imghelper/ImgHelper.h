@@ -15,6 +15,9 @@
 #include "services/core/Enums.h"
 #include "services/core/GuardedText.h"
 #include "services/core/ImgException.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::runtime {
 class MessageTable;
@@ -217,3 +220,5 @@ class ImgHelper {
 graphics::Image fixOrientation(const graphics::Image& image);
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END

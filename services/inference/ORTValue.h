@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "services/inference/OrtOwned.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::services {
 
@@ -46,3 +49,5 @@ class ORTValue {
 };
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END

@@ -10,6 +10,9 @@
 #include "platform/foundation/PlatformError.h"
 #include "services/inference/ORTValue.h"
 #include "services/inference/OrtOwned.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 extern "C" struct OrtAllocator;
 
@@ -54,3 +57,5 @@ class ORTWrapper {
 };
 
 }  // namespace dobrelant::services
+
+DOBRELANT_PUBLIC_END

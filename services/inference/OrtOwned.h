@@ -1,6 +1,10 @@
 #pragma once
 #include <memory>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 extern "C" {
 struct OrtEnv;
 struct OrtSession;
@@ -27,3 +31,5 @@ template <typename T>
 using Owned = std::unique_ptr<T, Releaser>;
 
 }  // namespace dobrelant::services::ort
+
+DOBRELANT_PUBLIC_END

@@ -1,15 +1,35 @@
-// A host that only knows the installed package: it finds the resource bundle next to the library.
+// A host that only knows the installed package: one umbrella include, then the library's own
+// settings, its console routed to the host, and its resource bundle found next to the library.
+#include <dobrelant/Dobrelant.h>
+
+#include <cstring>
 #include <filesystem>
 #include <iostream>
-
-#include "platform/foundation/Folders.h"
+#include <string>
+#include <vector>
 
 int main() {
-  const auto bundle = dobrelant::foundation::resourceBundleDirectory();
+  namespace foundation = dobrelant::foundation;
+  if (std::strcmp(DOBRELANT_VERSION_STRING, PACKAGE_VERSION) != 0) {
+    std::cerr << "header version " << DOBRELANT_VERSION_STRING << " but package " << PACKAGE_VERSION << '\n';
+    return 1;
+  }
+  const auto bundle = foundation::resourceBundleDirectory();
   if (!std::filesystem::is_directory(bundle)) {
     std::cerr << "no resource bundle at " << bundle << '\n';
     return 1;
   }
-  std::cout << "bundle: " << bundle << '\n';
+
+  std::vector<std::string> lines;
+  foundation::setConsoleSink([&](std::string_view line) { lines.emplace_back(line); });
+  auto& helper = dobrelant::services::ImgHelper::shared();
+  helper.SetDPI(dobrelant::services::DPI::dpi300);
+  const bool saved = helper.CompressToJPEG(dobrelant::graphics::Image{}, "/nonexistent/folder/page.JPEG");
+  foundation::resetConsoleSink();
+  if (saved || helper.GetDPI() != dobrelant::services::DPI::dpi300) {
+    std::cerr << "the library's settings or its refusal of an empty image did not reach the host\n";
+    return 1;
+  }
+  std::cout << "bundle: " << bundle << ", " << lines.size() << " console line(s) routed to the host\n";
   return 0;
 }

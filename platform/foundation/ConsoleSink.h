@@ -1,0 +1,26 @@
+#pragma once
+/* The library's console lines for C hosts: route them to a function of the host, or silence them.
+ * The C++ form is setConsoleSink in Console.h; both change the same setting. */
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One console line, NUL-terminated, without its newline; valid only during the call. It may be
+ * called from any thread, also at once from several. */
+typedef void (*DobrelantConsoleSink)(const char* line, void* context);
+
+/* Sends every later line to `sink` with `context`; a null `sink` silences the console. */
+void Dobrelant_SetConsoleSink(DobrelantConsoleSink sink, void* context);
+
+/* Sends the lines to standard output again (the default). */
+void Dobrelant_ResetConsoleSink(void);
+
+#ifdef __cplusplus
+}  /* extern "C" */
+#endif
+
+DOBRELANT_PUBLIC_END
