@@ -19,9 +19,19 @@ set(DOBRELANT_PUBLIC_HEADERS
   services/codes/OpticalCodeGenerator.h
   services/inference/ORTWrapper.h
   services/inference/ORTValue.h
+  screens/callbacks/CaptureCallbacks.h
+  screens/capture/CameraHelper.h
+  screens/camera/CaptureImageController.h
+  screens/picker/SystemCameraViewController.h
+  screens/review/CropImageController.h
+  screens/polygons/PolygonLiveView.h
+  screens/polygons/PolygonCropView.h
+  screens/scanner/ScannerViewController.h
+  screens/scanner/ScannerViewControllerDelegate.h
   screens/toast/Toast.h
   screens/toast/ToastManager.h
   screens/toast/ToastStyle.h
+  screens/toast/ToastPresentation.h
   platform/foundation/Console.h
   platform/foundation/ConsoleSink.h
   platform/foundation/Folders.h
@@ -30,6 +40,13 @@ set(DOBRELANT_PUBLIC_HEADERS
   platform/runtime/MessageTable.h
   platform/ui/Window.h
   platform/ui/ViewController.h
+  platform/ui/Button.h
+  platform/ui/Label.h
+  platform/ui/Rendering.h
+  platform/ui/Accessibility.h
+  platform/dispatch/Clock.h
+  platform/graphics/BitmapContext.h
+  platform/graphics/Orientation.h
   platform/capture/VirtualCamera.h
   platform/picker/ImagePickerController.h)
 

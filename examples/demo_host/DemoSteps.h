@@ -39,16 +39,6 @@ void writeCodeImages(const std::filesystem::path& folder, DemoReport& report);
 void writeFlatDocuments(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& folder,
                         DemoReport& report);
 
-// The capture road without screens, as a batch host runs it on photo files: every JPEG or PNG
-// photo of `photoFolder` is cropped to its document and written as a page JPEG into
-// `pageFolder`. Answers the pages written; unreadable photos are reported and skipped.
-std::vector<std::filesystem::path> writePages(const std::filesystem::path& photoFolder,
-                                              const std::filesystem::path& pageFolder);
-
-// The photo turned upright by its orientation tag, cropped to the document that the corner model
-// finds in it and straightened; the upright photo when the model is not available or the crop fails.
-dobrelant::graphics::Image cropToDocument(const dobrelant::graphics::Image& photo);
-
 // Finds the faces of one of dlib's example photos with the face service, prints the detection
 // answer, then matches the first two faces and prints that answer.
 void detectAndMatchFaces(DemoReport& report);

@@ -5,7 +5,7 @@
 // screen state. In order: a session on the library's camera screen over N pages on a desk (3 by
 // default) and the PDF and TIFF of it; a session through the photo-library screen on the photo
 // folder (by default the bundled sample photos); the scanner screen reading a QR code; code
-// images; the flat C document functions; the capture road on photo files without screens; faces.
+// images; the flat C document functions; faces.
 //
 // The pages and documents go to the output folder, by default the library's own
 // ("DobrelantDemoWorking1" in the documents folder, which DOBRELANT_DOCUMENTS_DIR sets), the
@@ -87,8 +87,6 @@ int main(int argc, char** argv) {
   demo::runScannerSession(user, report);
   demo::writeCodeImages(output, report);
   if (!pages.empty()) demo::writeFlatDocuments(pages, output, report);
-  std::printf("\n== The capture road on photo files, without screens\n");
-  for (const auto& page : demo::writePages(arguments->photos, output / "from-photos")) report.addFile("photo page", page);
   demo::detectAndMatchFaces(report);
   report.print(output / "screens", user.screenshots().size());
   return report.succeeded() ? 0 : 1;

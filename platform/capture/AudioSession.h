@@ -3,6 +3,9 @@
 #include <optional>
 
 #include "platform/foundation/PlatformError.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::capture {
 
@@ -33,3 +36,5 @@ class AudioSession {
 };
 
 }  // namespace dobrelant::capture
+
+DOBRELANT_PUBLIC_END

@@ -10,6 +10,9 @@
 #include "platform/capture/CaptureOutput.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::capture {
 
@@ -82,3 +85,5 @@ MetadataObjects readCodes(const graphics::Bitmap& pixels, const std::vector<Meta
                           double frameTime = 0);
 
 }  // namespace dobrelant::capture
+
+DOBRELANT_PUBLIC_END

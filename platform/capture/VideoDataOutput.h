@@ -5,6 +5,9 @@
 
 #include "platform/capture/CaptureOutput.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::capture {
 
@@ -46,3 +49,5 @@ class VideoDataOutput : public CaptureOutput, public std::enable_shared_from_thi
 };
 
 }  // namespace dobrelant::capture
+
+DOBRELANT_PUBLIC_END

@@ -4,6 +4,9 @@
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/MetadataOutput.h"
 #include "platform/ui/Layer.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::capture {
 
@@ -32,3 +35,5 @@ class VideoPreviewLayer : public ui::Layer {
 };
 
 }  // namespace dobrelant::capture
+
+DOBRELANT_PUBLIC_END

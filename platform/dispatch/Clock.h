@@ -1,6 +1,10 @@
 #pragma once
 #include <chrono>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 namespace dobrelant::dispatch {
 
 // The clock of delayed tasks. It follows real time unless a test switches it to virtual time,
@@ -18,3 +22,5 @@ void advance(std::chrono::milliseconds step);
 
 }  // namespace Clock
 }  // namespace dobrelant::dispatch
+
+DOBRELANT_PUBLIC_END

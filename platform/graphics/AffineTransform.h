@@ -1,5 +1,8 @@
 #pragma once
 #include "platform/graphics/Geometry.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::graphics {
 
@@ -20,3 +23,5 @@ struct AffineTransform {
 };
 
 }  // namespace dobrelant::graphics
+
+DOBRELANT_PUBLIC_END

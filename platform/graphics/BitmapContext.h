@@ -5,6 +5,9 @@
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::graphics {
 
@@ -42,3 +45,5 @@ class BitmapContext {
 };
 
 }  // namespace dobrelant::graphics
+
+DOBRELANT_PUBLIC_END

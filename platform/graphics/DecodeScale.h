@@ -2,6 +2,9 @@
 #include <functional>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::graphics {
 
@@ -17,3 +20,5 @@ using DrawnPixelSize = std::function<Size(Size uprightPoints)>;
 int coveringEighths(int width, int height, Size needed);
 
 }  // namespace dobrelant::graphics
+
+DOBRELANT_PUBLIC_END

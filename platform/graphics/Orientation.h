@@ -1,6 +1,9 @@
 #pragma once
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::graphics {
 
@@ -16,3 +19,5 @@ Bitmap uprightBitmap(const Bitmap& stored, Orientation orientation);
 Orientation orientationFromExif(int exifValue);
 
 }  // namespace dobrelant::graphics
+
+DOBRELANT_PUBLIC_END

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "platform/foundation/Export.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -37,3 +40,5 @@ DOBRELANT_EXPORT void postAccessibilityNotification(AccessibilityNotification no
                                                     std::shared_ptr<View> argument);
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

@@ -5,6 +5,9 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Control.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -71,3 +74,5 @@ class Button : public Control {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

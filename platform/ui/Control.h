@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "platform/ui/View.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -57,3 +60,5 @@ class Control : public View {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

@@ -4,6 +4,9 @@
 
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/View.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -42,3 +45,5 @@ class TapGestureRecognizer : public GestureRecognizer {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

@@ -3,6 +3,9 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -33,3 +36,5 @@ class ImageView : public View {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

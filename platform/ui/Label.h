@@ -2,6 +2,9 @@
 #include <string>
 
 #include "platform/ui/View.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -34,3 +37,5 @@ class Label : public View {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

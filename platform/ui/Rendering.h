@@ -2,6 +2,9 @@
 #include <filesystem>
 
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -15,3 +18,5 @@ graphics::Image renderView(View& view, double scale = 1.0);
 bool writePNG(const graphics::Image& image, const std::filesystem::path& path);
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

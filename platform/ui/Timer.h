@@ -2,6 +2,10 @@
 #include <functional>
 #include <memory>
 
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
+
 namespace dobrelant::ui {
 
 // A one-shot or repeating timer of the main run loop, on the dispatch clock (so tests advance it
@@ -32,3 +36,5 @@ class Timer : public std::enable_shared_from_this<Timer> {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens {
 
@@ -27,3 +30,5 @@ using StartAgainCallback = std::function<void()>;
 using StartCaptureCallback = std::function<void(const std::vector<std::string>& paths)>;
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

@@ -22,6 +22,9 @@
 #include "platform/ui/ViewController.h"
 #include "screens/callbacks/CaptureCallbacks.h"
 #include "screens/camera/LiveCornerThrottle.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::services {
 class CornerInferenceEngine;
@@ -200,3 +203,5 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
 DOBRELANT_EXPORT void registerCaptureImageScreenClass();
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

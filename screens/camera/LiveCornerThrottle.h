@@ -6,6 +6,9 @@
 
 #include "platform/dispatch/Clock.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens {
 
@@ -39,3 +42,5 @@ class LiveCornerThrottle {
 };
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

@@ -8,6 +8,9 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ViewController.h"
 #include "screens/callbacks/CaptureCallbacks.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::runtime {
 class MessageTable;
@@ -74,3 +77,5 @@ class DOBRELANT_EXPORT CameraHelper {
 };
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

@@ -7,6 +7,9 @@
 #include "platform/picker/ImagePickerController.h"
 #include "platform/ui/ViewController.h"
 #include "screens/callbacks/CaptureCallbacks.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens {
 
@@ -62,3 +65,5 @@ class DOBRELANT_EXPORT SystemCameraViewController : public ui::ViewController,
 DOBRELANT_EXPORT void registerSystemCameraScreenClass();
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "platform/ui/View.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens {
 
@@ -42,3 +45,5 @@ class PolygonCropView : public ui::View {
 };
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "platform/ui/View.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens {
 
@@ -20,3 +23,5 @@ class PolygonLiveView : public ui::View {
 };
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

@@ -16,6 +16,9 @@
 #include "platform/ui/ViewController.h"
 #include "screens/callbacks/CaptureCallbacks.h"
 #include "screens/polygons/PolygonCropView.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens {
 
@@ -135,3 +138,5 @@ class CropImageController : public ui::ViewController {
 void registerReviewScreenClass();
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

@@ -3,6 +3,9 @@
 #include <optional>
 
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens {
 
@@ -26,3 +29,5 @@ class LatestFrame {
 };
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

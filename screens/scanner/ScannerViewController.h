@@ -14,6 +14,9 @@
 #include "platform/ui/ViewController.h"
 #include "screens/scanner/LatestFrame.h"
 #include "screens/scanner/ScannerViewControllerDelegate.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::runtime {
 class MessageTable;
@@ -105,3 +108,5 @@ class DOBRELANT_EXPORT ScannerViewController : public ui::ViewController,
 };
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

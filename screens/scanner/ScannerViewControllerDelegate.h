@@ -2,6 +2,9 @@
 #include <string>
 
 #include "platform/foundation/Export.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens {
 
@@ -16,3 +19,5 @@ class DOBRELANT_EXPORT ScannerViewControllerDelegate {
 };
 
 }  // namespace dobrelant::screens
+
+DOBRELANT_PUBLIC_END

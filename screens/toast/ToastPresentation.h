@@ -9,6 +9,9 @@
 #include "platform/ui/View.h"
 #include "screens/toast/Toast.h"
 #include "screens/toast/ToastStyle.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::screens::toast {
 
@@ -44,3 +47,5 @@ void fadeOutToast(ui::View& host, const std::shared_ptr<ui::View>& toast, bool f
 void finishToastDismissal(ui::View& host, const std::shared_ptr<ui::View>& toast, bool fromTap);
 
 }  // namespace dobrelant::screens::toast
+
+DOBRELANT_PUBLIC_END

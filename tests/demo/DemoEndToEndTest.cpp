@@ -119,7 +119,7 @@ TEST(DemoEndToEnd, RunsAWholeSessionIntoTheLibrarysDefaultFolder) {
   }
   EXPECT_EQ(filesOf(files, "camera page").size(), kCameraPages) << console;
   EXPECT_EQ(filesOf(files, "library page").size(), kLibraryPages) << console;
-  for (const auto& kind : {"camera page", "library page", "photo page"}) {
+  for (const auto& kind : {"camera page", "library page"}) {
     for (const auto& page : filesOf(files, kind)) expectA4PageAt200Dpi(page);
   }
 

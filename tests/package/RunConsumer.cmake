@@ -51,7 +51,7 @@ foreach(needed "ImageHelper_Init" "i2pdf_newfile" "dobrelant::services::ImgHelpe
 endforeach()
 
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build --parallel 4)
 run(${WORK_DIR}/build/consumer)
 
 set(ENV{PKG_CONFIG_PATH} ${pc_dir})
