@@ -1,5 +1,10 @@
 #include "services/corner/CornerInput.h"
 
+#include <algorithm>
+#include <memory>
+
+#include <opencv2/imgproc.hpp>
+
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageRenderer.h"
 
@@ -8,10 +13,30 @@ namespace {
 
 constexpr graphics::Rect inputRect{{0, 0}, {cornerInputSide, cornerInputSide}};
 
+// A side this many times the input's is area-averaged down to it before the filtered redraw.
+constexpr int kReducedFactor = 2;
+
+// A photo many times the input's size, averaged down to twice the input side on each stored axis.
+// The redraw's filter reads every source pixel of a 12-megapixel photo, which takes tens of
+// milliseconds; an area average to 512 pixels first is a few, and averaging twice over gives the
+// same picture to within a grey level.
+graphics::Image reduced(const graphics::Image& image) {
+  constexpr int side = kReducedFactor * cornerInputSide;
+  const graphics::Bitmap& source = *image.bitmap();
+  if (source.width <= 2 * side && source.height <= 2 * side) return image;
+  auto small = std::make_shared<graphics::Bitmap>(std::min(source.width, side), std::min(source.height, side));
+  const cv::Mat from(source.height, source.width, CV_8UC4, const_cast<std::uint8_t*>(source.pixels.data()),
+                     static_cast<std::size_t>(source.stride));
+  cv::Mat to(small->height, small->width, CV_8UC4, small->pixels.data(), static_cast<std::size_t>(small->stride));
+  cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
+  return graphics::Image(std::move(small), 1.0, image.orientation());
+}
+
 // The image drawn upright into the square, without keeping its aspect ratio.
 graphics::Image redraw(const graphics::Image& image) {
+  const graphics::Image source = reduced(image);
   graphics::ImageRenderer renderer(inputRect.size, {.scale = 1, .opaque = false});
-  return renderer.image([&](graphics::RendererContext& context) { context.draw(image, inputRect); });
+  return renderer.image([&](graphics::RendererContext& context) { context.draw(source, inputRect); });
 }
 
 }  // namespace
