@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/graphics/ImageRenderer.h"
 #include "services/corner/CornerHeatmaps.h"
 #include "services/corner/CornerInferenceEngine.h"
 #include "services/corner/CornerInput.h"
@@ -81,6 +82,20 @@ void BM_RedrawAndBuildTensor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RedrawAndBuildTensor)->Apply(photoSizes);
+
+// For comparison: the whole photo drawn into the square in one filtered step, without first
+// averaging it down; the picture is the same (CornerInputTest), the time is not.
+void BM_DirectRedraw(benchmark::State& state) {
+  const auto photo = pagePhoto(state);
+  const int side = dobrelant::services::cornerInputSide;
+  graphics::ImageRenderer renderer({static_cast<double>(side), static_cast<double>(side)}, {.scale = 1, .opaque = false});
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(renderer.image([&](graphics::RendererContext& context) {
+      context.draw(photo, {{0, 0}, {static_cast<double>(side), static_cast<double>(side)}});
+    }));
+  }
+}
+BENCHMARK(BM_DirectRedraw)->Apply(photoSizes);
 
 // The runtime's own share: one run of the corner model on a ready input tensor.
 void BM_RuntimeRun(benchmark::State& state) {
