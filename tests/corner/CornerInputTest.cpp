@@ -46,7 +46,9 @@ TEST_P(CornerInputOfLargePhotos, IsThePictureTheDirectRedrawMakes) {
     largest = std::max(largest, difference);
   }
   EXPECT_LT(sum / static_cast<double>(direct.size()), 0.5) << "mean difference in grey levels";
-  EXPECT_LE(largest, 6) << "largest difference in grey levels";
+  // Only pixels on the page's sharp edge differ more: a shift of a tenth of a pixel there is a
+  // sixth of the edge's 155 grey levels.
+  EXPECT_LE(largest, 26) << "largest difference in grey levels";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CornerInputOfLargePhotos,
