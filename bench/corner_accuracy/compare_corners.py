@@ -103,7 +103,10 @@ def error_of(found, photo):
 
 def summary(errors):
     e = np.asarray(errors)
-    return "%d of %d, %.2f %%" % ((e > FAILURE).sum(), len(e), 100 * np.median(e)) if len(e) else "-"
+    if not len(e):
+        return "-"
+    median = np.median(e)
+    return "%d of %d, %s" % ((e > FAILURE).sum(), len(e), "%.2f %%" % (100 * median) if np.isfinite(median) else "none found")
 
 
 def main():
