@@ -1,9 +1,11 @@
 // Measures how closely the shipped corner model finds the pages of sample photos.
 //
-//   corner_accuracy <folder with corners.json and its photos>
+//   corner_accuracy <folder with corners.json and its photos> [<found corners.json>]
 //
 // For each photo: the mean distance in pixels between the detected and the true corners, and that
-// distance as a share of the page's diagonal. Exits 1 when the mean share is 2 % or more.
+// distance as a share of the page's diagonal. Exits 1 when the mean share is 2 % or more. With a
+// second argument, also writes the detected corners there ({"<photo file>": [[x, y] x 4]}), for
+// compare_corners.py.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -43,8 +45,8 @@ double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: corner_accuracy <sample photo folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: corner_accuracy <sample photo folder> [<found corners.json>]\n");
     return 2;
   }
   const fs::path folder = argv[1];
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
   if (!outcome->ready) return 2;
 
   std::vector<double> pixelErrors, shares;
+  nlohmann::json found = nlohmann::json::object();
   std::printf("%-14s %10s %10s\n", "photo", "error px", "of diag");
   for (const auto& photo : index["photos"]) {
     const std::string name = photo["file"];
@@ -76,10 +79,11 @@ int main(int argc, char** argv) {
     }
     std::vector<Point> truth;
     for (const auto& corner : photo["corners"]) truth.push_back({corner[0].get<double>(), corner[1].get<double>()});
-    const auto found = engine.detectCorners(*image);
+    const auto corners = engine.detectCorners(*image);
+    for (const auto& p : corners) found[name].push_back({p.x, p.y});
 
     double sum = 0;
-    for (std::size_t i = 0; i < 4; ++i) sum += distance(found[i], truth[i]);
+    for (std::size_t i = 0; i < 4; ++i) sum += distance(corners[i], truth[i]);
     const double error = sum / 4;
     const double diagonal = (distance(truth[0], truth[2]) + distance(truth[1], truth[3])) / 2;
     pixelErrors.push_back(error);
@@ -87,6 +91,14 @@ int main(int argc, char** argv) {
     std::printf("%-14s %10.1f %9.2f%%\n", name.c_str(), error, 100 * error / diagonal);
   }
   if (shares.empty()) return 2;
+  if (argc == 3) {
+    std::ofstream foundFile(argv[2]);
+    foundFile << found.dump() << '\n';
+    if (!foundFile) {
+      std::fprintf(stderr, "corner_accuracy: cannot write %s\n", argv[2]);
+      return 2;
+    }
+  }
 
   const auto mean = [](const std::vector<double>& values) {
     double sum = 0;

@@ -1,5 +1,6 @@
 // One corner detection, whole and in its steps: redraw and tensor build, the runtime's own run,
-// and decoding the heat maps. The photo is a 1280 x 960 camera frame of a page.
+// and decoding the heat maps. The photos are a 1920 x 1080 camera frame and a 4032 x 3024 photo
+// of a page (the sizes are the benchmarks' arguments).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/graphics/ImageRenderer.h"
 #include "services/corner/CornerHeatmaps.h"
 #include "services/corner/CornerInferenceEngine.h"
 #include "services/corner/CornerInput.h"
@@ -19,11 +21,12 @@ using dobrelant::services::CornerInferenceEngine;
 using dobrelant::services::ORTValue;
 using dobrelant::services::ORTWrapper;
 
-graphics::Image framePhoto() {
-  auto bitmap = std::make_shared<graphics::Bitmap>(1280, 960);
+graphics::Image pagePhoto(int width, int height) {
+  auto bitmap = std::make_shared<graphics::Bitmap>(width, height);
+  const int cx = width / 2, cy = height / 2;
   for (int y = 0; y < bitmap->height; ++y) {
     for (int x = 0; x < bitmap->width; ++x) {
-      const bool page = std::abs(x - 640) + std::abs(y - 480) * 1.3 < 520;
+      const bool page = std::abs(x - cx) + std::abs(y - cy) * 1.3 < 0.4 * width;
       const auto value = static_cast<std::uint8_t>(page ? 225 : 60 + (x * 7 + y * 3) % 40);
       std::uint8_t* pixel = bitmap->row(y) + 4 * x;
       pixel[0] = pixel[1] = pixel[2] = value;
@@ -31,6 +34,14 @@ graphics::Image framePhoto() {
     }
   }
   return graphics::Image(std::move(bitmap));
+}
+
+graphics::Image pagePhoto(const benchmark::State& state) {
+  return pagePhoto(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
+void photoSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Args({1920, 1080})->Args({4032, 3024})->Unit(benchmark::kMillisecond);
 }
 
 class LoadWaiter : public dobrelant::services::CornerEngineCallback {
@@ -55,13 +66,13 @@ CornerInferenceEngine& loadedEngine() {
 void BM_DetectCorners(benchmark::State& state) {
   auto& engine = loadedEngine();
   if (!engine.hasSession()) return state.SkipWithError("the corner model did not load");
-  const auto photo = framePhoto();
+  const auto photo = pagePhoto(state);
   for (auto _ : state) benchmark::DoNotOptimize(engine.detectCorners(photo));
 }
-BENCHMARK(BM_DetectCorners)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectCorners)->Apply(photoSizes);
 
 void BM_RedrawAndBuildTensor(benchmark::State& state) {
-  const auto photo = framePhoto();
+  const auto photo = pagePhoto(state);
   const std::array<std::int64_t, 4> shape{1, 3, 256, 256};
   for (auto _ : state) {
     const auto tensor = dobrelant::services::cornerInputTensor(photo);
@@ -70,11 +81,25 @@ void BM_RedrawAndBuildTensor(benchmark::State& state) {
     benchmark::DoNotOptimize(value);
   }
 }
-BENCHMARK(BM_RedrawAndBuildTensor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawAndBuildTensor)->Apply(photoSizes);
+
+// For comparison: the whole photo drawn into the square in one filtered step, without first
+// averaging it down; the picture is the same (CornerInputTest), the time is not.
+void BM_DirectRedraw(benchmark::State& state) {
+  const auto photo = pagePhoto(state);
+  const int side = dobrelant::services::cornerInputSide;
+  graphics::ImageRenderer renderer({static_cast<double>(side), static_cast<double>(side)}, {.scale = 1, .opaque = false});
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(renderer.image([&](graphics::RendererContext& context) {
+      context.draw(photo, {{0, 0}, {static_cast<double>(side), static_cast<double>(side)}});
+    }));
+  }
+}
+BENCHMARK(BM_DirectRedraw)->Apply(photoSizes);
 
 // The runtime's own share: one run of the corner model on a ready input tensor.
 void BM_RuntimeRun(benchmark::State& state) {
-  const auto tensor = dobrelant::services::cornerInputTensor(framePhoto());
+  const auto tensor = dobrelant::services::cornerInputTensor(pagePhoto(1920, 1080));
   const std::array<std::int64_t, 4> shape{1, 3, 256, 256};
   auto input = ORTValue::initWithTensorData(
       {reinterpret_cast<const std::uint8_t*>(tensor->data()), tensor->size() * sizeof(float)}, 1, shape);

@@ -43,9 +43,9 @@ cv::Mat grain(cv::Size size, double amplitude, Random& random) {
 
 }  // namespace
 
-cv::Mat renderBackground(cv::Size size, Random& random) {
-  // Dark to mid-tone surfaces with a colour cast: grey desks, brown wood, blue or green cloth.
-  const double level = random.uniform(35, 130);
+cv::Mat renderBackground(cv::Size size, Random& random, const SurfaceLook& look) {
+  // Surfaces with a colour cast: grey desks, brown wood, blue or green cloth.
+  const double level = random.uniform(look.minLevel, look.maxLevel);
   const cv::Vec3f base(static_cast<float>(level * random.uniform(0.6, 1.2)),
                        static_cast<float>(level * random.uniform(0.7, 1.1)),
                        static_cast<float>(level * random.uniform(0.7, 1.3)));
@@ -62,6 +62,12 @@ cv::Mat renderBackground(cv::Size size, Random& random) {
   noise.fill(speckle, cv::RNG::NORMAL, 0, random.uniform(2, 8));
   cv::GaussianBlur(speckle, speckle, cv::Size(0, 0), random.uniform(0.6, 2.0));
   surface += speckle;
+  if (look.saturation < 1) {
+    cv::Mat grey;
+    cv::cvtColor(surface, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(grey, grey, cv::COLOR_GRAY2BGR);
+    cv::addWeighted(surface, look.saturation, grey, 1 - look.saturation, 0, surface);
+  }
   return surface;
 }
 

@@ -58,16 +58,45 @@ void drawTable(cairo_t* cr, Random& random, double x, double y, double width, do
     }
 }
 
+// Dark photographs and filled panels over much of the sheet, as on a brochure or a photo print;
+// sometimes one runs to the sheet's edge.
+void drawPictures(cairo_t* cr, Random& random, double width, double height, double margin) {
+  const int count = random.integer(1, 3);
+  for (int i = 0; i < count; ++i) {
+    const double inset = random.chance(0.25) ? 0 : margin;
+    const double w = random.uniform(0.4, 1.0) * (width - 2 * inset);
+    const double h = random.uniform(0.2, 0.8) * (height - 2 * inset);
+    const double x = inset + random.uniform(0, 1) * (width - 2 * inset - w);
+    const double y = inset + random.uniform(0, 1) * (height - 2 * inset - h);
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(x, y, x + w * random.uniform(0, 1), y + h);
+    for (double stop : {0.0, 1.0})
+      cairo_pattern_add_color_stop_rgb(gradient, stop, random.uniform(0, 0.6), random.uniform(0, 0.6), random.uniform(0, 0.6));
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_set_source(cr, gradient);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gradient);
+    // Blobs near the panel's edge stay inside it, off the margin.
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    for (int blob = random.integer(2, 8); blob > 0; --blob) {
+      cairo_set_source_rgb(cr, random.uniform(0, 1), random.uniform(0, 1), random.uniform(0, 1));
+      cairo_arc(cr, x + random.uniform(0, w), y + random.uniform(0, h), random.uniform(0.03, 0.2) * w, 0, 2 * CV_PI);
+      cairo_fill(cr);
+    }
+    cairo_reset_clip(cr);
+  }
+}
+
 }  // namespace
 
-cv::Mat renderPage(int pixelWidth, Random& random) {
+cv::Mat renderPage(int pixelWidth, Random& random, const PageLook& look) {
   const int pixelHeight = static_cast<int>(std::lround(pixelWidth * std::sqrt(2.0)));
   std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixelWidth, pixelHeight));
   std::unique_ptr<cairo_t, ContextRelease> context(cairo_create(surface.get()));
   cairo_t* cr = context.get();
 
-  const double paper = random.uniform(0.90, 0.99);
+  const double paper = random.uniform(look.minPaper, look.maxPaper);
   cairo_set_source_rgb(cr, paper, paper * random.uniform(0.97, 1.0), paper * random.uniform(0.92, 1.0));
   cairo_paint(cr);
 
@@ -99,6 +128,8 @@ cv::Mat renderPage(int pixelWidth, Random& random) {
   cairo_stroke(cr);
   drawText(cr, randomTitle(random), bodyFont, bodyPx * 0.9, pixelWidth - margin - column * 0.4,
            pixelHeight - margin - bodyPx * 1.6, column * 0.4, false);
+
+  if (look.pictures) drawPictures(cr, random, pixelWidth, pixelHeight, margin);
 
   cairo_surface_flush(surface.get());
   const cv::Mat bgrx(pixelHeight, pixelWidth, CV_8UC4, cairo_image_surface_get_data(surface.get()),

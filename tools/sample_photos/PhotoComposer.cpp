@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "tools/sample_photos/Background.h"
 #include "tools/sample_photos/PageRenderer.h"
+#include "tools/sample_photos/PhotoParts.h"
+#include "tools/sample_photos/VariedPhoto.h"
 
 namespace sample_photos {
 namespace {
@@ -20,13 +21,19 @@ cv::Size photoSize(Random& random) {
   return random.chance(0.7) ? sensor : cv::Size(sensor.height, sensor.width);
 }
 
-// The page (1 x sqrt 2) turned in space and seen through a pinhole camera, then fitted into the
-// photo at a random size and place with a margin all round. Turns stay well below 45 degrees, so
-// the page's own top-left corner is also the top-left one in the photo.
-std::array<cv::Point2d, 4> pageQuad(cv::Size photo, Random& random) {
-  const double roll = radians(random.uniform(-25, 25));
-  const double pitch = radians(random.uniform(-22, 22));
-  const double yaw = radians(random.uniform(-18, 18));
+cv::Size scaledToLongSide(cv::Size size, int longSide) {
+  if (longSide <= 0) return size;
+  const double scale = static_cast<double>(longSide) / std::max(size.width, size.height);
+  return {std::max(1, static_cast<int>(std::lround(size.width * scale))),
+          std::max(1, static_cast<int>(std::lround(size.height * scale)))};
+}
+
+}  // namespace
+
+std::array<cv::Point2d, 4> pageQuad(cv::Size photo, Random& random, const PoseRanges& ranges) {
+  const double roll = radians(random.uniform(-ranges.roll, ranges.roll));
+  const double pitch = radians(random.uniform(-ranges.pitch, ranges.pitch));
+  const double yaw = radians(random.uniform(-ranges.yaw, ranges.yaw));
   const cv::Matx33d rz(std::cos(roll), -std::sin(roll), 0, std::sin(roll), std::cos(roll), 0, 0, 0, 1);
   const cv::Matx33d rx(1, 0, 0, 0, std::cos(pitch), -std::sin(pitch), 0, std::sin(pitch), std::cos(pitch));
   const cv::Matx33d ry(std::cos(yaw), 0, std::sin(yaw), 0, 1, 0, -std::sin(yaw), 0, std::cos(yaw));
@@ -46,7 +53,7 @@ std::array<cv::Point2d, 4> pageQuad(cv::Size photo, Random& random) {
     minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
   }
   const double margin = 0.03 * std::min(photo.width, photo.height);
-  const double fill = random.uniform(0.5, 0.92);
+  const double fill = random.uniform(ranges.minFill, ranges.maxFill);
   const double scale = fill * std::min((photo.width - 2 * margin) / (maxX - minX), (photo.height - 2 * margin) / (maxY - minY));
   const double spareX = photo.width - 2 * margin - scale * (maxX - minX);
   const double spareY = photo.height - 2 * margin - scale * (maxY - minY);
@@ -56,8 +63,28 @@ std::array<cv::Point2d, 4> pageQuad(cv::Size photo, Random& random) {
   return quad;
 }
 
-// The mask moved by `offset` and blurred by `sigma` pixels. A shadow has no detail, so the blur
-// runs on an eighth of the resolution: a full-size kernel that wide would take seconds.
+int pageWidthFor(const std::array<cv::Point2d, 4>& quad, int smallest) {
+  const double topEdge = cv::norm(quad[1] - quad[0]), bottomEdge = cv::norm(quad[2] - quad[3]);
+  return std::clamp(static_cast<int>(std::max(topEdge, bottomEdge) * 1.1), smallest, 3000);
+}
+
+PlacedPage placePage(const cv::Mat& page, const std::array<cv::Point2d, 4>& quad, cv::Size size) {
+  // OpenCV puts pixel centres on whole coordinates; the corners are pixel edges, half a pixel out.
+  const cv::Point2f source[] = {{-0.5f, -0.5f}, {page.cols - 0.5f, -0.5f},
+                                {page.cols - 0.5f, page.rows - 0.5f}, {-0.5f, page.rows - 0.5f}};
+  cv::Point2f target[4];
+  for (int i = 0; i < 4; ++i) target[i] = cv::Point2f(static_cast<float>(quad[i].x - 0.5), static_cast<float>(quad[i].y - 0.5));
+  const cv::Mat homography = cv::getPerspectiveTransform(source, target);
+
+  PlacedPage placed;
+  cv::warpPerspective(page, placed.bgr, homography, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+  cv::warpPerspective(cv::Mat(page.size(), CV_32FC1, cv::Scalar(1)), placed.cover, homography, size, cv::INTER_LINEAR,
+                      cv::BORDER_CONSTANT);
+  return placed;
+}
+
+// A shadow has no detail, so the blur runs on an eighth of the resolution: a full-size kernel that
+// wide would take seconds.
 cv::Mat softShadow(const cv::Mat& mask, const cv::Matx23d& offset, double sigma) {
   constexpr double kReduction = 8;
   cv::Mat small, moved, shadow;
@@ -69,7 +96,22 @@ cv::Mat softShadow(const cv::Mat& mask, const cv::Matx23d& offset, double sigma)
   return shadow;
 }
 
-// Multiplies the photo by a light that falls off across it and towards the edges.
+void layPage(cv::Mat& surface, const PlacedPage& page, Random& random) {
+  const cv::Size size = surface.size();
+  const double shift = 0.006 * std::min(size.width, size.height);
+  const cv::Matx23d offset(1, 0, random.uniform(-shift, shift), 0, 1, random.uniform(0, 2 * shift));
+  const cv::Mat shadow = softShadow(page.cover, offset, 4 * shift);
+  const float darkness = static_cast<float>(random.uniform(0.25, 0.55));
+  for (int y = 0; y < size.height; ++y) {
+    auto* pixel = surface.ptr<cv::Vec3f>(y);
+    const auto* ink = page.bgr.ptr<cv::Vec3b>(y);
+    const float* cover = page.cover.ptr<float>(y);
+    const float* shade = shadow.ptr<float>(y);
+    for (int x = 0; x < size.width; ++x)
+      pixel[x] = pixel[x] * (1 - darkness * shade[x]) * (1 - cover[x]) + cv::Vec3f(ink[x]) * cover[x];
+  }
+}
+
 void applyLighting(cv::Mat& photo, Random& random) {
   const double angle = random.uniform(0, 2 * CV_PI);
   const double slope = random.uniform(0.15, 0.45);
@@ -86,63 +128,44 @@ void applyLighting(cv::Mat& photo, Random& random) {
   }
 }
 
-}  // namespace
-
-SamplePhoto composePhoto(Random& random) {
-  const cv::Size size = photoSize(random);
-  return composePhoto(random, size);
+void blurAndNoise(cv::Mat& photo, double blurSigma, double noiseSigma, std::uint32_t noiseSeed) {
+  cv::GaussianBlur(photo, photo, cv::Size(0, 0), blurSigma);
+  cv::Mat sensorNoise(photo.size(), CV_32FC3);
+  cv::RNG noise(noiseSeed);
+  noise.fill(sensorNoise, cv::RNG::NORMAL, 0, noiseSigma);
+  photo += sensorNoise;
 }
 
-std::array<cv::Point2d, 4> composedPageCorners(Random random, cv::Size size) { return pageQuad(size, random); }
+namespace {
 
-SamplePhoto composePhoto(Random& random, cv::Size size) {
+// The default look at a given size; `smallestPageWidth` bounds the sheet's own resolution.
+SamplePhoto composeStandardPhoto(Random& random, cv::Size size, int smallestPageWidth) {
   const std::array<cv::Point2d, 4> quad = pageQuad(size, random);
-
-  // Render the sheet at about the resolution it gets in the photo, so the warp neither blurs
-  // nor aliases the print.
-  const double topEdge = cv::norm(quad[1] - quad[0]), bottomEdge = cv::norm(quad[2] - quad[3]);
-  const int pageWidth = std::clamp(static_cast<int>(std::max(topEdge, bottomEdge) * 1.1), 500, 3000);
-  cv::Mat page = renderPage(pageWidth, random);
-
-  // OpenCV puts pixel centres on whole coordinates; the corners are pixel edges, half a pixel out.
-  const cv::Point2f source[] = {{-0.5f, -0.5f}, {page.cols - 0.5f, -0.5f},
-                                {page.cols - 0.5f, page.rows - 0.5f}, {-0.5f, page.rows - 0.5f}};
-  cv::Point2f target[4];
-  for (int i = 0; i < 4; ++i) target[i] = cv::Point2f(static_cast<float>(quad[i].x - 0.5), static_cast<float>(quad[i].y - 0.5));
-  const cv::Mat homography = cv::getPerspectiveTransform(source, target);
-
-  cv::Mat warpedPage, mask;
-  cv::warpPerspective(page, warpedPage, homography, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-  cv::warpPerspective(cv::Mat(page.size(), CV_32FC1, cv::Scalar(1)), mask, homography, size, cv::INTER_LINEAR,
-                      cv::BORDER_CONSTANT);
-
+  const cv::Mat page = renderPage(pageWidthFor(quad, smallestPageWidth), random);
+  const PlacedPage placed = placePage(page, quad, size);
   cv::Mat photo = renderBackground(size, random);
-
-  // A soft shadow under the sheet, cast away from the light.
-  const double shift = 0.006 * std::min(size.width, size.height);
-  const cv::Matx23d offset(1, 0, random.uniform(-shift, shift), 0, 1, random.uniform(0, 2 * shift));
-  const cv::Mat shadow = softShadow(mask, offset, 4 * shift);
-  const float darkness = static_cast<float>(random.uniform(0.25, 0.55));
-  for (int y = 0; y < size.height; ++y) {
-    auto* pixel = photo.ptr<cv::Vec3f>(y);
-    const auto* ink = warpedPage.ptr<cv::Vec3b>(y);
-    const float* cover = mask.ptr<float>(y);
-    const float* shade = shadow.ptr<float>(y);
-    for (int x = 0; x < size.width; ++x)
-      pixel[x] = pixel[x] * (1 - darkness * shade[x]) * (1 - cover[x]) + cv::Vec3f(ink[x]) * cover[x];
-  }
-
+  layPage(photo, placed, random);
   applyLighting(photo, random);
-  cv::GaussianBlur(photo, photo, cv::Size(0, 0), random.uniform(0.5, 1.2));
-  cv::Mat sensorNoise(size, CV_32FC3);
-  cv::RNG noise(random.next());
-  noise.fill(sensorNoise, cv::RNG::NORMAL, 0, random.uniform(1.5, 4));
-  photo += sensorNoise;
+  const double blur = random.uniform(0.5, 1.2);
+  const std::uint32_t noiseSeed = random.next();
+  blurAndNoise(photo, blur, random.uniform(1.5, 4), noiseSeed);
 
   SamplePhoto result;
   photo.convertTo(result.bgr, CV_8UC3);
   result.corners = quad;
   return result;
 }
+
+}  // namespace
+
+SamplePhoto composePhoto(Random& random, const PhotoOptions& options) {
+  const cv::Size size = scaledToLongSide(photoSize(random), options.longSide);
+  if (options.varied) return composeVariedPhoto(size, random);
+  return composeStandardPhoto(random, size, options.longSide > 0 ? 200 : 500);
+}
+
+SamplePhoto composePhoto(Random& random, cv::Size size) { return composeStandardPhoto(random, size, 500); }
+
+std::array<cv::Point2d, 4> composedPageCorners(Random random, cv::Size size) { return pageQuad(size, random); }
 
 }  // namespace sample_photos

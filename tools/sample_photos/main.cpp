@@ -1,9 +1,10 @@
 // Renders sample document photos with their true page corners, for demos and for measuring how
 // closely corner detection finds pages.
 //
-//   sample_photos <out dir> <count> <seed>
+//   sample_photos <out dir> <count> <seed> [--varied] [--long-side <pixels>]
 //
-// Writes photo_01.jpg ... and corners.json. Photo n depends only on the seed and n, so a larger
+// Writes photo_01.jpg ... and corners.json. --varied renders the hard scenes a corner model is
+// trained and judged on (each photo's scene is in corners.json); --long-side renders small photos. Photo n depends only on the seed and n, so a larger
 // set with the same seed starts with the photos of a smaller one.
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +23,11 @@ namespace {
 
 namespace graphics = dobrelant::graphics;
 
-bool writeJPEG(const cv::Mat& bgr, const std::filesystem::path& path) {
+bool writeJPEG(const cv::Mat& bgr, double quality, const std::filesystem::path& path) {
   graphics::Bitmap bitmap(bgr.cols, bgr.rows);
   cv::Mat bgra(bgr.rows, bgr.cols, CV_8UC4, bitmap.pixels.data(), static_cast<std::size_t>(bitmap.stride));
   cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
-  const auto bytes = graphics::encodeJPEG(graphics::Image(std::make_shared<const graphics::Bitmap>(std::move(bitmap))), 0.92);
+  const auto bytes = graphics::encodeJPEG(graphics::Image(std::make_shared<const graphics::Bitmap>(std::move(bitmap))), quality);
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return !bytes.empty() && file.good();
@@ -44,12 +45,32 @@ bool parseNumber(const char* text, unsigned long max, unsigned long& value) {
   return end != text && *end == '\0' && value <= max;
 }
 
+bool parseOptions(int argc, char** argv, sample_photos::PhotoOptions& options) {
+  for (int i = 4; i < argc; ++i) {
+    const std::string option = argv[i];
+    unsigned long longSide = 0;
+    if (option == "--varied") {
+      options.varied = true;
+    } else if (option == "--long-side" && i + 1 < argc && parseNumber(argv[i + 1], 20000, longSide) && longSide >= 64) {
+      options.longSide = static_cast<int>(longSide);
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   unsigned long count = 0, seed = 0;
-  if (argc != 4 || !parseNumber(argv[2], 9999, count) || count == 0 || !parseNumber(argv[3], 0xFFFFFFFFul, seed)) {
-    std::fprintf(stderr, "usage: sample_photos <out dir> <count 1..9999> <seed 0..4294967295>\n");
+  sample_photos::PhotoOptions options;
+  if (argc < 4 || !parseNumber(argv[2], 9999, count) || count == 0 || !parseNumber(argv[3], 0xFFFFFFFFul, seed) ||
+      !parseOptions(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: sample_photos <out dir> <count 1..9999> <seed 0..4294967295> [--varied] "
+                 "[--long-side <64..20000>]\n");
     return 2;
   }
   const std::filesystem::path folder = argv[1];
@@ -66,15 +87,17 @@ int main(int argc, char** argv) {
   nlohmann::json photos = nlohmann::json::array();
   for (unsigned long n = 1; n <= count; ++n) {
     sample_photos::Random random(static_cast<std::uint32_t>(seed) ^ static_cast<std::uint32_t>(n * 0x9E3779B9ul));
-    const sample_photos::SamplePhoto photo = sample_photos::composePhoto(random);
+    const sample_photos::SamplePhoto photo = sample_photos::composePhoto(random, options);
     const std::string name = photoName(static_cast<int>(n));
-    if (!writeJPEG(photo.bgr, folder / name)) {
+    if (!writeJPEG(photo.bgr, photo.jpegQuality, folder / name)) {
       std::fprintf(stderr, "sample_photos: cannot write %s\n", (folder / name).c_str());
       return 1;
     }
     nlohmann::json corners = nlohmann::json::array();
     for (const auto& p : photo.corners) corners.push_back({std::round(p.x * 100) / 100, std::round(p.y * 100) / 100});
-    photos.push_back({{"file", name}, {"width", photo.bgr.cols}, {"height", photo.bgr.rows}, {"corners", corners}});
+    nlohmann::json entry = {{"file", name}, {"width", photo.bgr.cols}, {"height", photo.bgr.rows}, {"corners", corners}};
+    if (options.varied) entry["scene"] = photo.scene;
+    photos.push_back(std::move(entry));
   }
 
   const nlohmann::json index = {
