@@ -127,6 +127,9 @@ void CaptureImageController::fillReviewScreen(CropImageController& review, const
   }
   auto imageView = capturedImage_.lock();
   imageView->setImage(*fitted);
+  // The guide and the outline are points of this view; the review screen's image view has another
+  // frame and carries them over through the photo both views show.
+  review.InitialCropViewSize = imageView->frame().size;
   const auto cropping = CaptureSupport::DocumentCropping();
   if (cropping == services::CroppingType::detectOnCapture) updatePolygonWithImage(*fitted, imageView->frame().size);
   if (cropping == services::CroppingType::detectOnCapture || cropping == services::CroppingType::liveDetection) {

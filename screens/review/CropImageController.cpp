@@ -5,6 +5,7 @@
 #include "platform/ui/Bundle.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
+#include "screens/review/FittedImagePoints.h"
 #include "screens/review/ForcePortrait.h"
 #include "screens/review/ReviewMessages.h"
 #include "screens/toast/Toast.h"
@@ -131,11 +132,17 @@ void CropImageController::setupPolygonCropView() {
   polygonCropView = ui::View::make<PolygonCropView>(graphics::Rect{{0, 0}, Image->size()});
   polygonCropView->setBackgroundColor(graphics::Color::clear());
   if (InitialCropVertices) {
-    polygonCropView->cropVertices = *InitialCropVertices;
+    polygonCropView->cropVertices = inImageViewPoints(*InitialCropVertices);
   } else if (InitialCropRect) {
-    polygonCropView->cropVertices = PolygonCropView::rectToPoints(*InitialCropRect);
+    polygonCropView->cropVertices = inImageViewPoints(PolygonCropView::rectToPoints(*InitialCropRect));
   }
   if (croppedImage) polygonCropView->imageSize = croppedImage->size();
+}
+
+std::vector<graphics::Point> CropImageController::inImageViewPoints(std::vector<graphics::Point> points) const {
+  const auto shown = imageView.lock();
+  if (!InitialCropViewSize || !Image || !shown) return points;
+  return carryToFittedView(points, Image->size(), *InitialCropViewSize, shown->frame().size);
 }
 
 void CropImageController::showPolygonCropView() {
@@ -197,7 +204,8 @@ void CropImageController::btnCropTap(ui::Control&) {
   if (isCropViewPresented) {
     shown->setContentMode(ui::ContentMode::scaleAspectFit);
     caption("ReCrop");
-    const auto bounds = PolygonCropView::rectToPoints(InitialCropRect.value_or(shown->bounds()));
+    const auto bounds = InitialCropRect ? inImageViewPoints(PolygonCropView::rectToPoints(*InitialCropRect))
+                                        : PolygonCropView::rectToPoints(shown->bounds());
     croppedImage = services::ImgHelper::shared().perspectiveCrop(polygonCropView->cropVertices, *shown, bounds);
     if (!croppedImage) {
       show_toast(*this, std::string(kUnableToCropMessage));

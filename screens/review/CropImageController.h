@@ -32,8 +32,9 @@ namespace dobrelant::screens {
 //       storyboard->instantiateViewController("cropVC"));      // null: wrong class in the storyboard
 //   review->Image = photo;                 // the uncropped page
 //   review->croppedImage = cropped;        // the page under review (absent: Image is used)
-//   review->InitialCropRect = guide;       // view points of the review screen's image view
+//   review->InitialCropRect = guide;       // points of imageView or of the presenter's (below)
 //   review->InitialCropVertices = corners; // optional; seeds the polygon editor
+//   review->InitialCropViewSize = size;    // optional: the size of that image view
 //   review->addImageCallback = ...; review->completedCallBack = ...; review->startAgainCallback = ...;
 //   review->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
 //   presenter->present(review, true);
@@ -58,6 +59,11 @@ class CropImageController : public ui::ViewController {
   std::optional<graphics::Image> croppedImage;
   std::optional<graphics::Rect> InitialCropRect;
   std::optional<std::vector<graphics::Point>> InitialCropVertices;
+  // The size of the presenter's image view in whose points InitialCropRect and InitialCropVertices
+  // are given, when that view shows Image scaled to fit as imageView does. The editor and the crop
+  // then carry the points into imageView so that they keep their place on the page. Absent: the
+  // points are taken as imageView's own.
+  std::optional<graphics::Size> InitialCropViewSize;
   AddImageCallback addImageCallback;
   CompletedCallback completedCallBack;
   StartAgainCallback startAgainCallback;
@@ -126,6 +132,8 @@ class CropImageController : public ui::ViewController {
   // the screen on the main queue unless a later run has been asked for meanwhile.
   void enqueueWork(std::function<void(WorkState&)> step);
   std::optional<graphics::Image> pageToHandOver() const;
+  // Presenter's points (InitialCropRect, InitialCropVertices) in the points of imageView.
+  std::vector<graphics::Point> inImageViewPoints(std::vector<graphics::Point> points) const;
   void handOverPage();
 
   std::shared_ptr<dispatch::Queue> workQueue_;

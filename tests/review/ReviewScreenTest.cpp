@@ -195,6 +195,50 @@ TEST_F(ReviewScreen, CroppingAlongTheDraggedPolygonCutsOutThePage) {
   driver.tapControl(*review, "btnCropTap:");
 }
 
+// The camera screen hands over its outline or guide in the points of its own image view, which has
+// another frame than this screen's: the editor must still open on the page and crop the page.
+TEST_F(ReviewScreen, PointsOfThePresentersImageViewKeepTheirPlaceOnThePage) {
+  // The photo (700 x 1120) fitted into the camera's 390 x 644 view: 390 x 624, 10 points down.
+  const graphics::Size cameraView{390, 644};
+  const double toCamera = 390.0 / 700;
+  const auto inCameraView = [&](graphics::Point p) { return graphics::Point{p.x * toCamera, 10 + p.y * toCamera}; };
+  const graphics::Point topLeft = inCameraView(kPageCorners[0]);
+  const graphics::Point bottomRight = inCameraView(kPageCorners[2]);
+  for (const bool withVertices : {true, false}) {
+    SCOPED_TRACE(withVertices ? "seeded with the outline" : "seeded with the guide");
+    auto review = driver.makeReviewScreen();
+    ASSERT_NE(review, nullptr);
+    review->Image = dobrelant::testing::samplePhoto();
+    review->InitialCropRect = graphics::Rect{topLeft, {bottomRight.x - topLeft.x, bottomRight.y - topLeft.y}};
+    if (withVertices) {
+      std::vector<graphics::Point> corners;
+      for (const auto& corner : kPageCorners) corners.push_back(inCameraView(corner));
+      review->InitialCropVertices = corners;
+    }
+    review->InitialCropViewSize = cameraView;
+    driver.present(review);
+
+    driver.tapControl(*review, "btnCropTap:");
+    ASSERT_EQ(review->polygonCropView->cropVertices.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(review->polygonCropView->cropVertices[i].x, kPageCorners[i].x * kPhotoToView, 1e-6) << i;
+      EXPECT_NEAR(review->polygonCropView->cropVertices[i].y, kPageCorners[i].y * kPhotoToView, 1e-6) << i;
+    }
+    driver.tapControl(*review, "btnCropTap:");
+    driver.settle(review);
+    ASSERT_TRUE(review->croppedImage);
+    const auto page = *review->croppedImage;
+    EXPECT_NEAR(page.size().width / page.size().height, 420.0 / 800, 0.03);
+    EXPECT_EQ(colourAt(page, 90 / 420.0, 90 / 800.0), PageColour::red);
+    EXPECT_EQ(colourAt(page, 1 - 90 / 420.0, 1 - 90 / 800.0), PageColour::blue);
+    for (auto [fx, fy] : {std::pair{0.01, 0.5}, {0.99, 0.5}, {0.5, 0.01}, {0.5, 0.99}}) {
+      EXPECT_EQ(colourAt(page, fx, fy), PageColour::light) << fx << ", " << fy;
+    }
+    review->dismiss(false);
+    dispatch::MainLoop::drain();
+  }
+}
+
 TEST_F(ReviewScreen, ACropAfterTurningStartsFromTheUnturnedPhoto) {
   auto review = presentSample();
   ASSERT_NE(review, nullptr);
