@@ -49,6 +49,23 @@ void addPage(CameraDriver& driver, screens::CaptureImageController& screen, cons
   ASSERT_TRUE(driver.waitForCameraAgain(screen));
 }
 
+// The host's side of a session: starts it through CameraHelper and records what its callback gets.
+struct HostSession {
+  std::vector<std::string> delivered;
+  int deliveries = 0;
+  screens::CameraHelper helper;
+
+  std::shared_ptr<screens::CaptureImageController> start(CameraDriver& driver) {
+    helper.StartCapture(driver.review.host, "", [this](const std::vector<std::string>& paths) {
+      delivered = paths;
+      ++deliveries;
+    });
+    auto screen = driver.cameraScreen();
+    if (screen) driver.review.window->layoutNow();
+    return screen;
+  }
+};
+
 }  // namespace
 
 TEST_P(CameraSession, TwoPagesReachTheHostAndBuildAPdf) {
@@ -59,16 +76,11 @@ TEST_P(CameraSession, TwoPagesReachTheHostAndBuildAPdf) {
   CaptureSupport::setDocumentCropping(c.cropping);
   CaptureSupport::setShowCaptureCountAndLimit(c.showCount);
 
-  std::vector<std::string> delivered;
-  int deliveries = 0;
-  screens::CameraHelper helper;
-  helper.StartCapture(driver.review.host, "", [&](const std::vector<std::string>& paths) {
-    delivered = paths;
-    ++deliveries;
-  });
-  auto screen = driver.cameraScreen();
-  ASSERT_TRUE(screen) << helper.LastError();
-  driver.review.window->layoutNow();
+  HostSession host;
+  auto screen = host.start(driver);
+  ASSERT_TRUE(screen) << host.helper.LastError();
+  auto& delivered = host.delivered;
+  auto& deliveries = host.deliveries;
   if (c.cropping == services::CroppingType::liveDetection || c.cropping == services::CroppingType::detectOnCapture) {
     ASSERT_TRUE(driver.waitForEngine(*screen));
   }
@@ -118,24 +130,17 @@ TEST(CameraSessionEnd, FinishingOnTheReviewScreenTakesTheCameraScreenAwayToo) {
   CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
   CaptureSupport::setShowCaptureCountAndLimit(false);
 
-  std::vector<std::string> delivered;
-  int deliveries = 0;
-  screens::CameraHelper helper;
-  helper.StartCapture(driver.review.host, "", [&](const std::vector<std::string>& paths) {
-    delivered = paths;
-    ++deliveries;
-  });
-  auto screen = driver.cameraScreen();
-  ASSERT_TRUE(screen) << helper.LastError();
-  driver.review.window->layoutNow();
+  HostSession host;
+  auto screen = host.start(driver);
+  ASSERT_TRUE(screen) << host.helper.LastError();
   ASSERT_NO_FATAL_FAILURE(addPage(driver, *screen, ""));
 
   ASSERT_TRUE(driver.nextFrame(*screen));
   auto review = driver.takePhoto(*screen);
   ASSERT_TRUE(review);
   driver.review.tapControl(*review, "ActionSave:");
-  ASSERT_TRUE(driver.review.advanceUntil([&] { return deliveries == 1; }, 6s));
-  EXPECT_EQ(delivered.size(), 2u);
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return host.deliveries == 1; }, 6s));
+  EXPECT_EQ(host.delivered.size(), 2u);
   EXPECT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
   EXPECT_FALSE(screen->presentedViewController());
   EXPECT_FALSE(screen->captureSession()->isRunning());
