@@ -26,6 +26,17 @@ namespace {
 const graphics::Color kBlue{0, 0, 1, 1};
 const graphics::Color kWhite = graphics::Color::white();
 
+// The sample photo's page (420 x 800, a red mark near its top-left corner and a blue one near its
+// bottom-right) cut out whole, with nothing of the desk along its edges.
+void expectTheSamplePageCutCleanly(const graphics::Image& page) {
+  EXPECT_NEAR(page.size().width / page.size().height, 420.0 / 800, 0.03);
+  EXPECT_EQ(colourAt(page, 90 / 420.0, 90 / 800.0), PageColour::red);
+  EXPECT_EQ(colourAt(page, 1 - 90 / 420.0, 1 - 90 / 800.0), PageColour::blue);
+  for (auto [fx, fy] : {std::pair{0.01, 0.5}, {0.99, 0.5}, {0.5, 0.01}, {0.5, 0.99}}) {
+    EXPECT_EQ(colourAt(page, fx, fy), PageColour::light) << fx << ", " << fy;
+  }
+}
+
 class ReviewScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -179,12 +190,7 @@ TEST_F(ReviewScreen, CroppingAlongTheDraggedPolygonCutsOutThePage) {
   driver.settle(review);
   ASSERT_TRUE(review->croppedImage);
   const auto page = *review->croppedImage;
-  EXPECT_NEAR(page.size().width / page.size().height, 420.0 / 800, 0.03);
-  EXPECT_EQ(colourAt(page, 90 / 420.0, 90 / 800.0), PageColour::red);
-  EXPECT_EQ(colourAt(page, 1 - 90 / 420.0, 1 - 90 / 800.0), PageColour::blue);
-  for (auto [fx, fy] : {std::pair{0.01, 0.5}, {0.99, 0.5}, {0.5, 0.01}, {0.5, 0.99}}) {
-    EXPECT_EQ(colourAt(page, fx, fy), PageColour::light) << fx << ", " << fy;
-  }
+  expectTheSamplePageCutCleanly(page);
   EXPECT_TRUE(sameImage(shown(*review), review->croppedImage));
   EXPECT_TRUE(sameImage(thumbnails(*review)[0]->image(), review->croppedImage));
   EXPECT_EQ(review->grayImage->size().width, page.size().width) << "renderings made again from the crop";
@@ -227,13 +233,7 @@ TEST_F(ReviewScreen, PointsOfThePresentersImageViewKeepTheirPlaceOnThePage) {
     driver.tapControl(*review, "btnCropTap:");
     driver.settle(review);
     ASSERT_TRUE(review->croppedImage);
-    const auto page = *review->croppedImage;
-    EXPECT_NEAR(page.size().width / page.size().height, 420.0 / 800, 0.03);
-    EXPECT_EQ(colourAt(page, 90 / 420.0, 90 / 800.0), PageColour::red);
-    EXPECT_EQ(colourAt(page, 1 - 90 / 420.0, 1 - 90 / 800.0), PageColour::blue);
-    for (auto [fx, fy] : {std::pair{0.01, 0.5}, {0.99, 0.5}, {0.5, 0.01}, {0.5, 0.99}}) {
-      EXPECT_EQ(colourAt(page, fx, fy), PageColour::light) << fx << ", " << fy;
-    }
+    expectTheSamplePageCutCleanly(*review->croppedImage);
     review->dismiss(false);
     dispatch::MainLoop::drain();
   }
