@@ -54,7 +54,8 @@ function(dobrelant_add_layer layer)
   dobrelant_add_subfolders(${PROJECT_SOURCE_DIR}/${layer} RECURSE)
 endfunction()
 
-# dobrelant_test(NAME SOURCES ... [DEPS ...] [LABELS ...])
+# dobrelant_test(NAME SOURCES ... [DEPS ...] [LABELS label])
+# One label: the test discovery passes a list of labels on as separate words, so the second is lost.
 function(dobrelant_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
