@@ -1,7 +1,10 @@
 #include "services/corner/CornerInferenceEngine.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <variant>
 
@@ -29,6 +32,37 @@ std::optional<std::vector<float>> readFloats(const ORTValue& value) {
   std::vector<float> floats(bytes->size() / sizeof(float));
   std::memcpy(floats.data(), bytes->data(), floats.size() * sizeof(float));
   return floats;
+}
+
+// How many different points the given indices name.
+std::size_t distinctPointCount(const std::array<std::size_t, 4>& indices, const std::vector<Point>& points) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    bool seen = false;
+    for (std::size_t j = 0; j < i; ++j) seen = seen || points[indices[j]] == points[indices[i]];
+    if (!seen) ++count;
+  }
+  return count;
+}
+
+// The four points clockwise on screen around their centre, starting with the one lying most
+// nearly up and left of it. The sort by x + y and y - x gives one point two roles when a page
+// is turned near 45 degrees (most of all under perspective) and drops a real corner; this order
+// keeps all four.
+std::vector<Point> clockwiseFromTopLeft(std::vector<Point> points) {
+  Point centre{0, 0};
+  for (const auto& point : points) centre = {centre.x + point.x / 4, centre.y + point.y / 4};
+  auto angle = [&](const Point& point) { return std::atan2(point.y - centre.y, point.x - centre.x); };
+  std::sort(points.begin(), points.end(), [&](const Point& a, const Point& b) { return angle(a) < angle(b); });
+  constexpr double upLeft = -0.75 * std::numbers::pi;
+  auto offUpLeft = [&](const Point& point) {
+    return std::abs(std::remainder(angle(point) - upLeft, 2 * std::numbers::pi));
+  };
+  const auto first = std::min_element(points.begin(), points.end(), [&](const Point& a, const Point& b) {
+    return offUpLeft(a) < offUpLeft(b);
+  });
+  std::rotate(points.begin(), first, points.end());
+  return points;
 }
 
 }  // namespace
@@ -101,6 +135,8 @@ std::vector<Point> CornerInferenceEngine::orderCorners(std::vector<Point> points
     if (difference(i) < difference(topRight)) topRight = i;
     if (difference(i) > difference(bottomLeft)) bottomLeft = i;
   }
+  const std::array roles{topLeft, topRight, bottomRight, bottomLeft};
+  if (distinctPointCount(roles, points) < distinctPointCount({0, 1, 2, 3}, points)) return clockwiseFromTopLeft(points);
   return {points[topLeft], points[topRight], points[bottomRight], points[bottomLeft]};
 }
 

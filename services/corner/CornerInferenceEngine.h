@@ -40,7 +40,8 @@ class CornerInferenceEngine {
   // session: a detection keeps the session it started with.
   std::vector<graphics::Point> detectCorners(const graphics::Image& image) const;
 
-  // Four points as top-left, top-right, bottom-right, bottom-left; any other count unchanged.
+  // Four points as top-left, top-right, bottom-right, bottom-left (by x + y and y - x, or clockwise
+  // around their centre when that would give one point two roles); any other count unchanged.
   static std::vector<graphics::Point> orderCorners(std::vector<graphics::Point> points);
 
   // The image's rectangle as corners, or the model input's square when there is no image.

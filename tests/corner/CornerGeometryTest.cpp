@@ -73,6 +73,18 @@ TEST(CornerOrdering, SortsFourPointsAndLeavesOtherCountsAlone) {
   EXPECT_EQ(CornerInferenceEngine::orderCorners({}), Points{});
 }
 
+TEST(CornerOrdering, KeepsAllFourCornersOfAPageTurnedNear45Degrees) {
+  // By x + y and y - x alone, (900, 450) would be both top-right and bottom-right and (120, 420)
+  // both top-left and bottom-left: two real corners lost.
+  const Points turned{{500, 100}, {900, 450}, {520, 800}, {120, 420}};
+  const Points clockwise{{120, 420}, {500, 100}, {900, 450}, {520, 800}};
+  std::vector<std::size_t> order{0, 1, 2, 3};
+  do {
+    const Points shuffled{turned[order[0]], turned[order[1]], turned[order[2]], turned[order[3]]};
+    EXPECT_EQ(CornerInferenceEngine::orderCorners(shuffled), clockwise);
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST(CornerFallback, IsTheImagesRectangleInPoints) {
   EXPECT_EQ(CornerInferenceEngine::fallbackCorners(nullptr), (Points{{0, 0}, {256, 0}, {256, 256}, {0, 256}}));
   auto bitmap = std::make_shared<graphics::Bitmap>(400, 300);
