@@ -49,10 +49,14 @@ def decode(heatmaps):
 
 def engine_order(points):
     """Top-left = smallest x + y, bottom-right = largest, top-right = smallest y - x, bottom-left
-    = largest; ties to the lowest index."""
+    = largest; ties to the lowest index. When that gives one point two roles although the points
+    differ, the engine orders them clockwise from the most up-left one instead (photo_order)."""
     s = points[:, 0] + points[:, 1]
     d = points[:, 1] - points[:, 0]
-    return points[[np.argmin(s), np.argmin(d), np.argmax(s), np.argmax(d)]]
+    roles = points[[np.argmin(s), np.argmin(d), np.argmax(s), np.argmax(d)]]
+    if len(np.unique(roles, axis=0)) < len(np.unique(points, axis=0)):
+        return photo_order(points)
+    return roles
 
 
 def corner_error(found, truth, sizes):

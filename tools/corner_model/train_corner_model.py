@@ -101,9 +101,15 @@ def augment(images, corners, rng):
 
 
 def loss_of(logits, targets):
-    """Cross-entropy of each map's softmax over its cells against the target Gaussian."""
+    """Cross-entropy of each map's softmax over its cells against the target Gaussian, for the
+    cyclic turn of the maps' corner order that fits best. The engine orders the four peaks itself,
+    so which map holds which corner does not matter, only that each holds a different one; near the
+    45-degree turn where the target order flips, a fixed order would teach two maps to hedge between
+    the same two corners, and both could then pick the same one."""
     log_p = F.log_softmax(logits.flatten(2), dim=-1)
-    return -(targets.flatten(2) * log_p).sum(-1).mean()
+    t = targets.flatten(2)
+    per_turn = torch.stack([-(t.roll(k, dims=1) * log_p).sum(-1).mean(-1) for k in range(4)], dim=-1)
+    return per_turn.min(dim=-1).values.mean()
 
 
 def predict(model, images, batch=32):
@@ -134,10 +140,10 @@ def format_table(rows):
     return "\n".join(lines)
 
 
-def rate_at(progress):
+def rate_at(progress, peak):
     if progress < WARM_UP:
-        return PEAK_RATE * progress / WARM_UP
-    return PEAK_RATE * 0.5 * (1 + np.cos(np.pi * min(1.0, (progress - WARM_UP) / (1 - WARM_UP))))
+        return peak * progress / WARM_UP
+    return peak * 0.5 * (1 + np.cos(np.pi * min(1.0, (progress - WARM_UP) / (1 - WARM_UP))))
 
 
 def export(model, path):
@@ -155,6 +161,9 @@ def main():
     parser.add_argument("--output", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "corner_model.onnx"))
     parser.add_argument("--report", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "corner_model_report.md"))
     parser.add_argument("--threads", type=int, default=4)
+    parser.add_argument("--checkpoint", help="this run's checkpoint (default: checkpoint.pt in the cache)")
+    parser.add_argument("--start-from", help="a checkpoint whose weights a new run starts from")
+    parser.add_argument("--peak-rate", type=float, default=PEAK_RATE)
     parser.add_argument("--render-only", action="store_true")
     parser.add_argument("--grow", action="store_true")
     args = parser.parse_args()
@@ -174,9 +183,12 @@ def main():
     print("%d training photos, %d validation photos" % (len(photos.images), len(validation[0])))
 
     model = CornerNet()
-    optimiser = torch.optim.AdamW(model.parameters(), lr=PEAK_RATE, weight_decay=1e-4)
-    checkpoint = os.path.join(args.cache, "checkpoint.pt")
+    optimiser = torch.optim.AdamW(model.parameters(), lr=args.peak_rate, weight_decay=1e-4)
+    checkpoint = args.checkpoint or os.path.join(args.cache, "checkpoint.pt")
     step, trained_seconds = 0, 0.0
+    if args.start_from and not os.path.exists(checkpoint):
+        model.load_state_dict(torch.load(args.start_from)["model"])
+        print("starting from the weights of %s" % args.start_from)
     if os.path.exists(checkpoint):
         state = torch.load(checkpoint)
         model.load_state_dict(state["model"])
@@ -192,7 +204,7 @@ def main():
         elapsed = time.time() - session_start
         progress = elapsed / budget if budget else step / args.steps
         for group in optimiser.param_groups:
-            group["lr"] = rate_at(progress)
+            group["lr"] = rate_at(progress, args.peak_rate)
         pick = rng.integers(0, len(photos.images), BATCH)
         x, c = augment(photos.images[pick], photos.corners[pick], rng)
         loss = loss_of(model(x), torch.from_numpy(target_maps(c)))
@@ -203,7 +215,7 @@ def main():
         if args.grow and step % RESCAN_EVERY == 0:
             photos.refresh()
         if step % 50 == 0:
-            print("step %d  %.1f min  rate %.2e  loss %.3f" % (step, elapsed / 60, rate_at(progress), loss.item()), flush=True)
+            print("step %d  %.1f min  rate %.2e  loss %.3f" % (step, elapsed / 60, rate_at(progress, args.peak_rate), loss.item()), flush=True)
         if step % CHECKPOINT_EVERY == 0 or progress >= 1:
             state = {"model": model.state_dict(), "optimiser": optimiser.state_dict(), "step": step,
                      "seconds": time.time() - session_start}
@@ -223,7 +235,8 @@ def main():
                      % (len(photos.images), len(validation[0])))
         report.write("- Network: %d parameters (corner_net.py); batch %d, %d steps (%.1f passes over the photos)\n"
                      % (sum(p.numel() for p in model.parameters()), BATCH, step, step * BATCH / len(photos.images)))
-        report.write("- Training time: %.0f min on %d threads (rendering not counted)\n" % (minutes, torch.get_num_threads()))
+        report.write("- Training time: %.0f min on %d threads (rendering not counted)%s\n"
+                     % (minutes, torch.get_num_threads(), ", after the run whose weights it started from" if args.start_from else ""))
         report.write("- Failure: mean corner error over %d %% of the page diagonal\n\n" % (100 * FAILURE))
         report.write("Validation error by scene, decoded the engine's way:\n\n" + table + "\n")
     print(table)
