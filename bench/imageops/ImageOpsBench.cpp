@@ -1,5 +1,6 @@
 // The review screen's operations on a 12-megapixel photo, each beside the same OpenCV calls made
-// directly on a matrix: the difference is what the conversion between images and matrices costs.
+// directly on whole matrices: the difference is what the conversion between images and matrices
+// costs, and what the operation saves by running the calls strip by strip where it does.
 // Both sides get their results in fresh memory every iteration from the same allocator with the
 // same advice (the platform's pixel memory), so neither gains from reused or luckier pages. Both
 // deliver the same result, the four-byte image the screens show; each operation's last result is
@@ -146,7 +147,7 @@ void timeOperation(benchmark::State& state, Operation operation, DirectCalls dir
     result = operation(ops, photoImage());
     benchmark::DoNotOptimize(result);
   }
-  const cv::Mat ours = dobrelant::native::pixelView(result.value_or(Image()));
+  const cv::Mat ours = result ? dobrelant::native::pixelView(*result) : cv::Mat();
   cv::Mat expected(size, CV_8UC4);
   direct(expected);
   cv::cvtColor(expected, expected, cv::COLOR_RGBA2BGRA);

@@ -40,7 +40,8 @@ constexpr auto kGreyCode = cv::COLOR_RGB2GRAY;
 
 // The grey pictures are written straight into their four-byte bitmaps strip by strip, each strip's
 // intermediate matrices staying in the cache: no whole intermediate picture is allocated, faulted
-// in and carried through memory. A grey strip of this many pixels fits a core's first caches.
+// in and carried through memory. A strip of this many pixels keeps its grey rows and their
+// four-byte expansion (320 KB together) in a core's second-level cache.
 constexpr int kGreyStripPixels = 64 * 1024;
 
 graphics::Image greyImageOf(const cv::Mat& bgra) {
