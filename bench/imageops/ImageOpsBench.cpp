@@ -1,8 +1,12 @@
 // The review screen's operations on a 12-megapixel photo, each beside the same OpenCV calls made
-// directly on a matrix: the difference is what the conversion between images and matrices costs.
+// directly on whole matrices: the difference is what the conversion between images and matrices
+// costs, and what the operation saves by running the calls strip by strip where it does.
 // Both sides get their results in fresh memory every iteration from the same allocator with the
-// same advice (the platform's pixel memory), so neither gains from reused or luckier pages.
+// same advice (the platform's pixel memory), so neither gains from reused or luckier pages. Both
+// deliver the same result, the four-byte image the screens show; each operation's last result is
+// checked against the direct calls' and a pair that differs is reported as an error, not timed.
 #include <cstring>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
@@ -53,14 +57,29 @@ const Image& photoImage() {
   return image;
 }
 
-// The direct side writes its results into fresh matrices in the platform's pixel memory, as our
-// bitmaps get.
-using FreshMat = dobrelant::native::PixelMat;
+// A matrix in fresh platform pixel memory, where the operations' bitmaps live: the direct side
+// writes its results and intermediates into these, so its pages cost what ours do.
+class FreshMat {
+ public:
+  FreshMat(int rows, int cols, int type)
+      : buffer_(static_cast<std::size_t>(rows) * cols * CV_ELEM_SIZE(type)), mat_(rows, cols, type, buffer_.data()) {}
+  FreshMat(const FreshMat&) = delete;
+  FreshMat& operator=(const FreshMat&) = delete;
+  cv::Mat& mat() { return mat_; }
+
+ private:
+  dobrelant::graphics::PixelBuffer buffer_;
+  cv::Mat mat_;
+};
 
 // Built before the first measurement, so no benchmark pays for them.
 const bool kFixturesReady = (photoImage(), photoRedFirst(), true);
 
 const Point kCorners[] = {{310, 220}, {3720, 160}, {3850, 2890}, {140, 2760}};
+// The same ordered corners and output size the operation derives from them.
+const cv::Point2f kOrderedCorners[] = {{310, 220}, {3720, 160}, {140, 2760}, {3850, 2890}};
+const cv::Size kCropSize(3410, 2545);
+const cv::Size kPhotoSize(kWidth, kHeight);
 
 cv::Mat enhancementTable() {
   cv::Mat table(1, 256, CV_8U);
@@ -68,69 +87,106 @@ cv::Mat enhancementTable() {
   return table;
 }
 
+// The direct calls, each writing the four-byte result the operation delivers into `result`. A
+// one-channel result leaves the direct side short of the operation's work by the expansion and by
+// three quarters of the memory written, so those results are expanded as the operation must.
+void greyDirect(cv::Mat& result) {
+  FreshMat grey(kHeight, kWidth, CV_8U);
+  cv::cvtColor(photoRedFirst(), grey.mat(), cv::COLOR_BGR2GRAY);
+  cv::cvtColor(grey.mat(), result, cv::COLOR_GRAY2BGRA);
+}
+
+void enhanceDirect(cv::Mat& result) {
+  static const cv::Mat table = enhancementTable();
+  cv::GaussianBlur(photoRedFirst(), result, {5, 5}, 0, 0);
+  cv::LUT(result, table, result);
+}
+
+void blackAndWhiteDirect(cv::Mat& result) {
+  FreshMat grey(kHeight, kWidth, CV_8U);
+  FreshMat blurred(kHeight, kWidth, CV_8U);
+  cv::cvtColor(photoRedFirst(), grey.mat(), cv::COLOR_BGR2GRAY);
+  cv::GaussianBlur(grey.mat(), blurred.mat(), {5, 5}, 0, 0);
+  // The grey matrix is spent: the threshold reuses it rather than asking for more memory.
+  cv::adaptiveThreshold(blurred.mat(), grey.mat(), 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 11, 4.0);
+  cv::cvtColor(grey.mat(), result, cv::COLOR_GRAY2BGRA);
+}
+
+void perspectiveCropDirect(cv::Mat& result) {
+  const cv::Point2f to[] = {{0, 0},
+                            {static_cast<float>(kCropSize.width), 0},
+                            {0, static_cast<float>(kCropSize.height)},
+                            {static_cast<float>(kCropSize.width), static_cast<float>(kCropSize.height)}};
+  const cv::Mat transform = cv::getPerspectiveTransform(kOrderedCorners, to, cv::DECOMP_LU);
+  cv::warpPerspective(photoRedFirst(), result, transform, kCropSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                      cv::Scalar::all(0));
+}
+
+using DirectCalls = void (*)(cv::Mat&);
+
+void timeDirect(benchmark::State& state, DirectCalls direct, cv::Size size) {
+  for (auto _ : state) {
+    FreshMat result(size.height, size.width, CV_8UC4);
+    const std::uint8_t* const memory = result.mat().data;
+    direct(result.mat());
+    benchmark::DoNotOptimize(result.mat().data);
+    if (result.mat().data != memory) {
+      state.SkipWithError("the direct calls wrote their result outside the fresh matrix");
+      break;
+    }
+  }
+}
+
+// Times `operation` on the photo, then fails the benchmark when its last result (blue first) is not
+// the direct calls' result (red first) with its colour channels swapped.
+template <typename Operation>
+void timeOperation(benchmark::State& state, Operation operation, DirectCalls direct, cv::Size size) {
+  const dobrelant::native::ImageOpsAI ops;
+  std::optional<Image> result;
+  for (auto _ : state) {
+    result = operation(ops, photoImage());
+    benchmark::DoNotOptimize(result);
+  }
+  const cv::Mat ours = result ? dobrelant::native::pixelView(*result) : cv::Mat();
+  cv::Mat expected(size, CV_8UC4);
+  direct(expected);
+  cv::cvtColor(expected, expected, cv::COLOR_RGBA2BGRA);
+  if (ours.size() != size || cv::norm(ours, expected, cv::NORM_INF) != 0) {
+    state.SkipWithError("the operation's result differs from the direct OpenCV calls' result");
+  }
+}
+
 void Grey_ImageOpsAI(benchmark::State& state) {
   benchmark::DoNotOptimize(kFixturesReady);
-  const dobrelant::native::ImageOpsAI ops;
-  for (auto _ : state) benchmark::DoNotOptimize(ops.ConverToGrayScale(photoImage()));
+  timeOperation(
+      state, [](const auto& ops, const Image& photo) { return ops.ConverToGrayScale(photo); }, greyDirect,
+      kPhotoSize);
 }
 
-void Grey_DirectOpenCV(benchmark::State& state) {
-  for (auto _ : state) {
-    FreshMat grey(kHeight, kWidth, CV_8U);
-    cv::cvtColor(photoRedFirst(), grey.mat(), cv::COLOR_BGR2GRAY);
-    benchmark::DoNotOptimize(grey.mat().data);
-  }
-}
+void Grey_DirectOpenCV(benchmark::State& state) { timeDirect(state, greyDirect, kPhotoSize); }
 
 void Enhance_ImageOpsAI(benchmark::State& state) {
-  const dobrelant::native::ImageOpsAI ops;
-  for (auto _ : state) benchmark::DoNotOptimize(ops.EnhanceColor(photoImage()));
+  timeOperation(
+      state, [](const auto& ops, const Image& photo) { return ops.EnhanceColor(photo); }, enhanceDirect, kPhotoSize);
 }
 
-void Enhance_DirectOpenCV(benchmark::State& state) {
-  const cv::Mat table = enhancementTable();
-  for (auto _ : state) {
-    FreshMat enhanced(kHeight, kWidth, CV_8UC4);
-    cv::GaussianBlur(photoRedFirst(), enhanced.mat(), {5, 5}, 0, 0);
-    cv::LUT(enhanced.mat(), table, enhanced.mat());
-    benchmark::DoNotOptimize(enhanced.mat().data);
-  }
-}
+void Enhance_DirectOpenCV(benchmark::State& state) { timeDirect(state, enhanceDirect, kPhotoSize); }
 
 void BlackAndWhite_ImageOpsAI(benchmark::State& state) {
-  const dobrelant::native::ImageOpsAI ops;
-  for (auto _ : state) benchmark::DoNotOptimize(ops.invertColors(photoImage()));
+  timeOperation(
+      state, [](const auto& ops, const Image& photo) { return ops.invertColors(photo); }, blackAndWhiteDirect,
+      kPhotoSize);
 }
 
-void BlackAndWhite_DirectOpenCV(benchmark::State& state) {
-  for (auto _ : state) {
-    FreshMat grey(kHeight, kWidth, CV_8U);
-    FreshMat result(kHeight, kWidth, CV_8U);
-    cv::cvtColor(photoRedFirst(), grey.mat(), cv::COLOR_BGR2GRAY);
-    cv::GaussianBlur(grey.mat(), grey.mat(), {5, 5}, 0, 0);
-    cv::adaptiveThreshold(grey.mat(), result.mat(), 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 11, 4.0);
-    benchmark::DoNotOptimize(result.mat().data);
-  }
-}
+void BlackAndWhite_DirectOpenCV(benchmark::State& state) { timeDirect(state, blackAndWhiteDirect, kPhotoSize); }
 
 void PerspectiveCrop_ImageOpsAI(benchmark::State& state) {
-  const dobrelant::native::ImageOpsAI ops;
-  for (auto _ : state) benchmark::DoNotOptimize(ops.CropImage(photoImage(), kCorners, true, kCorners));
+  timeOperation(
+      state, [](const auto& ops, const Image& photo) { return ops.CropImage(photo, kCorners, true, kCorners); },
+      perspectiveCropDirect, kCropSize);
 }
 
-void PerspectiveCrop_DirectOpenCV(benchmark::State& state) {
-  // The same ordered corners and output size the operation derives.
-  const cv::Point2f from[] = {{310, 220}, {3720, 160}, {140, 2760}, {3850, 2890}};
-  const float width = 3410, height = 2540;
-  const cv::Point2f to[] = {{0, 0}, {width, 0}, {0, height}, {width, height}};
-  for (auto _ : state) {
-    const cv::Mat transform = cv::getPerspectiveTransform(from, to, cv::DECOMP_LU);
-    FreshMat warped(static_cast<int>(height), static_cast<int>(width), CV_8UC4);
-    cv::warpPerspective(photoRedFirst(), warped.mat(), transform, cv::Size(width, height), cv::INTER_LINEAR,
-                        cv::BORDER_CONSTANT, cv::Scalar::all(0));
-    benchmark::DoNotOptimize(warped.mat().data);
-  }
-}
+void PerspectiveCrop_DirectOpenCV(benchmark::State& state) { timeDirect(state, perspectiveCropDirect, kCropSize); }
 
 // What every operation pays before OpenCV runs: a new platform bitmap of the photo's size.
 void OutputBitmapAllocation(benchmark::State& state) {

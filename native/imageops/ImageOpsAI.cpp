@@ -7,17 +7,18 @@
 #include <new>
 #include <vector>
 
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "native/imageops/CropGeometry.h"
 #include "native/imageops/MatConversion.h"
+#include "native/imageops/RowStrips.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::native {
 namespace {
 
-const cv::Size kBlurKernel(5, 5);
+// The renderings' Gaussian blur: 5 x 5, both sigmas 0 (derived from the size), default border.
+constexpr int kBlurSize = 5;
 
 // Runs an operation, turning OpenCV's rejection of its input (and a failed allocation) into
 // "no image", so that no exception reaches the screens.
@@ -37,24 +38,71 @@ std::optional<graphics::Image> guarded(Operation&& operation) {
 // the red-green-blue code gives exactly that, without reordering the channels first.
 constexpr auto kGreyCode = cv::COLOR_RGB2GRAY;
 
-// Rows per strip of the grey conversion: a strip's grey rows stay in the cache between the two
-// conversions.
-constexpr int kGreyStripRows = 16;
+// The grey pictures are written straight into their four-byte bitmaps strip by strip, each strip's
+// intermediate matrices staying in the cache: no whole intermediate picture is allocated, faulted
+// in and carried through memory. A strip of this many pixels keeps its grey rows and their
+// four-byte expansion (320 KB together) in a core's second-level cache.
+constexpr int kGreyStripPixels = 64 * 1024;
 
-// The grey picture of blue-first pixels written straight as an opaque BGRA image, strip by strip,
-// so that no whole grey picture is allocated and carried through memory in between.
 graphics::Image greyImageOf(const cv::Mat& bgra) {
   BitmapTarget target(bgra.cols, bgra.rows);
-  const int strips = (bgra.rows + kGreyStripRows - 1) / kGreyStripRows;
-  cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& range) {
-    cv::Mat grey;
-    for (int strip = range.start; strip < range.end; ++strip) {
-      const cv::Range rows(strip * kGreyStripRows, std::min(bgra.rows, (strip + 1) * kGreyStripRows));
-      cv::cvtColor(bgra.rowRange(rows), grey, kGreyCode);
-      cv::Mat out = target.mat().rowRange(rows);
-      cv::cvtColor(grey, out, cv::COLOR_GRAY2BGRA);
-    }
-  });
+  forEachRowStrip<cv::Mat>(bgra.rows, stripRowsFor(bgra.cols, kGreyStripPixels),
+                           [&](const cv::Range& rows, cv::Mat& grey) {
+                             cv::cvtColor(bgra.rowRange(rows), grey, kGreyCode);
+                             cv::Mat out = target.mat().rowRange(rows);
+                             cv::cvtColor(grey, out, cv::COLOR_GRAY2BGRA);
+                           });
+  return target.image();
+}
+
+// How far beyond a row the black-and-white steps look: the blur two rows, the threshold's mean of
+// an 11 x 11 block five.
+constexpr int kBlurReach = kBlurSize / 2;
+constexpr int kThresholdBlock = 11;
+constexpr int kThresholdReach = kThresholdBlock / 2;
+// A strip's three one-byte intermediates together stay within a core's second-level cache; the
+// least height keeps the margins that strips compute twice small beside the strip itself.
+constexpr int kBlackAndWhiteStripPixels = 256 * 1024;
+constexpr int kBlackAndWhiteMinimumStripRows = 32;
+
+struct BlackAndWhiteScratch {
+  cv::Mat grey;
+  cv::Mat blurred;
+  cv::Mat blackAndWhite;
+};
+
+// `rows` widened by `reach` rows on each side, within the picture's `height` rows.
+cv::Range widened(const cv::Range& rows, int reach, int height) {
+  return cv::Range(std::max(0, rows.start - reach), std::min(height, rows.end + reach));
+}
+
+// The black-and-white rows `rows` of the picture into the same rows of `out`. Each step runs on
+// the strip widened by the reach of the steps after it, so around the strip's own rows every step
+// sees what it would see on the whole picture; where a widened strip ends at the picture's edge,
+// the step's border rule applies there as on the whole picture.
+void blackAndWhiteRows(const cv::Mat& bgra, const cv::Range& rows, cv::Mat& out, BlackAndWhiteScratch& scratch) {
+  const cv::Range thresholded = widened(rows, kThresholdReach, bgra.rows);
+  const cv::Range greyed = widened(thresholded, kBlurReach, bgra.rows);
+  cv::cvtColor(bgra.rowRange(greyed), scratch.grey, kGreyCode);
+  // The blur takes the whole strip matrix, not a region of it: on a region OpenCV blurs in floating
+  // point, whose roundings differ from the fixed-point blur it uses on a whole 8-bit matrix. The
+  // rows it then gets wrong at the strip's cut edges are margin that the threshold does not read.
+  cv::GaussianBlur(scratch.grey, scratch.blurred, cv::Size(kBlurSize, kBlurSize), 0, 0, cv::BORDER_DEFAULT);
+  // The threshold's mean treats its input as a picture of its own, replicating the edge rows; the
+  // strip's own rows lie far enough inside that no replicated row reaches them.
+  cv::adaptiveThreshold(scratch.blurred.rowRange(thresholded - greyed.start), scratch.blackAndWhite, 255,
+                        cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, kThresholdBlock, 4.0);
+  cv::Mat target = out.rowRange(rows);
+  cv::cvtColor(scratch.blackAndWhite.rowRange(rows - thresholded.start), target, cv::COLOR_GRAY2BGRA);
+}
+
+graphics::Image blackAndWhiteImageOf(const cv::Mat& bgra) {
+  BitmapTarget target(bgra.cols, bgra.rows);
+  const int stripRows = stripRowsFor(bgra.cols, kBlackAndWhiteStripPixels, kBlackAndWhiteMinimumStripRows);
+  forEachRowStrip<BlackAndWhiteScratch>(bgra.rows, stripRows,
+                                        [&](const cv::Range& rows, BlackAndWhiteScratch& scratch) {
+                                          blackAndWhiteRows(bgra, rows, target.mat(), scratch);
+                                        });
   return target.image();
 }
 
@@ -122,7 +170,7 @@ std::optional<graphics::Image> ImageOpsAI::EnhanceColor(const graphics::Image& i
     if (pixels.empty()) return std::nullopt;
     static const cv::Mat table = enhancementTable();
     BitmapTarget target(pixels.cols, pixels.rows);
-    cv::GaussianBlur(pixels, target.mat(), kBlurKernel, 0, 0, cv::BORDER_DEFAULT);
+    cv::GaussianBlur(pixels, target.mat(), cv::Size(kBlurSize, kBlurSize), 0, 0, cv::BORDER_DEFAULT);
     cv::LUT(target.mat(), table, target.mat());
     return target.image();
   });
@@ -132,13 +180,7 @@ std::optional<graphics::Image> ImageOpsAI::invertColors(const graphics::Image& i
   return guarded([&]() -> std::optional<graphics::Image> {
     const cv::Mat pixels = pixelView(image);
     if (pixels.empty()) return std::nullopt;
-    PixelMat grey(pixels.rows, pixels.cols, CV_8U);
-    cv::cvtColor(pixels, grey.mat(), kGreyCode);
-    cv::GaussianBlur(grey.mat(), grey.mat(), kBlurKernel, 0, 0, cv::BORDER_DEFAULT);
-    PixelMat blackAndWhite(pixels.rows, pixels.cols, CV_8U);
-    cv::adaptiveThreshold(grey.mat(), blackAndWhite.mat(), 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 11,
-                          4.0);
-    return imageFromGrey(blackAndWhite.mat());
+    return blackAndWhiteImageOf(pixels);
   });
 }
 

@@ -1,6 +1,8 @@
 #include "native/imageops/MatConversion.h"
 
-#include <opencv2/imgproc.hpp>
+#include <atomic>
+
+#include <opencv2/core/utility.hpp>
 
 #include "platform/graphics/PixelLimits.h"
 
@@ -16,14 +18,19 @@ cv::Mat pixelView(const graphics::Image& image) {
 
 namespace {
 
+// Looks at every alpha byte of a photo-sized picture, so the rows are shared out among OpenCV's
+// loops; a row's bytes are combined without a test per pixel.
 bool isOpaque(const cv::Mat& bgra) {
-  for (int y = 0; y < bgra.rows; ++y) {
-    const std::uint8_t* pixel = bgra.ptr<std::uint8_t>(y);
-    for (int x = 0; x < bgra.cols; ++x, pixel += 4) {
-      if (pixel[3] != 255) return false;
+  std::atomic<bool> opaque{true};
+  cv::parallel_for_(cv::Range(0, bgra.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end && opaque.load(std::memory_order_relaxed); ++y) {
+      const std::uint8_t* pixel = bgra.ptr<std::uint8_t>(y);
+      std::uint8_t alpha = 255;
+      for (int x = 0; x < bgra.cols; ++x) alpha &= pixel[4 * x + 3];
+      if (alpha != 255) opaque.store(false, std::memory_order_relaxed);
     }
-  }
-  return true;
+  });
+  return opaque.load();
 }
 
 }  // namespace
@@ -45,12 +52,6 @@ graphics::Image BitmapTarget::image() {
   // would be a programming error here, so the result would be left unfilled.
   CV_Assert(mat_.data == bitmap_->pixels.data());
   return graphics::Image(std::move(bitmap_));
-}
-
-graphics::Image imageFromGrey(const cv::Mat& grey) {
-  BitmapTarget target(grey.cols, grey.rows);
-  cv::cvtColor(grey, target.mat(), cv::COLOR_GRAY2BGRA);
-  return target.image();
 }
 
 }  // namespace dobrelant::native

@@ -31,22 +31,4 @@ class BitmapTarget {
   cv::Mat mat_;
 };
 
-// A matrix whose pixels live in the platform's pixel memory, as bitmaps do: a large intermediate
-// result then costs no more first-touch page faults than the bitmap it ends up in.
-class PixelMat {
- public:
-  PixelMat(int rows, int cols, int type)
-      : buffer_(static_cast<std::size_t>(rows) * cols * CV_ELEM_SIZE(type)), mat_(rows, cols, type, buffer_.data()) {}
-  PixelMat(const PixelMat&) = delete;
-  PixelMat& operator=(const PixelMat&) = delete;
-  cv::Mat& mat() { return mat_; }
-
- private:
-  graphics::PixelBuffer buffer_;
-  cv::Mat mat_;
-};
-
-// An image of a one-channel 8-bit matrix: every colour channel the grey value, alpha 255.
-graphics::Image imageFromGrey(const cv::Mat& grey);
-
 }  // namespace dobrelant::native

@@ -23,6 +23,20 @@ cv::Mat redFirst(const cv::Mat& bgra) {
   return rgba;
 }
 
+// What the grey and black-and-white renderings must give: OpenCV's calls on the whole picture.
+cv::Mat expectedGrey(const cv::Mat& picture) {
+  cv::Mat grey;
+  cv::cvtColor(redFirst(picture), grey, cv::COLOR_BGR2GRAY);
+  return grey;
+}
+
+cv::Mat expectedBlackAndWhite(const cv::Mat& picture) {
+  cv::Mat result = expectedGrey(picture);
+  cv::GaussianBlur(result, result, {5, 5}, 0, 0);
+  cv::adaptiveThreshold(result, result, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 11, 4.0);
+  return result;
+}
+
 cv::Mat greyChannel(const graphics::Image& image) {
   cv::Mat channels[4];
   cv::split(matrixOf(image), channels);
@@ -34,11 +48,9 @@ cv::Mat greyChannel(const graphics::Image& image) {
 
 TEST(ConverToGrayScale, MatchesTheBlueGreenRedCodeAppliedToRedFirstPixels) {
   const cv::Mat picture = samplePicture(257, 131);
-  cv::Mat expected;
-  cv::cvtColor(redFirst(picture), expected, cv::COLOR_BGR2GRAY);
   const auto grey = ops.ConverToGrayScale(imageOf(picture));
   ASSERT_TRUE(grey);
-  EXPECT_EQ(cv::countNonZero(greyChannel(*grey) != expected), 0);
+  EXPECT_EQ(cv::countNonZero(greyChannel(*grey) != expectedGrey(picture)), 0);
 }
 
 TEST(ConverToGrayScale, GivesRedTheBlueWeight) {
@@ -82,18 +94,54 @@ TEST(EnhanceColor, TreatsTransparentPixelsAsOpaqueBlack) {
 
 TEST(InvertColors, GivesOnlyBlackAndWhiteAndFollowsTheAdaptiveThreshold) {
   const cv::Mat picture = samplePicture(160, 120);
-  cv::Mat expected;
-  cv::cvtColor(redFirst(picture), expected, cv::COLOR_BGR2GRAY);
-  cv::GaussianBlur(expected, expected, {5, 5}, 0, 0);
-  cv::adaptiveThreshold(expected, expected, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 11, 4.0);
   const auto blackAndWhite = ops.invertColors(imageOf(picture));
   ASSERT_TRUE(blackAndWhite);
   const cv::Mat grey = greyChannel(*blackAndWhite);
-  EXPECT_EQ(cv::countNonZero(grey != expected), 0);
+  EXPECT_EQ(cv::countNonZero(grey != expectedBlackAndWhite(picture)), 0);
   EXPECT_EQ(cv::countNonZero((grey != 0) & (grey != 255)), 0);
   EXPECT_GT(cv::countNonZero(grey), 0);
   EXPECT_LT(cv::countNonZero(grey), grey.total());
 }
+
+// The grey renderings are made in strips of rows; these sizes cut a picture into several strips
+// with a short last one, into strips of one or a few rows' worth of picture, or leave it whole.
+struct PictureSize {
+  const char* name;
+  int width;
+  int height;
+};
+
+class GreyRenderings : public ::testing::TestWithParam<PictureSize> {
+ protected:
+  // Sample content with fine noise, so that every pixel's threshold depends on its neighbours,
+  // also across the seams between strips.
+  static cv::Mat noisyPicture(const PictureSize& size) {
+    cv::Mat picture = samplePicture(size.width, size.height);
+    cv::Mat noise(size.height, size.width, CV_8UC4);
+    cv::randu(noise, cv::Scalar(0, 0, 0, 0), cv::Scalar(32, 32, 32, 1));  // alpha noise 0
+    return picture + noise;
+  }
+  cv::Mat picture = noisyPicture(GetParam());
+};
+
+TEST_P(GreyRenderings, GreyMatchesTheConversionOfTheWholePicture) {
+  const auto grey = ops.ConverToGrayScale(imageOf(picture));
+  ASSERT_TRUE(grey);
+  EXPECT_EQ(cv::countNonZero(greyChannel(*grey) != expectedGrey(picture)), 0);
+}
+
+TEST_P(GreyRenderings, BlackAndWhiteMatchesTheStepsOnTheWholePicture) {
+  const auto blackAndWhite = ops.invertColors(imageOf(picture));
+  ASSERT_TRUE(blackAndWhite);
+  EXPECT_EQ(cv::countNonZero(greyChannel(*blackAndWhite) != expectedBlackAndWhite(picture)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GreyRenderings,
+                         ::testing::Values(PictureSize{"several_strips_short_last", 1200, 875},
+                                           PictureSize{"wide", 4096, 70}, PictureSize{"narrow_and_tall", 40, 9000},
+                                           PictureSize{"one_row", 300, 1}, PictureSize{"one_column", 1, 500},
+                                           PictureSize{"shorter_than_the_threshold_block", 300, 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageOperations, GiveNothingForAnImageWithoutPixels) {
   const graphics::Image none;
@@ -173,6 +221,22 @@ TEST_F(CropImage, CutsOneCornerPixelWhenAllCornersCoincide) {
   ASSERT_TRUE(cropped);
   EXPECT_EQ(cropped->pixelWidth(), 1);
   EXPECT_EQ(matrixOf(*cropped).at<cv::Vec4b>(0, 0), picture.at<cv::Vec4b>(40, 30));
+}
+
+TEST_F(CropImage, MakesTheWholeCutOpaqueWhereverOneTransparentPixelLies) {
+  const std::vector<graphics::Point> whole = {{0, 0}, {999, 0}, {999, 799}, {0, 799}};
+  for (const cv::Point at : {cv::Point(0, 0), cv::Point(517, 400), cv::Point(999, 799)}) {
+    SCOPED_TRACE(::testing::Message() << "transparent pixel at " << at);
+    cv::Mat withHole = picture.clone();
+    withHole.at<cv::Vec4b>(at) = cv::Vec4b(0, 0, 0, 0);
+    const auto cropped = ops.CropImage(imageOf(withHole), whole, false, {});
+    ASSERT_TRUE(cropped);
+    const cv::Mat result = matrixOf(*cropped);
+    EXPECT_EQ(result.at<cv::Vec4b>(at), cv::Vec4b(0, 0, 0, 255));
+    cv::Mat alpha;
+    cv::extractChannel(result, alpha, 3);
+    EXPECT_EQ(cv::countNonZero(alpha != 255), 0);
+  }
 }
 
 struct BadCorners {
