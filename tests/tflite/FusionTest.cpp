@@ -70,6 +70,7 @@ enum class InnerBias { Random, Absent, Zero };
 // field changes one thing that must keep the pair apart.
 struct PointwisePair {
   int in = 5, middle = 3, out = 4;
+  int size = 6;  // the input's height and width
   int innerKernel = 1, innerStride = 1;
   fb::ActivationFunctionType innerActivation = fb::ActivationFunctionType_NONE;
   bool exposeMiddle = false;
@@ -77,8 +78,8 @@ struct PointwisePair {
 };
 
 std::vector<std::byte> pointwisePair(ModelBuilder& b, const PointwisePair& p) {
-  const int size = 6, middleSize = (size - p.innerKernel) / p.innerStride + 1;
-  const int x = b.tensor({2, size, size, p.in});
+  const int middleSize = (p.size - p.innerKernel) / p.innerStride + 1;
+  const int x = b.tensor({2, p.size, p.size, p.in});
   const int m = b.tensor({2, middleSize, middleSize, p.middle}), y = b.tensor({2, middleSize, middleSize, p.out});
   const int k = p.innerKernel;
   const int w1 = b.constant({p.middle, k, k, p.in}, sampleValues(size_t(p.middle) * k * k * p.in, 21, -0.5f, 0.5f));
@@ -132,7 +133,8 @@ TEST(Fusion, KeepsPointwiseConvolutionsApartWhenTheyAreNotOneLinearMap) {
       {"middle read elsewhere", {.exposeMiddle = true}},
       {"3x3 inner filter", {.innerKernel = 3}},
       {"strided inner convolution", {.innerStride = 2}},
-      {"folding costs more than the pair", {.in = 8, .middle = 2, .out = 8}},
+      {"the folded convolution costs more than the pair", {.in = 8, .middle = 2, .out = 8}},
+      {"too few pixels to repay the folding", {.size = 1}},
   };
   for (const auto& [name, pair] : cases) {
     SCOPED_TRACE(name);

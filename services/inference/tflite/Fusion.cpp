@@ -142,6 +142,15 @@ class Fuser {
     return &filter;
   }
 
+  // Pixels of a [batch, height, width, channels] tensor as the file declares it (the plan may resize it
+  // later), or 1 where the file leaves the shape open.
+  size_t declaredPixels(int index, size_t channels) const {
+    const auto& shape = graph_.tensors[index].shape;
+    const bool known = shape.size() == 4 && static_cast<size_t>(shape[3]) == channels &&
+                       std::all_of(shape.begin(), shape.end(), [](int d) { return d > 0; });
+    return known ? elementCount(shape) / channels : 1;
+  }
+
   // Bias values of a convolution with `outputs` channels: its constant, or zeros when it has none.
   std::optional<std::vector<double>> biasOf(const Operation& conv, int outputs) const {
     std::vector<double> bias(static_cast<size_t>(outputs), 0.0);
@@ -167,8 +176,10 @@ class Fuser {
   }
 
   // Two 1x1 convolutions with nothing between them are one linear map: the second's weights times the
-  // first's. Folded when that does not cost more multiplications than the pair, as where a block's
-  // projection feeds the next block's expansion directly.
+  // first's. Folded where a run of the folded convolution takes fewer multiplications than the pair, and
+  // where folding (one product of the two weight matrices, at load) costs no more than one run saves:
+  // a block's projection feeding the next block's expansion directly over thousands of pixels is
+  // folded, while a pair over a pixel or two, as at the end of a network, is left as it is.
   void foldPointwisePair(size_t secondIndex) {
     Operation& second = graph_.operations[secondIndex];
     const Operation* first = source(second.inputs[0], OpKind::Conv2D);
@@ -179,7 +190,13 @@ class Fuser {
     const size_t in = static_cast<size_t>(inner->shape[3]);
     const size_t middle = static_cast<size_t>(inner->shape[0]);
     const size_t out = static_cast<size_t>(outer->shape[0]);
-    if (static_cast<size_t>(outer->shape[3]) != middle || out * in > middle * in + out * middle) return;
+    if (static_cast<size_t>(outer->shape[3]) != middle) return;
+    const size_t pairCost = middle * in + out * middle;
+    const size_t foldedCost = out * in;
+    const size_t foldingCost = out * middle * in;
+    if (foldedCost >= pairCost || foldingCost > declaredPixels(second.inputs[0], middle) * (pairCost - foldedCost)) {
+      return;
+    }
     const auto innerBias = biasOf(*first, static_cast<int>(middle));
     const auto outerBias = biasOf(second, static_cast<int>(out));
     if (!innerBias || !outerBias) return;
