@@ -66,8 +66,8 @@ std::vector<std::byte> spelledSoftmax(ModelBuilder& b) {
 
 enum class InnerBias { Random, Absent, Zero };
 
-// Two 1x1 convolutions back to back, as a block's projection feeding the next block's expansion. Each
-// field changes one thing that must keep the pair apart.
+// Two 1x1 convolutions back to back, as a block's projection feeding the next block's expansion. The
+// defaults give a pair that folds; the other fields each change one thing about it.
 struct PointwisePair {
   int in = 5, middle = 3, out = 4;
   int size = 6;  // the input's height and width
