@@ -1,6 +1,10 @@
-// The elementwise spellings of PReLU and softmax are folded into one operator only when nothing else
-// reads their intermediates, and the folded graph computes what the spelled-out one does.
+// The elementwise spellings of PReLU and softmax, and pairs of 1x1 convolutions, are folded into one
+// operator only when nothing else reads their intermediates, and the folded graph computes what the
+// spelled-out one does.
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,38 @@ std::vector<std::byte> spelledSoftmax(ModelBuilder& b) {
   return b.finish({x}, {y});
 }
 
+enum class InnerBias { Random, Absent, Zero };
+
+// Two 1x1 convolutions back to back, as a block's projection feeding the next block's expansion. The
+// defaults give a pair that folds; the other fields each change one thing about it.
+struct PointwisePair {
+  int in = 5, middle = 3, out = 4;
+  int size = 6;  // the input's height and width
+  int innerKernel = 1, innerStride = 1;
+  fb::ActivationFunctionType innerActivation = fb::ActivationFunctionType_NONE;
+  bool exposeMiddle = false;
+  InnerBias innerBias = InnerBias::Random;
+};
+
+std::vector<std::byte> pointwisePair(ModelBuilder& b, const PointwisePair& p) {
+  const int middleSize = (p.size - p.innerKernel) / p.innerStride + 1;
+  const int x = b.tensor({2, p.size, p.size, p.in});
+  const int m = b.tensor({2, middleSize, middleSize, p.middle}), y = b.tensor({2, middleSize, middleSize, p.out});
+  const int k = p.innerKernel;
+  const int w1 = b.constant({p.middle, k, k, p.in}, sampleValues(size_t(p.middle) * k * k * p.in, 21, -0.5f, 0.5f));
+  const int b1 = p.innerBias == InnerBias::Absent ? -1
+                 : b.constant({p.middle}, p.innerBias == InnerBias::Zero ? std::vector<float>(p.middle, 0.0f)
+                                                                         : sampleValues(p.middle, 22));
+  const int w2 = b.constant({p.out, 1, 1, p.middle}, sampleValues(size_t(p.out) * p.middle, 23, -0.5f, 0.5f));
+  const int b2 = b.constant({p.out}, sampleValues(p.out, 24));
+  b.op(fb::BuiltinOperator_CONV_2D, {x, w1, b1}, {m}, fb::BuiltinOptions_Conv2DOptions,
+       fb::CreateConv2DOptions(b.fbb(), fb::Padding_VALID, p.innerStride, p.innerStride, p.innerActivation).Union());
+  // The outer activation stays with the folded convolution.
+  b.op(fb::BuiltinOperator_CONV_2D, {m, w2, b2}, {y}, fb::BuiltinOptions_Conv2DOptions,
+       fb::CreateConv2DOptions(b.fbb(), fb::Padding_SAME, 1, 1, fb::ActivationFunctionType_RELU).Union());
+  return p.exposeMiddle ? b.finish({x}, {y, m}) : b.finish({x}, {y});
+}
+
 std::vector<OpKind> fusedKinds(const std::vector<std::byte>& model) {
   std::string error;
   auto graph = loadGraph(model, &error);
@@ -81,6 +117,30 @@ TEST(Fusion, FoldsEachSpelling) {
 TEST(Fusion, LeavesAChainAloneWhenAnIntermediateIsReadElsewhere) {
   ModelBuilder b;
   EXPECT_EQ(fusedKinds(negReluPrelu(b, true)).size(), 6u);
+}
+
+TEST(Fusion, FoldsTwoPointwiseConvolutionsIntoOne) {
+  for (const auto innerBias : {InnerBias::Random, InnerBias::Absent}) {
+    SCOPED_TRACE(innerBias == InnerBias::Random ? "with an inner bias" : "without an inner bias");
+    ModelBuilder b;
+    EXPECT_EQ(fusedKinds(pointwisePair(b, {.innerBias = innerBias})), std::vector<OpKind>{OpKind::Conv2D});
+  }
+}
+
+TEST(Fusion, KeepsPointwiseConvolutionsApartWhenTheyAreNotOneLinearMap) {
+  const std::vector<std::pair<std::string, PointwisePair>> cases{
+      {"activation between them", {.innerActivation = fb::ActivationFunctionType_RELU6}},
+      {"middle read elsewhere", {.exposeMiddle = true}},
+      {"3x3 inner filter", {.innerKernel = 3}},
+      {"strided inner convolution", {.innerStride = 2}},
+      {"the folded convolution costs more than the pair", {.in = 8, .middle = 2, .out = 8}},
+      {"too few pixels to repay the folding", {.size = 1}},
+  };
+  for (const auto& [name, pair] : cases) {
+    SCOPED_TRACE(name);
+    ModelBuilder b;
+    EXPECT_EQ(fusedKinds(pointwisePair(b, pair)).size(), 2u);
+  }
 }
 
 // x below zero gives slope * x; at and above zero, x itself.
@@ -110,23 +170,36 @@ TEST(Fusion, RepeatsASharedSlopeForEveryChannel) {
   for (size_t i = 0; i < in.size(); ++i) EXPECT_FLOAT_EQ(out[i], in[i] < 0 ? kSlope[0] * in[i] : in[i]) << i;
 }
 
+using Build = std::vector<std::byte> (*)(ModelBuilder&);
+
+// Runs our model and the reference's on the same input; they differ only where the reference runtime
+// cannot read what ours does (an absent bias).
+void expectMatchesReference(Build ours, Build theirs) {
+  ModelBuilder b, c;
+  const auto model = ours(b);
+  std::string error;
+  auto interpreter = Interpreter::fromBuffer(model, &error);
+  ASSERT_NE(interpreter, nullptr) << error;
+  const std::vector<std::vector<float>> inputs{sampleValues(interpreter->input(0).byteSize / 4, 9, -3.0f, 3.0f)};
+  const auto outputs = runOurs(*interpreter, inputs);
+  const auto referenceModel = theirs(c);
+  dobrelant::testing::TempDir work;
+  std::ofstream(work / "m.tflite", std::ios::binary)
+      .write(reinterpret_cast<const char*>(referenceModel.data()), std::streamsize(referenceModel.size()));
+  const auto reference = runReference(work / "m.tflite", inputs, 1, &error);
+  ASSERT_TRUE(reference) << error;
+  EXPECT_TRUE(agree(outputs[0], reference->outputs[0]));
+}
+
 TEST(Fusion, FoldedGraphsMatchTheReferenceOnTheSpelledOutModel) {
   if (const auto why = referenceUnavailableReason(); !why.empty()) GTEST_SKIP() << "no reference: " << why;
-  for (auto build : {+[](ModelBuilder& b) { return negReluPrelu(b, false); }, +absPrelu, +spelledSoftmax}) {
-    ModelBuilder b;
-    const auto model = build(b);
-    std::string error;
-    auto interpreter = Interpreter::fromBuffer(model, &error);
-    ASSERT_NE(interpreter, nullptr) << error;
-    const std::vector<std::vector<float>> inputs{sampleValues(interpreter->input(0).byteSize / 4, 9, -3.0f, 3.0f)};
-    const auto ours = runOurs(*interpreter, inputs);
-    dobrelant::testing::TempDir work;
-    std::ofstream(work / "m.tflite", std::ios::binary)
-        .write(reinterpret_cast<const char*>(model.data()), std::streamsize(model.size()));
-    const auto reference = runReference(work / "m.tflite", inputs, 1, &error);
-    ASSERT_TRUE(reference) << error;
-    EXPECT_TRUE(agree(ours[0], reference->outputs[0]));
+  for (Build build : {+[](ModelBuilder& b) { return negReluPrelu(b, false); }, +absPrelu, +spelledSoftmax,
+                      +[](ModelBuilder& b) { return pointwisePair(b, {}); }}) {
+    expectMatchesReference(build, build);
   }
+  // The reference reads an absent bias wrongly, so it runs the same pair with a bias of zeros.
+  expectMatchesReference([](ModelBuilder& b) { return pointwisePair(b, {.innerBias = InnerBias::Absent}); },
+                         [](ModelBuilder& b) { return pointwisePair(b, {.innerBias = InnerBias::Zero}); });
 }
 
 }  // namespace

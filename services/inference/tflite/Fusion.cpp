@@ -1,6 +1,8 @@
 #include "services/inference/tflite/Fusion.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace dobrelant::tflite {
 namespace {
@@ -26,6 +28,7 @@ class Fuser {
     for (size_t i = 0; i < graph_.operations.size(); ++i) {
       if (graph_.operations[i].kind == OpKind::Add) fusePrelu(i);
       else if (graph_.operations[i].kind == OpKind::Div) fuseSoftmax(i);
+      else if (graph_.operations[i].kind == OpKind::Conv2D) foldPointwisePair(i);
     }
     std::vector<Operation> kept;
     for (size_t i = 0; i < graph_.operations.size(); ++i) {
@@ -86,21 +89,18 @@ class Fuser {
           }
         }
         if (scale == 0.0f) continue;
-        Tensor fused;
-        fused.name = graph_.tensors[add.outputs[0]].name + "/prelu_slope";
-        fused.isConstant = true;
         // XNNPACK takes one slope per channel, so a single shared slope is repeated.
         const size_t given = elementCount(slope->shape);
         const auto& xShape = graph_.tensors[x].shape;
         const size_t count = given == 1 && !xShape.empty() ? static_cast<size_t>(xShape.back()) : given;
-        fused.shape = {static_cast<int>(count)};
-        fused.floats.assign(count + kSpareFloats, 0.0f);
-        for (size_t i = 0; i < count; ++i) fused.floats[i] = slope->floats[given == 1 ? 0 : i] * scale;
-        graph_.tensors.push_back(std::move(fused));
+        std::vector<float> slopes(count);
+        for (size_t i = 0; i < count; ++i) slopes[i] = slope->floats[given == 1 ? 0 : i] * scale;
+        const int fused = addConstant(graph_.tensors[add.outputs[0]].name + "/prelu_slope",
+                                      {static_cast<int>(count)}, std::move(slopes));
         remove(chain);
         add.kind = OpKind::Prelu;
         add.name = "PRELU";
-        add.inputs = {x, static_cast<int>(graph_.tensors.size() - 1)};
+        add.inputs = {x, fused};
         return;
       }
     }
@@ -130,6 +130,93 @@ class Fuser {
     div.name = "SOFTMAX";
     div.beta = 1.0f;
     div.inputs = {x};
+  }
+
+  // A 1x1 convolution's constant weights as a [out, in] matrix, or null when the operator is not one.
+  const Tensor* pointwiseFilter(const Operation& conv) const {
+    if (conv.strideH != 1 || conv.strideW != 1 || conv.dilationH != 1 || conv.dilationW != 1) return nullptr;
+    const Tensor& filter = graph_.tensors[conv.inputs[1]];
+    const auto& shape = filter.shape;
+    if (!filter.isConstant || shape.size() != 4 || shape[1] != 1 || shape[2] != 1) return nullptr;
+    if (filter.floats.size() < elementCount(shape)) return nullptr;
+    return &filter;
+  }
+
+  // Pixels of a [batch, height, width, channels] tensor as the file declares it (the plan may resize it
+  // later), or 1 where the file leaves the shape open.
+  size_t declaredPixels(int index, size_t channels) const {
+    const auto& shape = graph_.tensors[index].shape;
+    const bool known = shape.size() == 4 && static_cast<size_t>(shape[3]) == channels &&
+                       std::all_of(shape.begin(), shape.end(), [](int d) { return d > 0; });
+    return known ? elementCount(shape) / channels : 1;
+  }
+
+  // Bias values of a convolution with `outputs` channels: its constant, or zeros when it has none.
+  std::optional<std::vector<double>> biasOf(const Operation& conv, int outputs) const {
+    std::vector<double> bias(static_cast<size_t>(outputs), 0.0);
+    if (conv.inputs.size() < 3 || conv.inputs[2] < 0) return bias;
+    const Tensor& tensor = graph_.tensors[conv.inputs[2]];
+    if (!tensor.isConstant || elementCount(tensor.shape) != bias.size() || tensor.floats.size() < bias.size()) {
+      return std::nullopt;
+    }
+    std::copy_n(tensor.floats.begin(), bias.size(), bias.begin());
+    return bias;
+  }
+
+  // Appends a constant tensor (with the spare floats every float buffer carries) and gives its index.
+  int addConstant(std::string name, std::vector<int> shape, std::vector<float> values) {
+    Tensor tensor;
+    tensor.name = std::move(name);
+    tensor.isConstant = true;
+    tensor.shape = std::move(shape);
+    values.resize(values.size() + kSpareFloats, 0.0f);
+    tensor.floats = std::move(values);
+    graph_.tensors.push_back(std::move(tensor));
+    return static_cast<int>(graph_.tensors.size() - 1);
+  }
+
+  // Two 1x1 convolutions with nothing between them are one linear map: the second's weights times the
+  // first's. Folded where a run of the folded convolution takes fewer multiplications than the pair, and
+  // where folding (one product of the two weight matrices, at load) costs no more than one run saves:
+  // a block's projection feeding the next block's expansion directly over thousands of pixels is
+  // folded, while a pair over a pixel or two, as at the end of a network, is left as it is.
+  void foldPointwisePair(size_t secondIndex) {
+    Operation& second = graph_.operations[secondIndex];
+    const Operation* first = source(second.inputs[0], OpKind::Conv2D);
+    if (!first) return;
+    const Tensor* inner = pointwiseFilter(*first);
+    const Tensor* outer = pointwiseFilter(second);
+    if (!inner || !outer) return;
+    const size_t in = static_cast<size_t>(inner->shape[3]);
+    const size_t middle = static_cast<size_t>(inner->shape[0]);
+    const size_t out = static_cast<size_t>(outer->shape[0]);
+    if (static_cast<size_t>(outer->shape[3]) != middle) return;
+    const size_t pairCost = middle * in + out * middle;
+    const size_t foldedCost = out * in;
+    const size_t foldingCost = out * middle * in;
+    if (foldedCost >= pairCost || foldingCost > declaredPixels(second.inputs[0], middle) * (pairCost - foldedCost)) {
+      return;
+    }
+    const auto innerBias = biasOf(*first, static_cast<int>(middle));
+    const auto outerBias = biasOf(second, static_cast<int>(out));
+    if (!innerBias || !outerBias) return;
+    // Summed in double so that the folded weights carry no more rounding than the float computation had.
+    std::vector<double> weights(out * in, 0.0);
+    std::vector<double> bias = *outerBias;
+    for (size_t o = 0; o < out; ++o) {
+      for (size_t m = 0; m < middle; ++m) {
+        const double w = outer->floats[o * middle + m];
+        bias[o] += w * (*innerBias)[m];
+        for (size_t i = 0; i < in; ++i) weights[o * in + i] += w * inner->floats[m * in + i];
+      }
+    }
+    const std::string name = graph_.tensors[second.outputs[0]].name;
+    const int input = first->inputs[0];
+    const int filter = addConstant(name + "/folded_filter", {static_cast<int>(out), 1, 1, static_cast<int>(in)},
+                                   {weights.begin(), weights.end()});
+    const int foldedBias = addConstant(name + "/folded_bias", {static_cast<int>(out)}, {bias.begin(), bias.end()});
+    remove({first});
+    second.inputs = {input, filter, foldedBias};
   }
 
   Graph& graph_;

@@ -8,6 +8,8 @@ namespace dobrelant::tflite {
 //   relu(x) + c * -relu(-x)                 -> prelu(x, c)
 //   relu(x) + c * (x - |x|)                 -> prelu(x, 2c)
 //   exp(x - max(x)) / sum(exp(x - max(x)))  -> softmax(x)      (over the last axis)
+// and two 1x1 convolutions with nothing between them become one, with the product of their weights,
+// where that saves work on every run.
 void fusePatterns(Graph& graph);
 
 }  // namespace dobrelant::tflite
