@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/graphics/DecodeScale.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageRenderer.h"
 #include "platform/foundation/Export.h"
 
 DOBRELANT_PUBLIC_BEGIN
@@ -32,6 +34,12 @@ std::optional<Image> loadImageFile(const std::filesystem::path& path, double sca
 // 72 x the image's scale as its density in dots per inch (rounded). An image whose orientation is
 // not up is written upright. Empty for an empty image.
 std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality);
+
+// The JPEG that encodeJPEG gives for renderer.image(draw) at `scale`, drawn a band of rows at a
+// time straight into the encoder: the picture is never held whole, so a page costs the memory of
+// one band rather than of all its pixels. Empty when the renderer has no pixels.
+std::vector<std::uint8_t> encodeJPEG(const ImageRenderer& renderer, const std::function<void(RendererContext&)>& draw,
+                                     double scale, double quality);
 
 // PNG of the upright image, with its alpha. Empty for an empty image.
 std::vector<std::uint8_t> encodePNG(const Image& image);
