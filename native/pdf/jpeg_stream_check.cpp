@@ -3,7 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr size_t kChunk = 65536;
 // Sequential bytes of the file through the document's reader, so scrambled inputs read as plain.
 class ByteStream {
  public:
-  ByteStream(FILE* file, read_fn read) : file_(file), read_(read), buffer_(kChunk) {}
+  ByteStream(FILE* file, read_fn read) : file_(file), read_(read), buffer_(new uint8_t[kChunk]) {}
 
   // The next byte, or -1 at the end of the file or on a read error.
   int next() {
@@ -53,10 +53,10 @@ class ByteStream {
   bool skipToMarkerByte() {
     for (;;) {
       if (position_ == end_ && !refill()) return false;
-      while (position_ + kBlock < end_ && !hasUnstuffedFF(buffer_.data() + position_)) position_ += kBlock;
-      const void* found = memchr(buffer_.data() + position_, 0xFF, end_ - position_);
+      while (position_ + kBlock < end_ && !hasUnstuffedFF(buffer_.get() + position_)) position_ += kBlock;
+      const void* found = memchr(buffer_.get() + position_, 0xFF, end_ - position_);
       if (found != nullptr) {
-        position_ = static_cast<size_t>(static_cast<const uint8_t*>(found) - buffer_.data()) + 1;
+        position_ = static_cast<size_t>(static_cast<const uint8_t*>(found) - buffer_.get()) + 1;
         return true;
       }
       position_ = end_;
@@ -65,7 +65,7 @@ class ByteStream {
 
  private:
   bool refill() {
-    const size_t got = read_(file_, buffer_.data(), offset_, buffer_.size());
+    const size_t got = read_(file_, buffer_.get(), offset_, kChunk);
     offset_ += static_cast<long long>(got);
     position_ = 0;
     end_ = got;
@@ -74,7 +74,7 @@ class ByteStream {
 
   FILE* file_;
   read_fn read_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // not cleared: only what a read filled is looked at
   long long offset_ = 0;
   size_t position_ = 0;
   size_t end_ = 0;
