@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/graphics/ImageRenderer.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/Orientation.h"
 #include "platform/graphics/PixelLimits.h"

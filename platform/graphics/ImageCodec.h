@@ -8,12 +8,14 @@
 
 #include "platform/graphics/DecodeScale.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageRenderer.h"
 #include "platform/foundation/Export.h"
 
 DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::graphics {
+
+class ImageRenderer;
+class RendererContext;
 
 // Decodes JPEG or PNG bytes (told apart by their signature). A JPEG's EXIF orientation becomes the
 // image's orientation tag; the pixels stay as stored. Corrupt or truncated data gives nullopt,

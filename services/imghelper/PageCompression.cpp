@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "platform/foundation/Console.h"
@@ -25,6 +26,11 @@ bool drawableSize(graphics::Size size, double scale) {
 }
 
 }  // namespace
+
+struct ImgHelper::PageDrawing {
+  graphics::ImageRenderer renderer;
+  std::function<void(graphics::RendererContext&)> draw;
+};
 
 std::optional<ImgHelper::PageDrawing> ImgHelper::scaledDrawing(const graphics::Image& image, double sx, double sy) {
   const graphics::Size size = image.size();
