@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the document builders against other programs on the same A4 pages at 200 dpi:
-#   PDF:  ours vs img2pdf vs a plain copy of the page bytes into one file (`cat`, the I/O floor),
+#   PDF:  ours vs img2pdf vs a plain copy of the page bytes into one file (`cat`, the I/O floor; and
+#         the same copy made durable with fsync, as ours makes its file),
 #         at 10, 100 and 1000 pages, with the cost per added page (the slope from 10 to 1000
 #         pages), which start-up costs such as img2pdf's Python do not blur
 #   TIFF: ours vs ImageMagick (convert ... -compress JPEG) vs decoding and re-encoding every page
@@ -62,6 +63,10 @@ for n in 10 100 1000; do
   pdf[ours,$n]=$(measured pdf_ok "$work/ours.pdf" "$n" "$driver" pdf "$work/ours.pdf" "${files[@]}")
   pdf[img2pdf,$n]=$(measured pdf_ok "$work/img2pdf.pdf" "$n" img2pdf -o "$work/img2pdf.pdf" "${files[@]}")
   pdf[cat,$n]=$(measured copy_ok "$work/copy.bin" "$n" sh -c 'cat "$@" > "'"$work"'/copy.bin"' sh "${files[@]}")
+  # Ours makes its file durable (fsync before it is renamed into place) and pays for the write-back
+  # itself; cat leaves that to the kernel's flusher threads. This floor does the same as ours.
+  pdf[cat+fsync,$n]=$(measured copy_ok "$work/copy.bin" "$n" \
+    sh -c 'cat "$@" > "'"$work"'/copy.bin" && sync "'"$work"'/copy.bin"' sh "${files[@]}")
 done
 # Field 1 (wall) or 2 (CPU) of a "wall cpu" pair, or refused.
 field() { [[ "$1" == refused ]] && echo refused || cut -d' ' -f"$2" <<<"$1"; }
@@ -73,7 +78,7 @@ per_page() {  # <tool> <field>: milliseconds per added page from 10 to 1000 page
   awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", (b - a) / 990 }'
 }
 printf '%-10s %12s %12s %12s %16s\n' "PDF (ms)" "10 pages" "100 pages" "1000 pages" "per page"
-for tool in ours img2pdf cat; do
+for tool in ours img2pdf cat cat+fsync; do
   printf '%-10s %12s %12s %12s %16s\n' "$tool" "${pdf[$tool,10]/ //}" "${pdf[$tool,100]/ //}" \
     "${pdf[$tool,1000]/ //}" "$(per_page "$tool" 1)/$(per_page "$tool" 2)"
 done
@@ -82,6 +87,8 @@ echo "PDF per page, wall: ours / cat $(ratio "$(per_page ours 1)" "$(per_page ca
   "img2pdf / ours $(ratio "$(per_page img2pdf 1)" "$(per_page ours 1)");" \
   "CPU: ours / cat $(ratio "$(per_page ours 2)" "$(per_page cat 2)")," \
   "img2pdf / ours $(ratio "$(per_page img2pdf 2)" "$(per_page ours 2)")"
+echo "PDF per page against the durable copy (cat+fsync), wall: ours / cat+fsync" \
+  "$(ratio "$(per_page ours 1)" "$(per_page cat+fsync 1)"); CPU: $(ratio "$(per_page ours 2)" "$(per_page cat+fsync 2)")"
 
 files=("${all[@]:0:$tiff_pages}")
 tiff_ours=$(measured tiff_ok "$work/ours.tif" "$tiff_pages" "$driver" tiff "$work/ours.tif" "${files[@]}")

@@ -5,7 +5,11 @@
 extern "C" {
 
 size_t read_from_file(FILE* file, void* buffer, long long offset, size_t length) {
-  if (feof(file) || offset < 0 || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+  if (feof(file) || offset < 0) return 0;
+  // Readers mostly go on where the last read ended; the stream knows its position without asking
+  // the system, while a seek always does.
+  const off_t position = static_cast<off_t>(offset);
+  if (ftello(file) != position && fseeko(file, position, SEEK_SET) != 0) return 0;
   const size_t n = fread(buffer, 1, length, file);
   if (n < length && ferror(file)) return 0;
   return n;

@@ -3,16 +3,34 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <vector>
+#include <memory>
 
 namespace {
 
-constexpr size_t kChunk = 16384;
+// Entropy-coded data stuffs a zero after every FF byte it holds, which in a noisy page is one
+// byte in forty: looking at every FF on its own would cost more than reading the file.
+constexpr size_t kBlock = 16;
+using Block = uint8_t __attribute__((vector_size(kBlock)));
+
+// Whether any of the kBlock bytes at `bytes` is an FF not followed by a zero (reads kBlock + 1).
+bool hasUnstuffedFF(const uint8_t* bytes) {
+  Block here;
+  Block next;
+  memcpy(&here, bytes, kBlock);
+  memcpy(&next, bytes + 1, kBlock);
+  const auto found = (here == 0xFF) & (next != 0);
+  uint64_t halves[2];
+  memcpy(halves, &found, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Large enough that a page at 200 dpi is walked in one or two reads, small enough to stay on the heap.
+constexpr size_t kChunk = 65536;
 
 // Sequential bytes of the file through the document's reader, so scrambled inputs read as plain.
 class ByteStream {
  public:
-  ByteStream(FILE* file, read_fn read) : file_(file), read_(read), buffer_(kChunk) {}
+  ByteStream(FILE* file, read_fn read) : file_(file), read_(read), buffer_(new uint8_t[kChunk]) {}
 
   // The next byte, or -1 at the end of the file or on a read error.
   int next() {
@@ -30,13 +48,15 @@ class ByteStream {
     return true;
   }
 
-  // Moves to the next FF byte of entropy-coded data; false when the file ends first.
+  // Moves past the next FF byte of entropy-coded data, passing over whole blocks in which every
+  // FF is a stuffed zero (FF 00); false when the file ends first.
   bool skipToMarkerByte() {
     for (;;) {
       if (position_ == end_ && !refill()) return false;
-      const void* found = memchr(buffer_.data() + position_, 0xFF, end_ - position_);
+      while (position_ + kBlock < end_ && !hasUnstuffedFF(buffer_.get() + position_)) position_ += kBlock;
+      const void* found = memchr(buffer_.get() + position_, 0xFF, end_ - position_);
       if (found != nullptr) {
-        position_ = static_cast<size_t>(static_cast<const uint8_t*>(found) - buffer_.data()) + 1;
+        position_ = static_cast<size_t>(static_cast<const uint8_t*>(found) - buffer_.get()) + 1;
         return true;
       }
       position_ = end_;
@@ -45,7 +65,7 @@ class ByteStream {
 
  private:
   bool refill() {
-    const size_t got = read_(file_, buffer_.data(), offset_, buffer_.size());
+    const size_t got = read_(file_, buffer_.get(), offset_, kChunk);
     offset_ += static_cast<long long>(got);
     position_ = 0;
     end_ = got;
@@ -54,7 +74,7 @@ class ByteStream {
 
   FILE* file_;
   read_fn read_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // not cleared: only what a read filled is looked at
   long long offset_ = 0;
   size_t position_ = 0;
   size_t end_ = 0;

@@ -1,3 +1,4 @@
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -37,14 +38,25 @@ void closeInput(i2pdf_input_file* input) {
   input->file = nullptr;
 }
 
+// A hash of the path with its letters folded to lower case: paths that name one file by
+// sameInputFile always share it, so a long document compares whole paths only where keys match,
+// rather than every new path with every earlier one.
+uint64_t foldedPathKey(const char* path) {
+  uint64_t key = 14695981039346656037ULL;  // FNV-1a
+  for (const char* c = path; *c != '\0'; ++c) {
+    key = (key ^ static_cast<unsigned char>(tolower(static_cast<unsigned char>(*c)))) * 1099511628211ULL;
+  }
+  return key;
+}
+
 // Paths that differ only in letter case name one file on case-folding file systems; where case
 // matters they may be two different files, and sharing an entry would copy one file's bytes for
 // the other's page.
-bool sameInputFile(const char* known, const char* path) {
-  if (strcasecmp(known, path) != 0) return false;
-  if (strcmp(known, path) == 0) return true;
+bool sameInputFile(const i2pdf_input_file& known, const char* path, uint64_t pathKey) {
+  if (known.path_key != pathKey || strcasecmp(known.path, path) != 0) return false;
+  if (strcmp(known.path, path) == 0) return true;
   struct stat a, b;
-  return stat(known, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return stat(known.path, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void appendPage(i2pdf_doc* doc, i2pdf_page* page) {
@@ -197,9 +209,10 @@ int i2pdf_setcallback(i2pdf_doc* doc, void* first, void* second) {
 
 i2pdf_input_file* open_input_file(i2pdf_doc* doc, const char* path, int scrambled) {
   i2pdf_input_file* input = nullptr;
+  const uint64_t pathKey = foldedPathKey(path);
   for (dlist_node* node = doc->inputs.next; node != &doc->inputs; node = node->next) {
     auto* candidate = reinterpret_cast<i2pdf_input_file*>(node);
-    if (sameInputFile(candidate->path, path)) {
+    if (sameInputFile(*candidate, path, pathKey)) {
       input = candidate;
       break;
     }
@@ -216,6 +229,7 @@ i2pdf_input_file* open_input_file(i2pdf_doc* doc, const char* path, int scramble
       i2pdf_fail(doc, I2PDF_ERR_NOMEM, 0);
       return nullptr;
     }
+    input->path_key = pathKey;
     dlist_relink(doc->inputs.prev, &input->links, &doc->inputs);
   }
 
@@ -260,8 +274,10 @@ int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolu
   int y = info.y_density;
   if (x < kLowestUsableDensity || y < kLowestUsableDensity) x = y = default_resolution;
   if (x < 1 || y < 1) return I2PDF_ERR_INVALID;
-  if (input->seek(input->file, 0, SEEK_END) != 0) return I2PDF_ERR_INVALID;
-  const long long length = ftello(input->file);
+  // The file's size from the open file itself: a seek to its end would read its last block.
+  struct stat file;
+  if (fstat(fileno(input->file), &file) != 0) return I2PDF_ERR_INVALID;
+  const long long length = static_cast<long long>(file.st_size);
   if (length <= 0) return I2PDF_ERR_INVALID;
   page->page_number = 1;
   page->width = info.width;

@@ -27,6 +27,9 @@ typedef struct PDFFileWriter {
   char* path;
   FILE* file;
   char* buffer;  // the stream's buffer: large, so image data leaves in few system calls
+  // Where the next byte lands, counted here: asking the stream (ftello) costs a system call, and
+  // the writer asks for every object it writes. -1 when the output has no position (a pipe).
+  long long offset;
 } PDFFileWriter;
 
 PDFFileWriter* PDFFileWriterInit(const char* path, int* code);
@@ -38,6 +41,11 @@ size_t PDFWriteFile(PDFFileWriter* sink, const void* data, size_t length);
 long long PDFFileWriterOffset(PDFFileWriter* sink);
 // Pushes buffered bytes to the file; 0 or I2PDF_ERR_WRITE.
 int PDFFileWriterFlush(PDFFileWriter* sink);
+// Appends up to `length` bytes of the file open as `fd`, from `offset` on, without passing them
+// through this process: the kernel moves them from one file's cache to the other's. Answers how
+// many were appended; the caller writes the rest itself (0 when the kernel cannot copy between
+// these two files, fewer at the end of the input or on a read error).
+size_t PDFFileWriterCopyFile(PDFFileWriter* sink, int fd, long long offset, size_t length);
 
 typedef size_t (*pdf_write_fn)(PDFFileWriter* sink, const void* data, size_t length);
 typedef long long (*pdf_tell_fn)(PDFFileWriter* sink);
@@ -45,6 +53,7 @@ typedef long long (*pdf_tell_fn)(PDFFileWriter* sink);
 typedef struct i2pdf_input_file {
   dlist_node links;
   char* path;
+  uint64_t path_key;  // the path's hash with letter case folded
   read_fn read;
   seek_fn seek;
   FILE* file;

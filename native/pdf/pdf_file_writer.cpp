@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include "native/pdf/pdf_document.h"
@@ -27,6 +28,7 @@ PDFFileWriter* makeSink(FILE* file, const char* path, int* code) {
   static constexpr size_t kStreamBuffer = 256 * 1024;
   sink->buffer = static_cast<char*>(malloc(kStreamBuffer));
   if (sink->buffer != nullptr) setvbuf(sink->file, sink->buffer, _IOFBF, kStreamBuffer);
+  sink->offset = static_cast<long long>(ftello(file));
   *code = 0;
   return sink;
 }
@@ -61,12 +63,29 @@ int PDFFileWriterEnd(PDFFileWriter* sink) {
 
 size_t PDFWriteFile(PDFFileWriter* sink, const void* data, size_t length) {
   if (sink == nullptr || sink->file == nullptr) return 0;
-  return fwrite(data, 1, length, sink->file);
+  const size_t written = fwrite(data, 1, length, sink->file);
+  if (sink->offset >= 0) sink->offset += static_cast<long long>(written);
+  return written;
 }
 
 long long PDFFileWriterOffset(PDFFileWriter* sink) {
   if (sink == nullptr || sink->file == nullptr) return -1;
-  return static_cast<long long>(ftello(sink->file));
+  return sink->offset;
+}
+
+size_t PDFFileWriterCopyFile(PDFFileWriter* sink, int fd, long long offset, size_t length) {
+  // The copy lands at the descriptor's own position, behind whatever the stream still buffers.
+  if (sink == nullptr || sink->file == nullptr || sink->offset < 0 || fflush(sink->file) != 0) return 0;
+  const int output = fileno(sink->file);
+  off_t from = static_cast<off_t>(offset);
+  size_t copied = 0;
+  while (copied < length) {
+    const ssize_t n = sendfile(output, fd, &from, length - copied);
+    if (n <= 0) break;
+    copied += static_cast<size_t>(n);
+  }
+  sink->offset += static_cast<long long>(copied);
+  return copied;
 }
 
 }  // extern "C"

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr size_t kCopyBuffer = 16384;
+// A page at 200 dpi is copied in one or two reads; below malloc's threshold for a fresh mapping.
+constexpr size_t kCopyBuffer = 65536;
 constexpr int kContentsLimit = 50;
 
 float points(int hundredths) { return static_cast<float>(hundredths) / 100.0F; }
@@ -180,8 +181,22 @@ int writeImage(i2pdf_doc* doc, i2pdf_page* page, i2pdf_input_file* source) {
   return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS, "\nendstream\nendobj\n");
 }
 
+// Bytes that go into the file as they are stored need not pass through this process; the kernel
+// copies what it can and the loop below writes the rest.
+long long copiedByTheKernel(i2pdf_doc* doc, i2pdf_input_file* input, long long offset, long long length) {
+  if (input->read != read_from_file || doc->write != PDFWriteFile) return 0;
+  return static_cast<long long>(
+      PDFFileWriterCopyFile(doc->sink, fileno(input->file), offset, static_cast<size_t>(length)));
+}
+
 int copyData(i2pdf_doc* doc, i2pdf_input_file* input, long long offset, long long length, bool reverse) {
   if (length <= 0) return 0;
+  if (!reverse) {
+    const long long copied = copiedByTheKernel(doc, input, offset, length);
+    offset += copied;
+    length -= copied;
+    if (length == 0) return 0;
+  }
   const size_t size = length < static_cast<long long>(kCopyBuffer) ? static_cast<size_t>(length) : kCopyBuffer;
   auto* buffer = static_cast<uint8_t*>(malloc(size));
   if (buffer == nullptr) return i2pdf_fail(doc, I2PDF_ERR_NOMEM, I2PDF_STEP_IMAGE_DATA);

@@ -21,8 +21,8 @@ FILE* openRegularFileForReading(const char* path) {
     errno = EINVAL;
     return nullptr;
   }
-  // Reads of a regular file never wait anyway; the flag goes so the stream behaves as any other.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The flag stays: reads of a regular file never wait, with or without it, and clearing it
+  // would cost two more system calls for every file the document builders open.
   FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) ::close(fd);
   return file;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/graphics/ImageRenderer.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/Orientation.h"
 #include "platform/graphics/PixelLimits.h"
@@ -48,6 +49,16 @@ File openJPEGFile(const std::filesystem::path& path) {
   return jpeg ? std::move(file) : nullptr;
 }
 
+// A quality fraction q becomes libjpeg's scale as round(q x 100), kept within 1..100: 0.70, 0.40
+// and 0.20 give 70, 40 and 20, and 0 still gives a viewable (quality 1) file.
+int libjpegQuality(double quality) {
+  const double fraction = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;
+  return std::clamp(static_cast<int>(std::lround(fraction * 100)), 1, 100);
+}
+
+// 72 x the scale, within the 1..65535 that the JFIF density field holds.
+int jfifDensity(double scale) { return static_cast<int>(std::clamp(std::lround(72 * scale), 1L, 65535L)); }
+
 bool hasWellFormedPixels(const Image& image) { return !image.empty() && isWellFormed(*image.bitmap()); }
 
 // Encoders write the picture as it shows; an up image needs no rearranged copy of its pixels.
@@ -81,15 +92,19 @@ std::optional<Image> loadImageFile(const std::filesystem::path& path, double sca
   return decodeImage(*bytes, scale, drawnSize);
 }
 
-// A quality fraction q becomes libjpeg's scale as round(q x 100), kept within 1..100: 0.70, 0.40
-// and 0.20 give 70, 40 and 20, and 0 still gives a viewable (quality 1) file.
 std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality) {
   if (!hasWellFormedPixels(image)) return {};
-  const double fraction = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;
-  const int libjpegQuality = std::clamp(static_cast<int>(std::lround(fraction * 100)), 1, 100);
-  // The JFIF density field holds 1..65535.
-  const int dotsPerInch = static_cast<int>(std::clamp(std::lround(72 * image.scale()), 1L, 65535L));
-  return encodeUpright(image, [&](const Bitmap& upright) { return encodeJPEGBitmap(upright, libjpegQuality, dotsPerInch); });
+  return encodeUpright(image, [&](const Bitmap& upright) {
+    return encodeJPEGBitmap(upright, libjpegQuality(quality), jfifDensity(image.scale()));
+  });
+}
+
+std::vector<std::uint8_t> encodeJPEG(const ImageRenderer& renderer, const std::function<void(RendererContext&)>& draw,
+                                     double scale, double quality) {
+  if (!isAllowedPixelSize(renderer.pixelWidth(), renderer.pixelHeight())) return {};
+  JpegRowEncoder encoder(renderer.pixelWidth(), renderer.pixelHeight(), libjpegQuality(quality), jfifDensity(scale));
+  if (!renderer.bands(draw, [&](const Bitmap& band, int rows) { return encoder.write(band, rows); })) return {};
+  return encoder.finish();
 }
 
 std::vector<std::uint8_t> encodePNG(const Image& image) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -12,6 +13,9 @@
 DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::graphics {
+
+class ImageRenderer;
+class RendererContext;
 
 // Decodes JPEG or PNG bytes (told apart by their signature). A JPEG's EXIF orientation becomes the
 // image's orientation tag; the pixels stay as stored. Corrupt or truncated data gives nullopt,
@@ -32,6 +36,12 @@ std::optional<Image> loadImageFile(const std::filesystem::path& path, double sca
 // 72 x the image's scale as its density in dots per inch (rounded). An image whose orientation is
 // not up is written upright. Empty for an empty image.
 std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality);
+
+// The JPEG that encodeJPEG gives for renderer.image(draw) at `scale`, drawn a band of rows at a
+// time straight into the encoder: the picture is never held whole, so a page costs the memory of
+// one band rather than of all its pixels. Empty when the renderer has no pixels.
+std::vector<std::uint8_t> encodeJPEG(const ImageRenderer& renderer, const std::function<void(RendererContext&)>& draw,
+                                     double scale, double quality);
 
 // PNG of the upright image, with its alpha. Empty for an empty image.
 std::vector<std::uint8_t> encodePNG(const Image& image);

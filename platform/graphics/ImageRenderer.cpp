@@ -1,10 +1,12 @@
 #include "platform/graphics/ImageRenderer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
 #include "platform/graphics/CairoDrawing.h"
 #include "platform/graphics/Orientation.h"
+#include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
 namespace {
@@ -36,6 +38,21 @@ class CairoRendererContext final : public RendererContext {
   cairo_t* context_;
 };
 
+// Rows per band: a band of an A4 page at 200 dpi is about 200 KiB, which stays in the cache
+// between drawing it and encoding it; 16 rows are also what a 4:2:0 JPEG encoder takes at a time.
+constexpr int kBandRows = 32;
+
+// Draws the renderer's picture: what image() draws on its canvas, and bands() on each band.
+void drawOnto(cairo_t* context, bool opaque, double scale, const std::function<void(RendererContext&)>& draw) {
+  if (opaque) {
+    cairo_set_source_rgb(context, 0, 0, 0);
+    cairo_paint(context);
+  }
+  cairo_scale(context, scale, scale);
+  CairoRendererContext rendererContext(context);
+  draw(rendererContext);
+}
+
 }  // namespace
 
 double mainScreenScale() { return screenScale.load(std::memory_order_relaxed); }
@@ -52,19 +69,42 @@ void setMainScreenScale(double scale) {
 
 ImageRenderer::ImageRenderer(Size size, Format format) : size_(size), format_(format) {}
 
+double ImageRenderer::pixelScale() const {
+  return format_.scale > 0 && std::isfinite(format_.scale) ? format_.scale : mainScreenScale();
+}
+
+int ImageRenderer::pixelWidth() const { return pixelsForPoints(size_.width, pixelScale()); }
+int ImageRenderer::pixelHeight() const { return pixelsForPoints(size_.height, pixelScale()); }
+
 Image ImageRenderer::image(const std::function<void(RendererContext&)>& draw) const {
-  const double scale = format_.scale > 0 && std::isfinite(format_.scale) ? format_.scale : mainScreenScale();
-  CairoCanvas canvas = makeCanvas(pixelsForPoints(size_.width, scale), pixelsForPoints(size_.height, scale));
+  const double scale = pixelScale();
+  CairoCanvas canvas = makeCanvas(pixelWidth(), pixelHeight());
   if (!canvas.context) return {};
-  cairo_t* context = canvas.context.get();
-  if (format_.opaque) {
-    cairo_set_source_rgb(context, 0, 0, 0);
-    cairo_paint(context);
-  }
-  cairo_scale(context, scale, scale);
-  CairoRendererContext rendererContext(context);
-  draw(rendererContext);
+  drawOnto(canvas.context.get(), format_.opaque, scale, draw);
   return std::move(canvas).release(scale);
+}
+
+bool ImageRenderer::bands(const std::function<void(RendererContext&)>& draw, const BandSink& take) const {
+  const double scale = pixelScale();
+  const int width = pixelsForPoints(size_.width, scale);
+  const int height = pixelsForPoints(size_.height, scale);
+  if (!isAllowedPixelSize(width, height)) return false;
+  CairoCanvas canvas = makeCanvas(width, std::min(height, kBandRows));
+  if (!canvas.context) return false;
+  cairo_surface_t* surface = canvas.surface.get();
+  for (int top = 0; top < height; top += kBandRows) {
+    std::fill(canvas.bitmap->pixels.begin(), canvas.bitmap->pixels.end(), std::uint8_t{0});
+    cairo_surface_mark_dirty(surface);
+    // The band's rows are the picture's rows from `top`: the device offset moves everything drawn
+    // up by that much, and a fresh context starts from the same state image() starts from.
+    cairo_surface_set_device_offset(surface, 0, -top);
+    const CairoContext context(cairo_create(surface));
+    if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS) return false;
+    drawOnto(context.get(), format_.opaque, scale, draw);
+    cairo_surface_flush(surface);
+    if (!take(*canvas.bitmap, std::min(kBandRows, height - top))) return false;
+  }
+  return true;
 }
 
 }  // namespace dobrelant::graphics

@@ -45,7 +45,20 @@ class ImageRenderer {
   // no pixels or cannot be allocated.
   Image image(const std::function<void(RendererContext&)>& draw) const;
 
+  // The pixel size that image() gives.
+  int pixelWidth() const;
+  int pixelHeight() const;
+
+  // The same picture as image(), drawn a band of rows at a time into one reused canvas, so that
+  // the whole picture is never held: `take` gets each band top to bottom, with the number of its
+  // rows that belong to the picture (the last band may be short). False when the size has no
+  // pixels, no canvas can be made or `take` answers false.
+  using BandSink = std::function<bool(const Bitmap& band, int rows)>;
+  bool bands(const std::function<void(RendererContext&)>& draw, const BandSink& take) const;
+
  private:
+  double pixelScale() const;
+
   Size size_;
   Format format_;
 };

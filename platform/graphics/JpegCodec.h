@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,5 +24,29 @@ std::optional<Image> decodeJPEGFile(std::FILE* file, double scale, const DrawnPi
 // libjpeg quality 1..100, 4:2:0 chroma. Alpha is dropped (pixels are premultiplied, so
 // transparent parts come out black).
 std::vector<std::uint8_t> encodeJPEGBitmap(const Bitmap& upright, int quality, int dotsPerInch);
+
+// The same JPEG from rows handed over a few at a time, top to bottom, for a picture drawn in bands
+// that never exists whole. Once anything fails, every later call fails too.
+class JpegRowEncoder {
+ public:
+  JpegRowEncoder(int width, int height, int quality, int dotsPerInch);
+  ~JpegRowEncoder();
+  JpegRowEncoder(const JpegRowEncoder&) = delete;
+  JpegRowEncoder& operator=(const JpegRowEncoder&) = delete;
+
+  // Encodes the first `count` rows of `rows` (as many pixels wide as the picture).
+  bool write(const Bitmap& rows, int count);
+  // The file, once every row was written; empty otherwise.
+  std::vector<std::uint8_t> finish();
+
+  struct Compressor;
+
+ private:
+  std::unique_ptr<Compressor> compressor_;
+  int width_;
+  int height_;
+  int written_ = 0;
+  bool ok_ = false;
+};
 
 }  // namespace dobrelant::graphics

@@ -157,6 +157,7 @@ class ImgHelper {
   graphics::Size pagePixelSize(graphics::Size size);
   // Throws ImgException(BITMAP_RESIZE_ERROR) for a resize mode outside the three.
   graphics::Image resizeToRequiredSize(const graphics::Image& image);
+
   // A host's photo file for CompressToJPEG, decoded with only the pixels the page needs and
   // already upright; nothing when it cannot be read.
   std::optional<graphics::Image> loadPagePhoto(const std::filesystem::path& path);
@@ -167,6 +168,7 @@ class ImgHelper {
   // Writes the image as a whole new file (a temporary file renamed over the path). Throws
   // ImgException(CREATE_FILE_ERROR) when nothing could be written.
   bool saveImage(const graphics::Image& image, CompressFormat format, std::int64_t quality, std::string_view path);
+
 
   // Working folders: a folder that exists (or could be created) and takes a file; the default
   // folder "DobrelantDemoWorking1" under the user's documents, or "" when it is unusable.
@@ -205,6 +207,18 @@ class ImgHelper {
                              const std::vector<std::string>& pages, std::string_view outputPath, DPI xResolution,
                              DPI yResolution, std::int32_t quality);
   friend struct ImgHelperFactory;
+  // What resizeToRequiredSize draws, not yet drawn: a renderer and its drawing (which holds the
+  // image). Nothing where resizeToRequiredSize gives an empty image; throws as it does.
+  struct PageDrawing;
+  std::optional<PageDrawing> pageDrawing(const graphics::Image& image);
+  std::optional<PageDrawing> scaledDrawing(const graphics::Image& image, double sx, double sy);
+  // saveImage(the drawing's image, jpeg, quality, path) without the page ever held whole: the
+  // drawing goes into the encoder a band of rows at a time. Nothing to draw fails as an empty
+  // image does.
+  bool savePage(const std::optional<PageDrawing>& page, std::int64_t quality, std::string_view path);
+  // Writes encoded JPEG data as the page file and reports as saveImage does; throws
+  // ImgException(CREATE_FILE_ERROR) for no data or a failed write.
+  bool writeJPEG(const std::vector<std::uint8_t>& data, std::string_view path);
 
   std::atomic<bool> checkParentPath_{false};
   std::atomic<bool> autoCreateThumbNail_{true};

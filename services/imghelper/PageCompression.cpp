@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "platform/foundation/Console.h"
@@ -26,14 +27,24 @@ bool drawableSize(graphics::Size size, double scale) {
 
 }  // namespace
 
-graphics::Image ImgHelper::scaleImageBy(const graphics::Image& image, double sx, double sy) {
+struct ImgHelper::PageDrawing {
+  graphics::ImageRenderer renderer;
+  std::function<void(graphics::RendererContext&)> draw;
+};
+
+std::optional<ImgHelper::PageDrawing> ImgHelper::scaledDrawing(const graphics::Image& image, double sx, double sy) {
   const graphics::Size size = image.size();
   const graphics::Size target{size.width * sx, size.height * sy};
-  if (image.empty() || !drawableSize(target, graphics::mainScreenScale())) return {};
-  return graphics::ImageRenderer(target).image([&](graphics::RendererContext& context) {
-    context.scale(sx, sy);
-    context.draw(image, {{0, 0}, size});
-  });
+  if (image.empty() || !drawableSize(target, graphics::mainScreenScale())) return std::nullopt;
+  return PageDrawing{graphics::ImageRenderer(target), [image, size, sx, sy](graphics::RendererContext& context) {
+                       context.scale(sx, sy);
+                       context.draw(image, {{0, 0}, size});
+                     }};
+}
+
+graphics::Image ImgHelper::scaleImageBy(const graphics::Image& image, double sx, double sy) {
+  const auto drawing = scaledDrawing(image, sx, sy);
+  return drawing ? drawing->renderer.image(drawing->draw) : graphics::Image{};
 }
 
 std::optional<ImgHelper::PageFit> ImgHelper::pageFit(graphics::Size size) {
@@ -62,19 +73,26 @@ graphics::Size ImgHelper::pagePixelSize(graphics::Size size) {
   return {size.width * fit->sx * fit->pixelsPerPoint, size.height * fit->sy * fit->pixelsPerPoint};
 }
 
-graphics::Image ImgHelper::resizeToRequiredSize(const graphics::Image& image) {
+std::optional<ImgHelper::PageDrawing> ImgHelper::pageDrawing(const graphics::Image& image) {
   const graphics::Size size = image.size();
   const auto fit = pageFit(size);
   if (!fit) throw ImgException(ImgException::BITMAP_RESIZE_ERROR, "Error resize bitmap " + Tag());
-  if (!fit->canvas) return scaleImageBy(image, fit->sx, fit->sy);
+  if (!fit->canvas) return scaledDrawing(image, fit->sx, fit->sy);
   const graphics::Size scaled{size.width * fit->sx, size.height * fit->sy};
   const graphics::Size canvas = *fit->canvas;
-  if (image.empty() || !drawableSize(canvas, 1) || !drawableSize(scaled, 1)) return {};
+  if (image.empty() || !drawableSize(canvas, 1) || !drawableSize(scaled, 1)) return std::nullopt;
   // One redraw straight onto the white page; scaling first and then centring gives the same page.
-  return graphics::ImageRenderer(canvas, {.scale = 1}).image([&](graphics::RendererContext& context) {
-    context.fill({{0, 0}, canvas}, graphics::Color::white());
-    context.draw(image, {{(canvas.width - scaled.width) * 0.5, (canvas.height - scaled.height) * 0.5}, scaled});
-  });
+  return PageDrawing{graphics::ImageRenderer(canvas, {.scale = 1}),
+                     [image, canvas, scaled](graphics::RendererContext& context) {
+                       context.fill({{0, 0}, canvas}, graphics::Color::white());
+                       context.draw(image, {{(canvas.width - scaled.width) * 0.5, (canvas.height - scaled.height) * 0.5},
+                                            scaled});
+                     }};
+}
+
+graphics::Image ImgHelper::resizeToRequiredSize(const graphics::Image& image) {
+  const auto page = pageDrawing(image);
+  return page ? page->renderer.image(page->draw) : graphics::Image{};
 }
 
 std::optional<graphics::Image> ImgHelper::loadPagePhoto(const std::filesystem::path& path) {
@@ -92,39 +110,42 @@ std::optional<graphics::Image> ImgHelper::applyDpiScale(const graphics::Image& i
   return image.withScale(dpi / 72.0);
 }
 
+bool ImgHelper::writeJPEG(const std::vector<std::uint8_t>& data, std::string_view path) {
+  const std::filesystem::path file(path);
+  const std::string failure = "Error Saving JPEG file in " + Tag();
+  if (data.empty()) {
+    // Nothing was encoded, so whatever file may already be at the path is not this page.
+    reportError("Error saving Image to file", Echo::lastLogInfo);
+    throw ImgException(ImgException::CREATE_FILE_ERROR, failure);
+  }
+  if (const auto error = foundation::writeFileReplacing(file, data)) {
+    foundation::consoleLine(*error);
+    reportError(failure, Echo::lastLogInfo);
+    throw ImgException(ImgException::CREATE_FILE_ERROR, failure);
+  }
+  Config::CaptureSupport::setLastLogInfo("ImageSavedToFile");
+  foundation::consoleLine("ImageSavedToFile");
+  std::error_code ignored;
+  if (std::filesystem::exists(file, ignored)) {
+    foundation::consoleLine("ImageFile created");
+    return true;
+  }
+  reportError("Error creating image file " + Tag(), Echo::lastLogInfo);
+  throw ImgException(ImgException::CREATE_FILE_ERROR, failure);
+}
+
 bool ImgHelper::saveImage(const graphics::Image& image, CompressFormat format, std::int64_t quality,
                           std::string_view path) {
-  const std::filesystem::path file(path);
   const auto atResolution = applyDpiScale(image, static_cast<double>(Handle.getDPI()));
   switch (format) {
-    case CompressFormat::jpeg: {
-      const std::string failure = "Error Saving JPEG file in " + Tag();
-      const auto data = atResolution ? graphics::encodeJPEG(*atResolution, static_cast<double>(quality) / 100.0)
-                                     : std::vector<std::uint8_t>{};
-      if (data.empty()) {
-        // Nothing was encoded, so whatever file may already be at the path is not this page.
-        reportError("Error saving Image to file", Echo::lastLogInfo);
-        throw ImgException(ImgException::CREATE_FILE_ERROR, failure);
-      }
-      if (const auto error = foundation::writeFileReplacing(file, data)) {
-        foundation::consoleLine(*error);
-        reportError(failure, Echo::lastLogInfo);
-        throw ImgException(ImgException::CREATE_FILE_ERROR, failure);
-      }
-      Config::CaptureSupport::setLastLogInfo("ImageSavedToFile");
-      foundation::consoleLine("ImageSavedToFile");
-      std::error_code ignored;
-      if (std::filesystem::exists(file, ignored)) {
-        foundation::consoleLine("ImageFile created");
-        return true;
-      }
-      reportError("Error creating image file " + Tag(), Echo::lastLogInfo);
-      throw ImgException(ImgException::CREATE_FILE_ERROR, failure);
-    }
+    case CompressFormat::jpeg:
+      return writeJPEG(atResolution ? graphics::encodeJPEG(*atResolution, static_cast<double>(quality) / 100.0)
+                                    : std::vector<std::uint8_t>{},
+                       path);
     case CompressFormat::png: {
       const std::string failure = "Error Saving PNG file in " + Tag();
       const auto data = atResolution ? graphics::encodePNG(*atResolution) : std::vector<std::uint8_t>{};
-      if (data.empty() || foundation::writeFileReplacing(file, data)) {
+      if (data.empty() || foundation::writeFileReplacing(std::filesystem::path(path), data)) {
         setLastError(failure);
         throw ImgException(ImgException::CREATE_FILE_ERROR, failure);
       }
@@ -134,18 +155,27 @@ bool ImgHelper::saveImage(const graphics::Image& image, CompressFormat format, s
   return true;
 }
 
+bool ImgHelper::savePage(const std::optional<PageDrawing>& page, std::int64_t quality, std::string_view path) {
+  // The scale applyDpiScale gives the page, so that the file records the same resolution.
+  const double scale = static_cast<double>(Handle.getDPI()) / 72.0;
+  return writeJPEG(page ? graphics::encodeJPEG(page->renderer, page->draw, scale, static_cast<double>(quality) / 100.0)
+                        : std::vector<std::uint8_t>{},
+                   path);
+}
+
 bool ImgHelper::CompressToJPEG(const graphics::Image& image, std::string_view outputURI) {
   const std::int32_t quality = GetJPEGQuality();
-  graphics::Image resized;
+  std::optional<PageDrawing> page;
   try {
-    // The upright copy is dropped as soon as the page-size image exists, to keep the peak low.
-    resized = resizeToRequiredSize(fixOrientation(image));
+    page = pageDrawing(fixOrientation(image));
   } catch (const std::exception&) {
     reportError("Error resize bitmap " + Tag(), Echo::lastLogInfo);
     return false;
   }
   try {
-    saveImage(resized, CompressFormat::jpeg, quality, outputURI);
+    // The page is drawn into the encoder a band at a time: beside the photo, only one band of the
+    // page and the encoded file are ever in memory.
+    savePage(page, quality, outputURI);
   } catch (const std::exception&) {
     reportError("Error saving bitmap " + Tag(), Echo::lastLogInfo);
     return false;

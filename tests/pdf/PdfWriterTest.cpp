@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <tiffio.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "native/pdf/i2pdf.h"
 #include "native/pdf/pdf_document.h"
@@ -206,6 +210,81 @@ TEST_F(PdfWriter, MakesTheFileOnlyOnce) {
   const auto size = std::filesystem::file_size(dir / "out.pdf");
   EXPECT_EQ(i2pdf_makefile(doc), I2PDF_ERR_INVALID);
   EXPECT_EQ(std::filesystem::file_size(dir / "out.pdf"), size);
+}
+
+// Every image stream holds its page byte for byte, whether the pages reach the output through
+// the kernel (a file) or through this process (a pipe, which has no position to copy to).
+std::string documentThrough(int fd, const std::vector<std::string>& pages, int readEnd) {
+  int code = -1;
+  i2pdf_doc* doc = i2pdf_newfile_descriptor(0, fd, &code);
+  EXPECT_NE(doc, nullptr);
+  if (doc == nullptr) return "";
+  for (const auto& page : pages) EXPECT_EQ(i2pdf_addjpeg(doc, page.c_str(), 0), 0);
+  std::string piped;
+  std::thread reader;
+  if (readEnd >= 0) {
+    reader = std::thread([&] {
+      char buffer[4096];
+      for (ssize_t n; (n = read(readEnd, buffer, sizeof buffer)) > 0;) piped.append(buffer, static_cast<size_t>(n));
+    });
+  }
+  EXPECT_EQ(i2pdf_makefile(doc), 0);
+  EXPECT_EQ(i2pdf_endfile(&doc), 0);
+  close(fd);
+  if (reader.joinable()) reader.join();
+  return piped;
+}
+
+void expectPagesWhole(const std::string& pdf, const std::vector<std::string>& pages) {
+  size_t from = 0;
+  for (const auto& page : pages) {
+    const auto bytes = readFile(page);
+    from = pdf.find("/DCTDecode", from);
+    ASSERT_NE(from, std::string::npos);
+    const size_t data = pdf.find("stream\n", from) + 7;
+    EXPECT_EQ(pdf.compare(data, bytes.size(), std::string(bytes.begin(), bytes.end())), 0);
+    from = data + bytes.size();
+  }
+}
+
+class PdfWriterCopy : public ::testing::Test {
+ protected:
+  TempDir dir;
+  // One page larger than a copy's buffer.
+  const std::vector<std::string> pages = writeJpegPages(
+      dir.path(), {JpegSpec{}, JpegSpec{.width = 900, .height = 700, .commentBytes = 60000}, JpegSpec{.components = 1}});
+};
+
+// Written into a file that already holds other bytes: each cross-reference entry (a 20-byte
+// line, one per object number) points at "<number> 0 obj" in the file.
+TEST_F(PdfWriterCopy, FileGetsPagesWholeAndObjectsWhereTheTableSays) {
+  const auto path = dir / "out.pdf";
+  const std::string lead = "bytes the file held before the document\n";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, lead.data(), lead.size()), static_cast<ssize_t>(lead.size()));
+  documentThrough(fd, pages, -1);
+  const std::string pdf = readText(path);
+  ASSERT_EQ(pdf.compare(0, lead.size(), lead), 0);
+  expectPagesWhole(pdf, pages);
+  const size_t table = pdf.rfind("\nxref\n") + 1;  // not the "startxref" below it
+  ASSERT_NE(table, 0U);
+  const size_t first = pdf.find('\n', pdf.find('\n', table) + 1) + 1;
+  const int count = std::stoi(pdf.substr(table + 7));
+  ASSERT_GT(count, 3 * static_cast<int>(pages.size()));
+  for (int number = 1; number < count; ++number) {
+    const size_t offset = std::stoull(pdf.substr(first + 20 * static_cast<size_t>(number), 10));
+    EXPECT_EQ(pdf.substr(offset, std::to_string(number).size() + 6), std::to_string(number) + " 0 obj") << number;
+  }
+}
+
+TEST_F(PdfWriterCopy, PipeGetsPagesWhole) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string pdf = documentThrough(ends[1], pages, ends[0]);
+  close(ends[0]);
+  ASSERT_EQ(pdf.compare(0, 8, "%PDF-1.4"), 0);
+  expectPagesWhole(pdf, pages);
 }
 
 TEST(PdfWriterOutput, ReportsAFullDisk) {
