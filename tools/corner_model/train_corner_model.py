@@ -72,8 +72,26 @@ def render(renderer, cache, sets, processes=3):
         corner_data.render_set(renderer, cache, list(seeds), options, processes)
 
 
+def turned(image, corners, angle):
+    """The picture turned by `angle` (radians, anticlockwise on screen) about its centre, with the
+    corners moved along; None when a corner would leave the picture. Uncovered edges repeat the
+    border's pixels."""
+    cos, sin = np.cos(angle), np.sin(angle)
+    # affine_grid maps each output position to where it samples the input, in -1..1 coordinates.
+    sample_at = torch.tensor([[[cos, -sin, 0.0], [sin, cos, 0.0]]], dtype=torch.float32)
+    centred = 2 * corners.astype(np.float64) - 1
+    moved = (centred @ np.array([[cos, sin], [-sin, cos]]).T + 1) / 2
+    if moved.min() < 0 or moved.max() > 1:
+        return None
+    grid = F.affine_grid(sample_at, [1, *image.shape], align_corners=False)
+    picture = F.grid_sample(image[None], grid, mode="bilinear", padding_mode="border", align_corners=False)[0]
+    return picture, moved.astype(np.float32)
+
+
 def augment(images, corners, rng):
-    """Flips, quarter turns and light: the geometry moves the corners with the picture."""
+    """Flips, turns and light: the geometry moves the corners with the picture. Free turns up to
+    60 degrees give the pages turned past 45 degrees, where the corner order flips, more often than
+    the photos alone would."""
     n = len(images)
     x = torch.from_numpy(images).permute(0, 3, 1, 2).float() / 255
     c = corners.copy()
@@ -87,6 +105,10 @@ def augment(images, corners, rng):
         if rng.random() < 0.3:  # a quarter turn: (x, y) -> (y, 1 - x)
             x[i] = x[i].rot90(1, (-2, -1))
             c[i] = np.stack([c[i, :, 1], 1 - c[i, :, 0]], axis=-1)
+        if rng.random() < 0.25:
+            result = turned(x[i], c[i], rng.uniform(-np.pi / 3, np.pi / 3))
+            if result is not None:
+                x[i], c[i] = result
     gain = torch.from_numpy(rng.uniform(0.75, 1.25, (n, 3, 1, 1)).astype(np.float32))
     level = torch.from_numpy(rng.uniform(0.7, 1.2, (n, 1, 1, 1)).astype(np.float32))
     gamma = torch.from_numpy(rng.uniform(0.7, 1.4, (n, 1, 1, 1)).astype(np.float32))
