@@ -86,8 +86,8 @@ Image ImageRenderer::image(const std::function<void(RendererContext&)>& draw) co
 
 bool ImageRenderer::bands(const std::function<void(RendererContext&)>& draw, const BandSink& take) const {
   const double scale = pixelScale();
-  const int width = pixelsForPoints(size_.width, scale);
-  const int height = pixelsForPoints(size_.height, scale);
+  const int width = pixelWidth();
+  const int height = pixelHeight();
   if (!isAllowedPixelSize(width, height)) return false;
   CairoCanvas canvas = makeCanvas(width, std::min(height, kBandRows));
   if (!canvas.context) return false;

@@ -157,7 +157,6 @@ class ImgHelper {
   graphics::Size pagePixelSize(graphics::Size size);
   // Throws ImgException(BITMAP_RESIZE_ERROR) for a resize mode outside the three.
   graphics::Image resizeToRequiredSize(const graphics::Image& image);
-
   // A host's photo file for CompressToJPEG, decoded with only the pixels the page needs and
   // already upright; nothing when it cannot be read.
   std::optional<graphics::Image> loadPagePhoto(const std::filesystem::path& path);
@@ -168,7 +167,6 @@ class ImgHelper {
   // Writes the image as a whole new file (a temporary file renamed over the path). Throws
   // ImgException(CREATE_FILE_ERROR) when nothing could be written.
   bool saveImage(const graphics::Image& image, CompressFormat format, std::int64_t quality, std::string_view path);
-
 
   // Working folders: a folder that exists (or could be created) and takes a file; the default
   // folder "DobrelantDemoWorking1" under the user's documents, or "" when it is unusable.
