@@ -64,6 +64,24 @@ void firstRun(benchmark::State& state, const std::string& name) {
   }
 }
 
+// Writes output i of the last run to <DOBRELANT_TFLITE_OUTPUTS>/<name>-output<i>.bin when that folder is
+// given, so that compare.sh can check our answers against the reference's before it prints a ratio.
+bool saveOutputs(const Interpreter& interpreter, const std::string& name, std::string* error) {
+  const char* folder = std::getenv("DOBRELANT_TFLITE_OUTPUTS");
+  if (!folder) return true;
+  for (int i = 0; i < interpreter.outputCount(); ++i) {
+    std::vector<std::byte> bytes(interpreter.output(i).byteSize);
+    if (!interpreter.copyFromOutput(i, bytes, error)) return false;
+    const auto path = std::filesystem::path(folder) / (name + "-output" + std::to_string(i) + ".bin");
+    std::ofstream file(path, std::ios::binary);
+    if (!file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+      *error = "cannot write " + path.string();
+      return false;
+    }
+  }
+  return true;
+}
+
 void invokeModel(benchmark::State& state, const std::string& name) {
   std::string error;
   auto interpreter = Interpreter::fromFile(modelPath(name), &error);
@@ -79,6 +97,7 @@ void invokeModel(benchmark::State& state, const std::string& name) {
       return;
     }
   }
+  if (!saveOutputs(*interpreter, name, &error)) state.SkipWithError(error.c_str());
 }
 
 }  // namespace

@@ -64,12 +64,12 @@ OperatorCase conv(std::string name, std::vector<int> in, int outChannels, int k,
 }
 
 OperatorCase depthwise(std::string name, std::vector<int> in, int k, int stride, fb::Padding padding,
-                       std::vector<int> out) {
+                       std::vector<int> out, fb::ActivationFunctionType act = NoAct) {
   return {std::move(name), [=](ModelBuilder& b) {
             const int c = in[3];
             const int w = b.constant({1, k, k, c}, weights(size_t(k) * k * c, 5));
             const int bi = b.constant({c}, weights(c, 6));
-            const auto options = fb::CreateDepthwiseConv2DOptions(b.fbb(), padding, stride, stride, 1, NoAct).Union();
+            const auto options = fb::CreateDepthwiseConv2DOptions(b.fbb(), padding, stride, stride, 1, act).Union();
             return single(b, fb::BuiltinOperator_DEPTHWISE_CONV_2D, in, out, {w, bi},
                           fb::BuiltinOptions_DepthwiseConv2DOptions, options);
           }};
@@ -148,6 +148,10 @@ std::vector<OperatorCase> cases() {
       depthwise("Depthwise3x3Same", {1, 6, 6, 8}, 3, 1, P::Padding_SAME, {1, 6, 6, 8}),
       depthwise("Depthwise3x3Stride2Valid", {2, 9, 9, 4}, 3, 2, P::Padding_VALID, {2, 4, 4, 4}),
       depthwise("Depthwise5x5Stride2Same", {1, 10, 11, 3}, 5, 2, P::Padding_SAME, {1, 5, 6, 3}),
+      // A window over the whole input takes the runner's own kernel, not XNNPACK.
+      depthwise("DepthwiseWholeInput7x7", {2, 7, 7, 20}, 7, 1, P::Padding_VALID, {2, 1, 1, 20}),
+      depthwise("DepthwiseWholeInputSameRelu6", {1, 5, 5, 3}, 5, 5, P::Padding_SAME, {1, 1, 1, 3},
+                fb::ActivationFunctionType_RELU6),
       {"FullyConnected2D", [](ModelBuilder& b) {
          const int w = b.constant({5, 8}, weights(40, 9)), bi = b.constant({5}, weights(5, 10));
          return single(b, fb::BuiltinOperator_FULLY_CONNECTED, {3, 8}, {3, 5}, {w, bi});

@@ -3,11 +3,14 @@
 // native runner is checked and measured against. The runtime's own loader expects a browser worker, so
 // the generated script is evaluated with the few globals it looks for.
 //
-// usage: node run.cjs <runtime wasm folder> <model.tflite> <output folder> <repeat> <input.bin>...
+// usage: node run.cjs <runtime wasm folder> <model.tflite> <output folder> <runs> <input.bin>...
 // Inputs are raw little-endian float32 files in the model's input order, at the shapes the model
 // declares. Each output i is written raw to <output folder>/output<i>.bin; one JSON line on stdout gives
-// the output shapes, the load time, the time of the first run and the mean invoke time over <repeat>
-// further runs, in milliseconds.
+// the output shapes, the load time, the time of the first run and the mean invoke time of the later
+// runs, in milliseconds. <runs> is a count ("20": that many runs after the first) or a time ("1s": runs
+// for that long to warm up, then the timed runs for at least that long). Node compiles WebAssembly
+// with a quick baseline compiler first and moves hot code to its optimising compiler later, so only a
+// warmed-up time is the runtime's steady speed; a count alone mostly times the baseline code.
 const fs = require('fs');
 const path = require('path');
 
@@ -30,8 +33,9 @@ function vectorToArray(vector) {
 }
 
 async function main() {
-  const [folder, modelPath, outFolder, repeatText, ...inputPaths] = process.argv.slice(2);
-  const repeat = Math.max(1, Number(repeatText) || 1);
+  const [folder, modelPath, outFolder, runsText, ...inputPaths] = process.argv.slice(2);
+  const seconds = runsText.endsWith('s') ? Number(runsText.slice(0, -1)) : 0;
+  const count = seconds > 0 ? 1 : Math.max(1, Number(runsText) || 1);
   const wasm = await loadFactory(folder)({ print: () => {}, printErr: () => {} });
   const environment = wasm.LiteRtEnvironment.create(null);
 
@@ -69,12 +73,19 @@ async function main() {
   const firstStart = performance.now();
   let outputs = await compiled.run(0, inputs);
   const firstRunMs = performance.now() - firstStart;
-  const runStart = performance.now();
-  for (let r = 0; r < repeat; ++r) {
-    outputs.forEach((buffer) => buffer.delete());
-    outputs = await compiled.run(0, inputs);
-  }
-  const invokeMs = (performance.now() - runStart) / repeat;
+  // Runs until `least` runs and `ms` milliseconds have both passed; gives the mean time of a run.
+  const runFor = async (least, ms) => {
+    const start = performance.now();
+    let runs = 0;
+    while (runs < least || performance.now() - start < ms) {
+      outputs.forEach((buffer) => buffer.delete());
+      outputs = await compiled.run(0, inputs);
+      ++runs;
+    }
+    return (performance.now() - start) / runs;
+  };
+  if (seconds > 0) await runFor(1, seconds * 1000);
+  const invokeMs = await runFor(count, seconds * 1000);
 
   fs.mkdirSync(outFolder, { recursive: true });
   const shapes = [];

@@ -77,8 +77,8 @@ bool Interpreter::State::plan(std::string* error) {
   std::vector<std::vector<int>> groups;
   std::vector<int> stepOf(graph.operations.size());
   for (size_t i = 0; i < graph.operations.size(); ++i) {
-    const bool xnn = runsOnXnnpack(graph.operations[i]);
-    const bool extend = xnn && !groups.empty() && runsOnXnnpack(graph.operations[groups.back().back()]);
+    const bool xnn = runsOnXnnpack(graph.operations[i], graph);
+    const bool extend = xnn && !groups.empty() && runsOnXnnpack(graph.operations[groups.back().back()], graph);
     if (!extend) groups.emplace_back();
     groups.back().push_back(static_cast<int>(i));
     stepOf[i] = static_cast<int>(groups.size() - 1);
@@ -92,7 +92,7 @@ bool Interpreter::State::plan(std::string* error) {
   for (int index : graph.outputs) shared[index] = 1;
   for (size_t i = 0; i < graph.operations.size(); ++i) {
     const Operation& op = graph.operations[i];
-    const bool kernel = !runsOnXnnpack(op);
+    const bool kernel = !runsOnXnnpack(op, graph);
     for (int index : op.inputs) {
       if (index >= 0 && (kernel || producerStep[index] != stepOf[i])) shared[index] = 1;
     }
@@ -113,7 +113,7 @@ bool Interpreter::State::plan(std::string* error) {
 
   for (const auto& group : groups) {
     Step step;
-    if (runsOnXnnpack(graph.operations[group.front()])) {
+    if (runsOnXnnpack(graph.operations[group.front()], graph)) {
       step.stage = XnnStage::build(graph, group, shared, error);
       if (!step.stage) return false;
     } else {

@@ -105,10 +105,41 @@ void softmax(const Operation& op, const Graph& graph, const float* in, float* ou
   }
 }
 
+// A depthwise convolution whose window is the whole input, one channel per channel (MobileFaceNet's
+// last spatial step): a weighted sum per channel. XNNPACK's depthwise kernels stop at 25 taps and run
+// a wider window as a grouped convolution, one group per channel: 80 us for MobileFaceNet's 7 x 7 x 512
+// where this loop takes 7.
+bool coversWholeInput(const Operation& op, const Graph& graph) {
+  const auto& in = graph.tensors[op.inputs[0]].shape;
+  const auto& filter = graph.tensors[op.inputs[1]].shape;
+  const auto& out = graph.tensors[op.outputs[0]].shape;
+  return in.size() == 4 && filter.size() == 4 && out.size() == 4 && filter[1] == in[1] && filter[2] == in[2] &&
+         filter[3] == in[3] && out[1] == 1 && out[2] == 1 && op.dilationH == 1 && op.dilationW == 1;
+}
+
+void wholeInputDepthwise(const Operation& op, const Graph& graph, std::span<float* const> data) {
+  const auto& in = graph.tensors[op.inputs[0]].shape;
+  const size_t channels = static_cast<size_t>(in[3]);
+  const size_t taps = static_cast<size_t>(in[1]) * static_cast<size_t>(in[2]);
+  const bool hasBias = op.inputs.size() > 2 && op.inputs[2] >= 0;
+  const float* weights = data[op.inputs[1]];
+  for (int b = 0; b < in[0]; ++b) {
+    const float* pixels = data[op.inputs[0]] + static_cast<size_t>(b) * taps * channels;
+    float* sums = data[op.outputs[0]] + static_cast<size_t>(b) * channels;
+    for (size_t c = 0; c < channels; ++c) sums[c] = hasBias ? data[op.inputs[2]][c] : 0.0f;
+    for (size_t t = 0; t < taps; ++t) {
+      for (size_t c = 0; c < channels; ++c) sums[c] += pixels[t * channels + c] * weights[t * channels + c];
+    }
+    for (size_t c = 0; c < channels; ++c) sums[c] = std::clamp(sums[c], op.activation.min, op.activation.max);
+  }
+}
+
 }  // namespace
 
-bool runsAsKernel(const Operation& op) {
+bool runsAsKernel(const Operation& op, const Graph& graph) {
   switch (op.kind) {
+    case OpKind::DepthwiseConv2D:
+      return coversWholeInput(op, graph);
     case OpKind::Exp:
     case OpKind::Sum:
     case OpKind::ReduceMax:
@@ -140,6 +171,9 @@ bool runKernel(const Operation& op, const Graph& graph, std::span<float* const> 
       return concatenate(op, graph, data, error);
     case OpKind::Softmax:
       softmax(op, graph, in, out);
+      return true;
+    case OpKind::DepthwiseConv2D:
+      wholeInputDepthwise(op, graph, data);
       return true;
     default:
       if (error) *error = op.name + " has no plain kernel";

@@ -6,8 +6,9 @@
 
 namespace dobrelant::tflite {
 
-// True for the operators computed by plain C++ below rather than by XNNPACK.
-bool runsAsKernel(const Operation& op);
+// True for the operators computed by plain C++ below rather than by XNNPACK; shapes are those of the
+// graph's current plan.
+bool runsAsKernel(const Operation& op, const Graph& graph);
 
 // Computes one such operator. `data` holds, per tensor index, where its float values live (constants
 // included); shapes are those of the graph's current plan.

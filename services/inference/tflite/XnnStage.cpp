@@ -173,7 +173,7 @@ class Builder {
 
 }  // namespace
 
-bool runsOnXnnpack(const Operation& op) { return !runsAsKernel(op); }
+bool runsOnXnnpack(const Operation& op, const Graph& graph) { return !runsAsKernel(op, graph); }
 
 std::unique_ptr<XnnStage> XnnStage::build(const Graph& graph, std::span<const int> operations,
                                           const std::vector<char>& shared, std::string* error) {

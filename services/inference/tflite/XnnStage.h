@@ -34,6 +34,6 @@ class XnnStage {
 };
 
 // True for the operators an XNNPACK stage can compute.
-bool runsOnXnnpack(const Operation& op);
+bool runsOnXnnpack(const Operation& op, const Graph& graph);
 
 }  // namespace dobrelant::tflite
