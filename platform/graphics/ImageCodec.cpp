@@ -9,6 +9,7 @@
 #include "platform/graphics/ImageRenderer.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/Orientation.h"
+#include "platform/graphics/PixelLayout.h"
 #include "platform/graphics/PixelLimits.h"
 #include "platform/graphics/PngCodec.h"
 
@@ -85,10 +86,16 @@ std::optional<Image> loadImageFile(const std::filesystem::path& path, double sca
 }
 
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale, const DrawnPixelSize& drawnSize) {
+  return loadImageFile(path, scale, drawnSize, PixelLayout::asStored);
+}
+
+std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale, const DrawnPixelSize& drawnSize,
+                                   PixelLayout layout) {
   // A JPEG is decoded as it is read, so its compressed bytes never sit in memory beside its pixels.
-  if (const File jpeg = openJPEGFile(path)) return decodeJPEGFile(jpeg.get(), scale, drawnSize);
+  if (const File jpeg = openJPEGFile(path)) return decodeJPEGFile(jpeg.get(), scale, drawnSize, layout);
   const auto bytes = readFile(path);
   if (!bytes) return std::nullopt;
+  // Only a JPEG carries an orientation; any other picture is stored upright.
   return decodeImage(*bytes, scale, drawnSize);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/graphics/DecodeScale.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/PixelLayout.h"
 
 namespace dobrelant::graphics {
 
@@ -17,8 +18,9 @@ bool looksLikeJPEG(std::span<const std::uint8_t> bytes);
 // With `drawnSize`, decodes at the smallest exact k/8 of the stored size that covers it.
 std::optional<Image> decodeJPEGData(std::span<const std::uint8_t> bytes, double scale,
                                     const DrawnPixelSize& drawnSize = {});
-// The same, reading the data from an open file as the decoder goes.
-std::optional<Image> decodeJPEGFile(std::FILE* file, double scale, const DrawnPixelSize& drawnSize);
+// The same, reading the data from an open file as the decoder goes, with the pixels laid out as asked.
+std::optional<Image> decodeJPEGFile(std::FILE* file, double scale, const DrawnPixelSize& drawnSize,
+                                    PixelLayout layout = PixelLayout::asStored);
 
 // Baseline JPEG of the upright pixels: JFIF segment first with `dotsPerInch` on both axes,
 // libjpeg quality 1..100, 4:2:0 chroma. Alpha is dropped (pixels are premultiplied, so

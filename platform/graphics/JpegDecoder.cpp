@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cstring>
 
 #include "platform/graphics/DecodeScale.h"
 #include "platform/graphics/ExifOrientation.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/JpegErrors.h"
+#include "platform/graphics/Orientation.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
@@ -63,10 +65,14 @@ int decodeEighths(const jpeg_decompress_struct& info, double scale, Orientation 
   return coveringEighths(width, height, swaps ? Size{needed.height, needed.width} : needed);
 }
 
+// Rows a turned picture is decoded into before they move to their upright places.
+constexpr int kBandRows = 32;
+
 // Everything libjpeg may longjmp out of happens here; the objects it touches live in the caller,
 // and no local with a destructor is in scope when libjpeg is called.
 bool decodeInto(Decompressor& d, const JpegSource& source, double scale, const DrawnPixelSize& drawnSize,
-                Bitmap& bitmap, std::vector<std::uint8_t>& cmykRow, Orientation& orientation, int& eighths) {
+                PixelLayout layout, Bitmap& bitmap, Bitmap& band, std::vector<std::uint8_t>& cmykRow,
+                Orientation& orientation, int& eighths) {
   if (setjmp(d.errors.jump)) return false;
   d.info.err = d.errors.install();
   jpeg_create_decompress(&d.info);
@@ -90,29 +96,42 @@ bool decodeInto(Decompressor& d, const JpegSource& source, double scale, const D
   d.info.scale_denom = 8;
 
   jpeg_start_decompress(&d.info);
-  bitmap = Bitmap(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height));
-  if (cmyk) cmykRow.resize(static_cast<std::size_t>(bitmap.width) * 4);
+  const int width = static_cast<int>(d.info.output_width);
+  const int height = static_cast<int>(d.info.output_height);
+  const bool turn = layout == PixelLayout::upright && orientation != Orientation::up;
+  bitmap = turn && swapsAxes(orientation) ? Bitmap(height, width) : Bitmap(width, height);
+  if (turn) band = Bitmap(width, std::min(height, kBandRows));
+  if (cmyk) cmykRow.resize(static_cast<std::size_t>(width) * 4);
   while (d.info.output_scanline < d.info.output_height) {
     const int y = static_cast<int>(d.info.output_scanline);
-    JSAMPROW row = cmyk ? cmykRow.data() : bitmap.row(y);
+    std::uint8_t* target = turn ? band.row(y % kBandRows) : bitmap.row(y);
+    JSAMPROW row = cmyk ? cmykRow.data() : target;
     if (jpeg_read_scanlines(&d.info, &row, 1) != 1) return false;
-    if (cmyk) cmykRowToBGRA(cmykRow.data(), bitmap.row(y), bitmap.width, d.info.saw_Adobe_marker);
+    if (cmyk) cmykRowToBGRA(cmykRow.data(), target, width, d.info.saw_Adobe_marker);
+    if (turn && (y % kBandRows == kBandRows - 1 || y == height - 1)) {
+      placeStoredRows(band, y % kBandRows + 1, y - y % kBandRows, width, height, orientation, bitmap);
+    }
   }
   jpeg_finish_decompress(&d.info);
   return d.errors.damageWarnings == 0;
 }
 
-std::optional<Image> decodeJPEG(const JpegSource& source, double scale, const DrawnPixelSize& drawnSize) {
+std::optional<Image> decodeJPEG(const JpegSource& source, double scale, const DrawnPixelSize& drawnSize,
+                                PixelLayout layout) {
   if (!(scale > 0)) scale = 1;
   Decompressor decompressor;
   Bitmap bitmap;
+  Bitmap band;
   std::vector<std::uint8_t> cmykRow;
   Orientation orientation = Orientation::up;
   int eighths = 8;
-  if (!decodeInto(decompressor, source, scale, drawnSize, bitmap, cmykRow, orientation, eighths)) return std::nullopt;
+  if (!decodeInto(decompressor, source, scale, drawnSize, layout, bitmap, band, cmykRow, orientation, eighths)) {
+    return std::nullopt;
+  }
   // A picture shrunk to k/8 holds k/8 as many pixels per point, so its size in points is that of
   // the whole picture.
-  return Image(std::make_shared<const Bitmap>(std::move(bitmap)), scale * eighths / 8, orientation);
+  const Orientation tag = layout == PixelLayout::upright ? Orientation::up : orientation;
+  return Image(std::make_shared<const Bitmap>(std::move(bitmap)), scale * eighths / 8, tag);
 }
 
 }  // namespace
@@ -124,11 +143,12 @@ bool looksLikeJPEG(std::span<const std::uint8_t> bytes) {
 std::optional<Image> decodeJPEGData(std::span<const std::uint8_t> bytes, double scale,
                                     const DrawnPixelSize& drawnSize) {
   if (!looksLikeJPEG(bytes)) return std::nullopt;
-  return decodeJPEG({.bytes = bytes}, scale, drawnSize);
+  return decodeJPEG({.bytes = bytes}, scale, drawnSize, PixelLayout::asStored);
 }
 
-std::optional<Image> decodeJPEGFile(std::FILE* file, double scale, const DrawnPixelSize& drawnSize) {
-  return decodeJPEG({.bytes = {}, .file = file}, scale, drawnSize);
+std::optional<Image> decodeJPEGFile(std::FILE* file, double scale, const DrawnPixelSize& drawnSize,
+                                    PixelLayout layout) {
+  return decodeJPEG({.bytes = {}, .file = file}, scale, drawnSize, layout);
 }
 
 }  // namespace dobrelant::graphics

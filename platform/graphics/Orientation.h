@@ -15,6 +15,13 @@ AffineTransform storedToUpright(Orientation orientation, int pixelWidth, int pix
 // The stored pixels rearranged so that they show upright: a lossless copy, no resampling.
 Bitmap uprightBitmap(const Bitmap& stored, Orientation orientation);
 
+// Copies stored rows firstRow .. firstRow + count - 1 of a picture of storedWidth x storedHeight pixels
+// (the first `count` rows of `rows`, whose width is storedWidth) to where they show in `upright`,
+// which is already sized for the whole upright picture. Lets a decoder turn a picture a few rows at
+// a time.
+void placeStoredRows(const Bitmap& rows, int count, int firstRow, int storedWidth, int storedHeight,
+                     Orientation orientation, Bitmap& upright);
+
 // EXIF orientation values 1..8; anything else counts as up, as viewers treat it.
 Orientation orientationFromExif(int exifValue);
 

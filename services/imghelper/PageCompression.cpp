@@ -8,7 +8,7 @@
 #include "platform/foundation/FileReplacement.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageRenderer.h"
-#include "platform/graphics/Orientation.h"
+#include "platform/graphics/PixelLayout.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
 
@@ -96,13 +96,10 @@ graphics::Image ImgHelper::resizeToRequiredSize(const graphics::Image& image) {
 }
 
 std::optional<graphics::Image> ImgHelper::loadPagePhoto(const std::filesystem::path& path) {
-  auto photo = graphics::loadImageFile(path, 1.0, [this](graphics::Size size) { return pagePixelSize(size); });
-  if (!photo || photo->orientation() == graphics::Orientation::up) return photo;
   // fixOrientation would redraw a shrunk photo at its whole size in points; turning its pixels
-  // here keeps the resolution it was decoded at, losslessly.
-  return graphics::Image(
-      std::make_shared<const graphics::Bitmap>(graphics::uprightBitmap(*photo->bitmap(), photo->orientation())),
-      photo->scale());
+  // while decoding keeps the resolution it was decoded at, losslessly, with no second copy.
+  return graphics::loadImageFile(path, 1.0, [this](graphics::Size size) { return pagePixelSize(size); },
+                                 graphics::PixelLayout::upright);
 }
 
 std::optional<graphics::Image> ImgHelper::applyDpiScale(const graphics::Image& image, double dpi) {

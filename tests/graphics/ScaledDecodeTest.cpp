@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/graphics/DecodeScale.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/Orientation.h"
+#include "platform/graphics/PixelLayout.h"
 #include "tests/graphics/TestImages.h"
 #include "tests/support/TempDir.h"
 
@@ -99,6 +101,46 @@ TEST(ScaledDecode, FilesShrinkAsTheirBytesDoAndPngStaysWhole) {
   ASSERT_TRUE(png);
   EXPECT_EQ(png->pixelWidth(), 64);
   EXPECT_EQ(png->scale(), 1.0);
+}
+
+bool sameRows(const Bitmap& a, const Bitmap& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = 0; y < a.height; ++y) {
+    if (std::memcmp(a.row(y), b.row(y), static_cast<std::size_t>(a.width) * 4) != 0) return false;
+  }
+  return true;
+}
+
+// A photo turned while it is decoded, a band of rows at a time, holds exactly the pixels of the
+// stored decode turned afterwards: whole and shrunk, for every EXIF value, with the last band and
+// the last tile of each band only partly filled (72 and 36 rows, 104 and 52 columns).
+TEST(ScaledDecode, DecodingUprightGivesTheTurnedPixelsForEveryExifValue) {
+  TempDir dir;
+  const auto plain = encodeJPEG(quadrantImage(104, 72), 0.95);
+  const auto half = [](Size upright) { return Size{upright.width / 2, upright.height / 2}; };
+  for (int exif = 1; exif <= 8; ++exif) {
+    SCOPED_TRACE(exif);
+    const auto file = dir / ("photo" + std::to_string(exif) + ".jpg");
+    writeBytes(file, withExifOrientation(plain, exif, exif % 2 == 1));
+    for (const bool shrink : {false, true}) {
+      SCOPED_TRACE(shrink ? "half" : "whole");
+      const DrawnPixelSize drawn = shrink ? DrawnPixelSize(half) : DrawnPixelSize();
+      const auto stored = loadImageFile(file, 2.0, drawn, PixelLayout::asStored);
+      const auto upright = loadImageFile(file, 2.0, drawn, PixelLayout::upright);
+      ASSERT_TRUE(stored && upright);
+      EXPECT_EQ(upright->orientation(), Orientation::up);
+      EXPECT_EQ(upright->size(), stored->size());
+      EXPECT_EQ(upright->scale(), stored->scale());
+      EXPECT_TRUE(sameRows(*upright->bitmap(), uprightBitmap(*stored->bitmap(), stored->orientation())));
+    }
+  }
+}
+
+TEST(ScaledDecode, ATruncatedTurnedPhotoGivesNothingWhenDecodedUpright) {
+  TempDir dir;
+  const auto bytes = withExifOrientation(encodeJPEG(quadrantImage(104, 72), 0.95), 6, false);
+  writeBytes(dir / "cut.jpg", std::span(bytes).first(bytes.size() * 2 / 3));
+  EXPECT_FALSE(loadImageFile(dir / "cut.jpg", 1.0, {}, PixelLayout::upright));
 }
 
 }  // namespace
