@@ -1,8 +1,11 @@
+#include <memory>
 #include <numbers>
 
 #include "platform/foundation/Console.h"
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Orientation.h"
+#include "platform/graphics/PixelLimits.h"
 #include "services/imghelper/ImgHelper.h"
 
 namespace dobrelant::services {
@@ -51,6 +54,14 @@ graphics::AffineTransform uprightTransform(Orientation orientation, double w, do
 
 graphics::Image fixOrientation(const graphics::Image& image) {
   if (image.orientation() == Orientation::up || image.empty()) return image;
+  const graphics::Bitmap& stored = *image.bitmap();
+  // At one pixel per point the redraw below moves every pixel whole, to where uprightBitmap puts it.
+  // Moving them directly gives the same pixels without the canvas and its snapshot: for a camera
+  // photo, two more copies of it and a transformed draw.
+  if (image.scale() == 1.0 && graphics::isAllowedPixelSize(stored.width, stored.height)) {
+    auto upright = std::make_shared<const graphics::Bitmap>(graphics::uprightBitmap(stored, image.orientation()));
+    return graphics::Image(std::move(upright));
+  }
   const graphics::Size size = image.size();
   const double w = size.width;
   const double h = size.height;
@@ -61,7 +72,7 @@ graphics::Image fixOrientation(const graphics::Image& image) {
   }
   context->concatenate(uprightTransform(image.orientation(), w, h));
   const graphics::Rect target = image.swapsAxes() ? graphics::Rect{{0, 0}, {h, w}} : graphics::Rect{{0, 0}, {w, h}};
-  context->drawBitmap(*image.bitmap(), target);
+  context->drawBitmap(stored, target);
   graphics::Image upright = context->makeImage();
   if (upright.empty()) {
     foundation::consoleLine("Failed to create CGImage.");

@@ -97,14 +97,25 @@ TEST(BitmapContext, RefusesSizesWithoutPixelsOrTooLarge) {
   EXPECT_FALSE(BitmapContext::make(100000, 100000));
 }
 
+// The repair at one pixel per point moves every pixel whole, exactly as uprightBitmap does, for
+// see-through pixels too; the page pipeline relies on this to turn such photos without a redraw.
 TEST(BitmapContext, OrientationRepairShowsEveryOrientationUpright) {
-  const Bitmap stored = gradientBitmap(48, 30);
-  for (int o = 0; o <= 7; ++o) {
-    const auto orientation = static_cast<Orientation>(o);
-    SCOPED_TRACE("orientation " + std::to_string(o));
-    const Image image(std::make_shared<const Bitmap>(stored), 1, orientation);
-    const Image repaired = repairedOrientation(image);
-    EXPECT_TRUE(samePixels(*repaired.bitmap(), uprightBitmap(stored, orientation), 0));
+  Bitmap translucent = gradientBitmap(48, 30);
+  for (int y = 0; y < translucent.height; ++y) {
+    for (int x = 0; x < translucent.width; ++x) {
+      std::uint8_t* p = translucent.row(y) + x * 4;
+      p[3] = static_cast<std::uint8_t>(60 + (x * 5 + y * 3) % 190);
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(p[c] * p[3] / 255);  // premultiplied
+    }
+  }
+  for (const Bitmap& stored : {gradientBitmap(48, 30), translucent}) {
+    for (int o = 0; o <= 7; ++o) {
+      const auto orientation = static_cast<Orientation>(o);
+      SCOPED_TRACE("orientation " + std::to_string(o));
+      const Image image(std::make_shared<const Bitmap>(stored), 1, orientation);
+      const Image repaired = repairedOrientation(image);
+      EXPECT_TRUE(samePixels(*repaired.bitmap(), uprightBitmap(stored, orientation), 0));
+    }
   }
 }
 
