@@ -9,6 +9,7 @@
 #include "platform/graphics/PixelLayout.h"
 #include "tests/graphics/TestImages.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 namespace dobrelant::graphics {
 namespace {
@@ -134,6 +135,26 @@ TEST(ScaledDecode, DecodingUprightGivesTheTurnedPixelsForEveryExifValue) {
       EXPECT_TRUE(sameRows(*upright->bitmap(), uprightBitmap(*stored->bitmap(), stored->orientation())));
     }
   }
+}
+
+// CMYK scans reach the band through their own row conversion.
+TEST(ScaledDecode, DecodingUprightTurnsACmykPhotoToo) {
+  if (!dobrelant::testing::haveProgram("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  TempDir dir;
+  writeBytes(dir / "source.png", encodePNG(quadrantImage(104, 72)));
+  const auto cmyk = dir / "cmyk.jpg";
+  std::string out;
+  ASSERT_EQ(dobrelant::testing::runCommand(
+                "convert " + (dir / "source.png").string() + " -colorspace CMYK -quality 95 " + cmyk.string(), &out),
+            0)
+      << out;
+  const auto path = dir / "turned.jpg";
+  writeBytes(path, withExifOrientation(readBytes(cmyk), 6, false));
+  const auto stored = loadImageFile(path, 1.0, {}, PixelLayout::asStored);
+  const auto upright = loadImageFile(path, 1.0, {}, PixelLayout::upright);
+  ASSERT_TRUE(stored && upright);
+  ASSERT_EQ(stored->orientation(), Orientation::right);
+  EXPECT_TRUE(sameRows(*upright->bitmap(), uprightBitmap(*stored->bitmap(), stored->orientation())));
 }
 
 TEST(ScaledDecode, ATruncatedTurnedPhotoGivesNothingWhenDecodedUpright) {
