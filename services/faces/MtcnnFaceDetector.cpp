@@ -1,5 +1,6 @@
 #include "services/faces/MtcnnFaceDetector.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -29,12 +30,12 @@ constexpr double kSmallestCellFace = 12;
 const char* const kErrorDomain = "MtcnnFaceDetector";
 
 // The networks take images transposed (width first), RGB scaled to about [-1, 1].
-std::vector<float> transposedInput(const cv::Mat& bgra) {
-  std::vector<float> input(static_cast<std::size_t>(bgra.rows) * bgra.cols * 3);
+std::vector<float> transposedInput(const cv::Mat& bgr) {
+  std::vector<float> input(static_cast<std::size_t>(bgr.rows) * bgr.cols * 3);
   float* out = input.data();
-  for (int x = 0; x < bgra.cols; ++x) {
-    for (int y = 0; y < bgra.rows; ++y) {
-      const cv::Vec4b& p = bgra.at<cv::Vec4b>(y, x);
+  for (int x = 0; x < bgr.cols; ++x) {
+    for (int y = 0; y < bgr.rows; ++y) {
+      const cv::Vec3b& p = bgr.at<cv::Vec3b>(y, x);
       *out++ = (p[2] - 127.5f) / 128.0f;
       *out++ = (p[1] - 127.5f) / 128.0f;
       *out++ = (p[0] - 127.5f) / 128.0f;
@@ -57,12 +58,33 @@ cv::Mat cropSquare(const cv::Mat& image, const MtcnnBox& box, int side) {
   const int dx2 = std::clamp(static_cast<int>(std::lround((ix2 - x1) * sx)), 0, side);
   const int dy2 = std::clamp(static_cast<int>(std::lround((iy2 - y1) * sy)), 0, side);
   if (dx2 <= dx1 || dy2 <= dy1) return {};
-  cv::Mat out(side, side, CV_8UC4, cv::Scalar::all(0));
+  cv::Mat out(side, side, image.type(), cv::Scalar::all(0));
   cv::Mat part;
   cv::resize(image(cv::Rect(ix1, iy1, ix2 - ix1, iy2 - iy1)), part, cv::Size(dx2 - dx1, dy2 - dy1), 0, 0,
              cv::INTER_AREA);
   part.copyTo(out(cv::Rect(dx1, dy1, dx2 - dx1, dy2 - dy1)));
   return out;
+}
+
+// Runs make(i) for i in [0, count) on the cores OpenCV has. Area resizing is most of a detection's
+// work, and OpenCV spreads a single resize over cores only when its output is large, which pyramid
+// levels and box crops are not.
+template <typename Make>
+void makeInParallel(std::size_t count, Make make) {
+  cv::parallel_for_(cv::Range(0, static_cast<int>(count)), [&](const cv::Range& range) {
+    for (int i = range.start; i < range.end; ++i) make(static_cast<std::size_t>(i));
+  });
+}
+
+// The image shrunk to each pyramid scale with area averaging; a level too small for one cell is empty.
+std::vector<cv::Mat> pyramidLevels(const cv::Mat& image, const std::vector<double>& scales) {
+  std::vector<cv::Mat> levels(scales.size());
+  makeInParallel(scales.size(), [&](std::size_t i) {
+    const int w = static_cast<int>(std::ceil(image.cols * scales[i]));
+    const int h = static_cast<int>(std::ceil(image.rows * scales[i]));
+    if (w >= kCellSize && h >= kCellSize) cv::resize(image, levels[i], cv::Size(w, h), 0, 0, cv::INTER_AREA);
+  });
+  return levels;
 }
 
 std::size_t elementCount(const tflite::TensorInfo& info) {
@@ -91,12 +113,12 @@ struct MtcnnFaceDetector::Networks {
     return true;
   }
 
-  bool propose(const cv::Mat& image, double scale, std::vector<MtcnnBox>& found, std::string* error) {
-    const int w = static_cast<int>(std::ceil(image.cols * scale)), h = static_cast<int>(std::ceil(image.rows * scale));
-    if (w < kCellSize || h < kCellSize) return true;
-    cv::Mat scaled;
-    cv::resize(image, scaled, cv::Size(w, h), 0, 0, cv::INTER_AREA);
-    if (!proposal->resizeInput(0, {1, w, h, 3}, error) || !proposal->allocateTensors(error)) return false;
+  // Proposes boxes from one pyramid level, the image shrunk by `scale`.
+  bool propose(const cv::Mat& scaled, double scale, std::vector<MtcnnBox>& found, std::string* error) {
+    if (scaled.empty()) return true;
+    if (!proposal->resizeInput(0, {1, scaled.cols, scaled.rows, 3}, error) || !proposal->allocateTensors(error)) {
+      return false;
+    }
     std::vector<std::vector<float>> out;
     if (!run(*proposal, transposedInput(scaled), out, error)) return false;
     const auto shape = proposal->output(0).shape;  // [1, columns, rows, 2]
@@ -132,8 +154,11 @@ struct MtcnnFaceDetector::Networks {
                     std::vector<MtcnnBox>& boxes, std::string* error) {
     std::vector<MtcnnBox> kept;
     std::vector<std::vector<float>> out;
-    for (MtcnnBox box : boxes) {
-      const cv::Mat crop = cropSquare(image, box, side);
+    std::vector<cv::Mat> crops(boxes.size());
+    makeInParallel(boxes.size(), [&](std::size_t i) { crops[i] = cropSquare(image, boxes[i], side); });
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      MtcnnBox box = boxes[i];
+      const cv::Mat& crop = crops[i];
       if (crop.empty()) continue;
       if (!run(net, transposedInput(crop), out, error)) return false;
       if (out.size() < 2 || out[0].size() < 2 || out[1].size() < 4) {
@@ -212,8 +237,11 @@ std::vector<vision::DetectedFace> MtcnnFaceDetector::detectNow(const graphics::I
   if (!loadNetworks(error)) return {};
 
   const graphics::Bitmap& bitmap = *upright.bitmap();
-  const cv::Mat image(bitmap.height, bitmap.width, CV_8UC4, const_cast<std::uint8_t*>(bitmap.pixels.data()),
-                      static_cast<std::size_t>(bitmap.stride));
+  const cv::Mat bgra(bitmap.height, bitmap.width, CV_8UC4, const_cast<std::uint8_t*>(bitmap.pixels.data()),
+                     static_cast<std::size_t>(bitmap.stride));
+  // The networks read no alpha; three channels are a quarter less to resize.
+  cv::Mat image;
+  cv::cvtColor(bgra, image, cv::COLOR_BGRA2BGR);
   const double minFace =
       std::max(kSmallestCellFace, options().minFaceSize * std::min(bitmap.width, bitmap.height));
 
@@ -223,8 +251,10 @@ std::vector<vision::DetectedFace> MtcnnFaceDetector::detectNow(const graphics::I
     return std::vector<vision::DetectedFace>{};
   };
   std::vector<MtcnnBox> boxes;
-  for (double scale : pyramidScales(bitmap.width, bitmap.height, minFace)) {
-    if (!networks_->propose(image, scale, boxes, &why)) return failed();
+  const std::vector<double> scales = pyramidScales(bitmap.width, bitmap.height, minFace);
+  const std::vector<cv::Mat> levels = pyramidLevels(image, scales);
+  for (std::size_t i = 0; i < scales.size(); ++i) {
+    if (!networks_->propose(levels[i], scales[i], boxes, &why)) return failed();
   }
   boxes = nonMaximumSuppression(std::move(boxes), kProposalOverlap, OverlapMeasure::unionArea);
   applyRegression(boxes);
