@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 namespace dobrelant::graphics {
 
@@ -64,6 +65,11 @@ Bitmap uprightBitmap(const Bitmap& stored, Orientation orientation) {
   }
   placeStoredRows(stored, stored.height, 0, stored.width, stored.height, orientation, upright);
   return upright;
+}
+
+Image uprightImage(const Image& image) {
+  if (image.orientation() == Orientation::up || image.empty()) return image;
+  return Image(std::make_shared<const Bitmap>(uprightBitmap(*image.bitmap(), image.orientation())), image.scale());
 }
 
 Orientation orientationFromExif(int exifValue) {

@@ -15,6 +15,10 @@ AffineTransform storedToUpright(Orientation orientation, int pixelWidth, int pix
 // The stored pixels rearranged so that they show upright: a lossless copy, no resampling.
 Bitmap uprightBitmap(const Bitmap& stored, Orientation orientation);
 
+// The image with its pixels turned upright (uprightBitmap) at the same scale; the image itself when
+// it is already up or empty.
+Image uprightImage(const Image& image);
+
 // Copies stored rows firstRow .. firstRow + count - 1 of a picture of storedWidth x storedHeight pixels
 // (the first `count` rows of `rows`, whose width is storedWidth) to where they show in `upright`,
 // which is already sized for the whole upright picture. Lets a decoder turn a picture a few rows at

@@ -6,6 +6,8 @@
 #include <numbers>
 
 #include "platform/graphics/ImageRenderer.h"
+#include "platform/graphics/Orientation.h"
+#include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::faces {
 
@@ -24,9 +26,15 @@ graphics::Size uprightPixelSize(const Image& image) {
 Image normalizeOrientation(const Image& image) {
   if (image.orientation() == Orientation::up || image.empty()) return image;
   const Size points = image.size();
-  Image upright = ImageRenderer(points, {.scale = image.scale()}).image([&](RendererContext& context) {
-    context.draw(image, Rect{{0, 0}, points});
-  });
+  const ImageRenderer renderer(points, {.scale = image.scale()});
+  // Where the drawing maps pixel to pixel it moves every pixel whole, as uprightImage does without
+  // a canvas and a transformed draw.
+  const Size pixels = uprightPixelSize(image);
+  if (renderer.pixelWidth() == pixels.width && renderer.pixelHeight() == pixels.height &&
+      graphics::isAllowedPixelSize(renderer.pixelWidth(), renderer.pixelHeight())) {
+    return graphics::uprightImage(image);
+  }
+  Image upright = renderer.image([&](RendererContext& context) { context.draw(image, Rect{{0, 0}, points}); });
   return upright.empty() ? image : upright;
 }
 

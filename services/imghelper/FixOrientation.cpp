@@ -1,4 +1,3 @@
-#include <memory>
 #include <numbers>
 
 #include "platform/foundation/Console.h"
@@ -59,8 +58,7 @@ graphics::Image fixOrientation(const graphics::Image& image) {
   // Moving them directly gives the same pixels without the canvas and its snapshot: for a camera
   // photo, two more copies of it and a transformed draw.
   if (image.scale() == 1.0 && graphics::isAllowedPixelSize(stored.width, stored.height)) {
-    auto upright = std::make_shared<const graphics::Bitmap>(graphics::uprightBitmap(stored, image.orientation()));
-    return graphics::Image(std::move(upright));
+    return graphics::uprightImage(image);
   }
   const graphics::Size size = image.size();
   const double w = size.width;

@@ -56,6 +56,19 @@ Bitmap gradientBitmap(int width, int height) {
   return bitmap;
 }
 
+// The same with premultiplied see-through pixels of varied alpha.
+Bitmap translucentGradientBitmap(int width, int height) {
+  Bitmap bitmap = gradientBitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = bitmap.row(y) + x * 4;
+      p[3] = static_cast<std::uint8_t>(60 + (x * 5 + y * 3) % 190);
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(p[c] * p[3] / 255);
+    }
+  }
+  return bitmap;
+}
+
 TEST(AffineTransform, AppendedOperationsApplyBeforeEarlierOnes) {
   const AffineTransform t = AffineTransform::identity().translated(10, 0).rotated(pi / 2);
   const Point p = t.apply(Point{1, 0});  // rotated to (0, 1), then moved by (10, 0)
@@ -100,15 +113,7 @@ TEST(BitmapContext, RefusesSizesWithoutPixelsOrTooLarge) {
 // The repair at one pixel per point moves every pixel whole, exactly as uprightBitmap does, for
 // see-through pixels too; the page pipeline relies on this to turn such photos without a redraw.
 TEST(BitmapContext, OrientationRepairShowsEveryOrientationUpright) {
-  Bitmap translucent = gradientBitmap(48, 30);
-  for (int y = 0; y < translucent.height; ++y) {
-    for (int x = 0; x < translucent.width; ++x) {
-      std::uint8_t* p = translucent.row(y) + x * 4;
-      p[3] = static_cast<std::uint8_t>(60 + (x * 5 + y * 3) % 190);
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(p[c] * p[3] / 255);  // premultiplied
-    }
-  }
-  for (const Bitmap& stored : {gradientBitmap(48, 30), translucent}) {
+  for (const Bitmap& stored : {gradientBitmap(48, 30), translucentGradientBitmap(48, 30)}) {
     for (int o = 0; o <= 7; ++o) {
       const auto orientation = static_cast<Orientation>(o);
       SCOPED_TRACE("orientation " + std::to_string(o));
@@ -183,15 +188,21 @@ TEST_F(ImageRendererTest, EmptyWhenTheSizeHasNoPixels) {
   EXPECT_TRUE(ImageRenderer(Size{1e6, 1e6}, {1, false}).image([](RendererContext&) {}).empty());
 }
 
+// Drawn pixel to pixel, at any scale and for see-through pixels too, an image shows exactly its
+// turned pixels; the face service relies on this to turn photos without a redraw.
 TEST_F(ImageRendererTest, DrawingHonoursTheOrientationTag) {
-  const Bitmap stored = gradientBitmap(30, 20);
-  for (int o = 0; o <= 7; ++o) {
-    const Image image(std::make_shared<const Bitmap>(stored), 1, static_cast<Orientation>(o));
-    const Size size = image.size();
-    const Image drawn = ImageRenderer(size, {1, false}).image([&](RendererContext& c) {
-      c.draw(image, Rect{{0, 0}, size});
-    });
-    EXPECT_TRUE(samePixels(*drawn.bitmap(), uprightBitmap(stored, image.orientation()), 0)) << "orientation " << o;
+  for (const Bitmap& stored : {gradientBitmap(30, 20), translucentGradientBitmap(30, 20)}) {
+    for (const double scale : {1.0, 2.0}) {
+      for (int o = 0; o <= 7; ++o) {
+        const Image image(std::make_shared<const Bitmap>(stored), scale, static_cast<Orientation>(o));
+        const Size size = image.size();
+        const Image drawn = ImageRenderer(size, {scale, false}).image([&](RendererContext& c) {
+          c.draw(image, Rect{{0, 0}, size});
+        });
+        EXPECT_TRUE(samePixels(*drawn.bitmap(), uprightBitmap(stored, image.orientation()), 0))
+            << "orientation " << o << ", scale " << scale;
+      }
+    }
   }
 }
 
