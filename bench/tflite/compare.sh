@@ -55,7 +55,7 @@ def check_outputs(model, count):
             sys.exit(f"compare: output {i} of {model} is missing on one side")
         a, b = floats(ours_path), floats(ref_path)
         scale = max((abs(v) for v in b), default=0.0)
-        if len(a) != len(b) or any(abs(x - y) > 1e-4 * max(abs(y), scale) for x, y in zip(a, b)):
+        if len(a) != len(b) or not all(abs(x - y) <= 1e-4 * max(abs(y), scale) for x, y in zip(a, b)):  # NaN fails
             sys.exit(f"compare: {model} output {i} differs from the reference")
 
 ours = {b["name"]: b for b in json.load(open(f"{work}/ours.json"))["benchmarks"]}
