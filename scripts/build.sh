@@ -15,6 +15,11 @@ case "$kind" in
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  # Paths below the tree's root are hashed relative to it, and the working folder is left out of the
+  # hash, so a clone or work tree in another folder hits the objects an earlier build of it left.
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+fi
 cmake -S . -B "build/$kind" "${flags[@]}" "${launcher[@]}" >/dev/null
 cmake --build "build/$kind" -j "$(nproc)" "${targets[@]}"

@@ -14,6 +14,7 @@
 #include "services/faces/HumanFaceHelper.h"
 #include "tests/faces/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 extern char** environ;
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kStartsPerWorker = 3;
-const fs::path kBundle = fs::path(DOBRELANT_BUILD_DIR) / "resources";
+const fs::path kBundle = dobrelant::testing::buildDir() / "resources";
 
 bool haveModels() { return fs::exists(kBundle / "Norvelta_MTH_w600k_mbf_float16.norvelta"); }
 

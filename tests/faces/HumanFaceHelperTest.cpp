@@ -16,6 +16,7 @@
 #include "tests/faces/ScopedEnvironment.h"
 #include "tests/tflite/ModelBuilder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 namespace dispatch = dobrelant::dispatch;
 namespace graphics = dobrelant::graphics;
@@ -76,7 +77,7 @@ graphics::Image storedTurnedLeft(const graphics::Image& photo) {
   return graphics::Image(std::move(turned));
 }
 
-fs::path builtBundle() { return fs::path(DOBRELANT_BUILD_DIR) / "resources"; }
+fs::path builtBundle() { return dobrelant::testing::buildDir() / "resources"; }
 
 bool haveModels() {
   return fs::exists(builtBundle() / kEmbeddingAsset) && fs::exists(builtBundle() / kGenderAsset) &&

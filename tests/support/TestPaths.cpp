@@ -12,8 +12,10 @@ std::filesystem::path testData(const std::string& name) {
   return std::filesystem::path(DOBRELANT_TEST_DATA) / name;
 }
 
+std::filesystem::path buildDir() { return DOBRELANT_BUILD_DIR; }
+
 std::filesystem::path testOutput(const std::string& name) {
-  auto dir = std::filesystem::path(DOBRELANT_BUILD_DIR) / "test-output";
+  auto dir = buildDir() / "test-output";
   std::filesystem::create_directories(dir);
   return dir / name;
 }

@@ -8,6 +8,9 @@ namespace dobrelant::testing {
 // Small fixtures committed under tests/data.
 std::filesystem::path testData(const std::string& name);
 
+// The build folder (build/<kind>), where the built resource bundle and programs are.
+std::filesystem::path buildDir();
+
 // Where tests leave pictures and documents for a person to look at: <build>/test-output/<name>.
 std::filesystem::path testOutput(const std::string& name);
 
