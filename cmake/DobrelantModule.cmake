@@ -54,16 +54,21 @@ function(dobrelant_add_layer layer)
   dobrelant_add_subfolders(${PROJECT_SOURCE_DIR}/${layer} RECURSE)
 endfunction()
 
-# dobrelant_test(NAME SOURCES ... [DEPS ...] [LABELS label])
+# dobrelant_test(NAME SOURCES ... [DEPS ...] [LABELS label] [COST seconds])
 # One label: the test discovery passes a list of labels on as separate words, so the second is lost.
+# COST, a test's rough run time, makes CTest start the long ones first, so that on a machine of few
+# cores they do not run alone at the end.
 function(dobrelant_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} dobrelant_test_support GTest::gtest GTest::gmock)
   dobrelant_warnings(${name})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}"
+    PROPERTIES LABELS "${ARG_LABELS}" COST ${ARG_COST}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -4,11 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
-cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DDOBRELANT_BUILD_TESTS=OFF -DDOBRELANT_BUILD_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 mapfile -t targets < <(cd fuzz && find . -mindepth 2 -maxdepth 2 -name CMakeLists.txt -printf '%h\n' | sed 's|^\./||' | sort)
+bash scripts/build.sh fuzz "${targets[@]/#/fuzz_}"
 for name in "${targets[@]}"; do
-  cmake --build build/fuzz --target "fuzz_$name" -j "$(nproc)"
   work=$(mktemp -d)
   [ -d "fuzz/$name/corpus" ] && cp -r "fuzz/$name/corpus/." "$work/"
   echo "fuzz: $name for ${seconds}s"
