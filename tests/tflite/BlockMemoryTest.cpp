@@ -1,6 +1,6 @@
-// The runner's block memory: blocks are aligned, zeroed and keep their contents across a resize, and
-// large ones ask for huge pages, so that a first run over a large input does not fault its buffers in
-// page by page.
+// The runner's block memory: blocks are aligned, zeroed and keep their contents across a resize, large
+// ones ask for huge pages, so that a first run over a large input does not fault its buffers in page
+// by page, and released mappings are taken back, within a bound, for the next blocks.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -91,6 +91,26 @@ TEST(BlockMemory, AsksForHugePagesForALargeBlock) {
   ASSERT_FALSE(flags.empty()) << "no mapping holds the block";
   EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
   freeBlock(block);
+}
+
+TEST(BlockMemory, TakesAReleasedMappingBackZeroed) {
+  const size_t size = 3 * kMappedBlockBytes;
+  void* first = allocateBlock(size, 64);
+  ASSERT_NE(first, nullptr);
+  std::memset(first, 0x5a, size);
+  freeBlock(first);
+  void* second = allocateBlock(size, 64);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second, first) << "the released mapping was not taken back";
+  EXPECT_TRUE(allZero(second, size));
+  freeBlock(second);
+}
+
+TEST(BlockMemory, GivesABlockLargerThanTheKeptBoundBackToTheSystem) {
+  void* block = allocateBlock(kKeptBytes + kHugePageBytes, 64);
+  ASSERT_NE(block, nullptr);
+  freeBlock(block);
+  EXPECT_EQ(mappingFlags(block), "");
 }
 
 TEST(BlockMemory, RefusesAnAlignmentThatIsNoPowerOfTwo) {

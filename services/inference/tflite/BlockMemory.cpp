@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 namespace dobrelant::tflite {
 namespace {
@@ -20,28 +23,104 @@ struct BlockHeader {
 };
 
 constexpr size_t kMaxAlignment = 4096;
+constexpr size_t kPageBytes = 4096;
+
+struct Mapping {
+  void* base = nullptr;
+  size_t bytes = 0;
+};
 
 BlockHeader* headerOf(void* block) { return static_cast<BlockHeader*>(block) - 1; }
 
 uintptr_t alignUp(uintptr_t value, size_t alignment) { return (value + alignment - 1) & ~(uintptr_t{alignment} - 1); }
 
-// Maps whole huge pages, aligned to their size so that the system can back them with huge pages at
-// all; the first `offset` bytes hold the header.
-void* mapBlock(size_t size, size_t offset, size_t alignment) {
-  const size_t mapped = alignUp(offset + size, kHugePageBytes);
-  const size_t reserved = mapped + kHugePageBytes;
-  void* raw = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<uintptr_t>(raw);
+std::optional<Mapping> mapPages(size_t bytes) {
+  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return std::nullopt;
+  return Mapping{base, bytes};
+}
+
+// Whole huge pages, aligned to their size so that the system can back them with huge pages at all.
+std::optional<Mapping> mapHugePages(size_t bytes) {
+  const auto reserved = mapPages(bytes + kHugePageBytes);
+  if (!reserved) return std::nullopt;
+  const auto start = reinterpret_cast<uintptr_t>(reserved->base);
   const uintptr_t base = alignUp(start, kHugePageBytes);
-  if (base > start) munmap(raw, base - start);
-  if (const uintptr_t end = base + mapped; end < start + reserved) {
-    munmap(reinterpret_cast<void*>(end), start + reserved - end);
+  if (base > start) munmap(reserved->base, base - start);
+  if (const uintptr_t end = base + bytes; end < start + reserved->bytes) {
+    munmap(reinterpret_cast<void*>(end), start + reserved->bytes - end);
   }
   // Only advice: without huge pages the block still works, page by page.
-  madvise(reinterpret_cast<void*>(base), mapped, MADV_HUGEPAGE);
-  auto* block = reinterpret_cast<void*>(base + offset);
-  *headerOf(block) = {reinterpret_cast<void*>(base), mapped, size, alignment};
+  madvise(reinterpret_cast<void*>(base), bytes, MADV_HUGEPAGE);
+  return Mapping{reinterpret_cast<void*>(base), bytes};
+}
+
+// Mappings released lately, kept for the next blocks of about their size. The face detector plans
+// P-Net anew for every level of its image pyramid, and each plan releases its buffers and asks for
+// others of much the same sizes: taking the released memory back spares faulting it in once more.
+// Only a bounded amount is kept, so a model run once at a large size gives its memory back.
+class MappingCache {
+ public:
+  // The smallest kept mapping of at least `bytes`, if one is no more than twice as large.
+  std::optional<Mapping> take(size_t bytes) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto best = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->bytes >= bytes && it->bytes <= 2 * bytes && (best == kept_.end() || it->bytes < best->bytes)) best = it;
+    }
+    if (best == kept_.end()) return std::nullopt;
+    const Mapping found = *best;
+    keptBytes_ -= found.bytes;
+    kept_.erase(best);
+    return found;
+  }
+
+  // Keeps `mapping`, releasing the oldest kept ones to stay within the bound; one larger than the
+  // bound goes back to the system at once.
+  void give(Mapping mapping) {
+    std::vector<Mapping> released;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (mapping.bytes > kKeptBytes) {
+        released.push_back(mapping);
+      } else {
+        kept_.push_back(mapping);
+        keptBytes_ += mapping.bytes;
+        while (keptBytes_ > kKeptBytes) {
+          released.push_back(kept_.front());
+          keptBytes_ -= kept_.front().bytes;
+          kept_.erase(kept_.begin());
+        }
+      }
+    }
+    for (const Mapping& m : released) munmap(m.base, m.bytes);
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<Mapping> kept_;  // oldest first
+  size_t keptBytes_ = 0;
+};
+
+// Never destroyed: blocks may still be released while the process's statics are torn down.
+MappingCache& mappingCache() {
+  static MappingCache& cache = *new MappingCache;
+  return cache;
+}
+
+// The first `offset` bytes of the mapping hold the header.
+void* mappedBlock(size_t size, size_t offset, size_t alignment) {
+  const bool huge = offset + size >= kHugePageBytes;
+  const size_t bytes = alignUp(offset + size, huge ? kHugePageBytes : kPageBytes);
+  std::optional<Mapping> mapping = mappingCache().take(bytes);
+  if (mapping) {
+    std::memset(static_cast<char*>(mapping->base) + offset, 0, size);
+  } else {
+    mapping = huge ? mapHugePages(bytes) : mapPages(bytes);
+    if (!mapping) return nullptr;
+  }
+  void* block = static_cast<char*>(mapping->base) + offset;
+  *headerOf(block) = {mapping->base, mapping->bytes, size, alignment};
   return block;
 }
 
@@ -59,7 +138,7 @@ void* allocateBlock(size_t size, size_t alignment) {
   if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > kMaxAlignment) return nullptr;
   const size_t offset = alignUp(sizeof(BlockHeader), alignment);
   if (size > (SIZE_MAX >> 2)) return nullptr;
-  return size + offset >= kHugePageBytes ? mapBlock(size, offset, alignment) : heapBlock(size, alignment);
+  return size + offset >= kMappedBlockBytes ? mappedBlock(size, offset, alignment) : heapBlock(size, alignment);
 }
 
 void* reallocateBlock(void* block, size_t size) {
@@ -76,7 +155,7 @@ void freeBlock(void* block) {
   if (!block) return;
   const BlockHeader header = *headerOf(block);
   if (header.mappedBytes) {
-    munmap(header.base, header.mappedBytes);
+    mappingCache().give({header.base, header.mappedBytes});
   } else {
     std::free(header.base);
   }
