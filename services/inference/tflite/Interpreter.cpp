@@ -24,9 +24,8 @@ bool fail(std::string* error, std::string text) {
 // A model file is read whole; FlatBuffers cannot address more than 2 GB anyway.
 constexpr std::uintmax_t kMaxModelBytes = std::uintmax_t{1} << 31;
 
-// A zero-filled buffer of floats: large buffers come as fresh pages that the system zeroes only when
-// they are first touched, so planning for a large input costs nothing until a run actually uses the
-// memory.
+// A zero-filled buffer of floats in block memory: a large one comes as fresh huge pages that the
+// system zeroes only when they are first touched, or as memory a released plan left behind.
 class ZeroedFloats {
  public:
   explicit ZeroedFloats(size_t count)

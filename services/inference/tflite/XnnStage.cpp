@@ -33,7 +33,7 @@ bool check(xnn_status status, const std::string& what, std::string* error) {
 }
 
 // XNNPACK's packed weights, workspaces and indirection buffers come from the runner's block memory,
-// so that the large ones are faulted in huge pages.
+// so that the large ones are faulted in huge pages and a new plan takes over a released plan's memory.
 const xnn_allocator kBlockAllocator = {
     .context = nullptr,
     .allocate = [](void*, size_t size) { return allocateBlock(size, kDefaultBlockAlignment); },
