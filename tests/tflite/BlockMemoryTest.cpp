@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/mman.h>
 
 #include <gtest/gtest.h>
 
@@ -93,7 +96,16 @@ TEST(BlockMemory, AsksForHugePagesForALargeBlock) {
   freeBlock(block);
 }
 
-TEST(BlockMemory, TakesAReleasedMappingBackZeroed) {
+// True when every page of the block is in memory already, so that touching it costs no fault.
+bool resident(const void* block, size_t size) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block) & ~uintptr_t{4095};
+  const size_t length = reinterpret_cast<uintptr_t>(block) + size - start;
+  std::vector<unsigned char> pages((length + 4095) / 4096);
+  if (mincore(reinterpret_cast<void*>(start), length, pages.data()) != 0) return false;
+  return std::all_of(pages.begin(), pages.end(), [](unsigned char page) { return (page & 1) != 0; });
+}
+
+TEST(BlockMemory, TakesAReleasedMappingBackInMemoryAndZeroed) {
   const size_t size = 3 * kMappedBlockBytes;
   void* first = allocateBlock(size, 64);
   ASSERT_NE(first, nullptr);
@@ -101,7 +113,7 @@ TEST(BlockMemory, TakesAReleasedMappingBackZeroed) {
   freeBlock(first);
   void* second = allocateBlock(size, 64);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second, first) << "the released mapping was not taken back";
+  EXPECT_TRUE(resident(second, size)) << "the block was faulted in afresh";
   EXPECT_TRUE(allZero(second, size));
   freeBlock(second);
 }
