@@ -1,7 +1,6 @@
-// Load and invoke times of the face models on the runner, one thread. compare.sh runs this beside the
-// WebAssembly reference runtime on the same inputs.
-#include <cstdlib>
-#include <fstream>
+// Load and invoke times of the face models on the runner, one thread, repeated in one process: quick
+// figures while working on the runner. compare.sh sets the runner against the reference runtime with
+// tflite_run_model instead, one fresh process per sample as the reference runs.
 
 #include <benchmark/benchmark.h>
 
@@ -15,13 +14,9 @@ std::filesystem::path modelPath(const std::string& name) {
   return std::filesystem::path(DOBRELANT_SOURCE_DIR) / "third_party" / "face_models" / (name + ".tflite");
 }
 
-// The input compare.sh wrote for this model, or a fixed ramp when run on its own.
-std::vector<std::byte> inputFor(const std::string& name, size_t byteSize) {
+// A fixed ramp of pixel values scaled as the face service scales them.
+std::vector<std::byte> inputFor(size_t byteSize) {
   std::vector<std::byte> bytes(byteSize);
-  if (const char* folder = std::getenv("DOBRELANT_TFLITE_INPUTS")) {
-    std::ifstream file(std::filesystem::path(folder) / (name + ".bin"), std::ios::binary);
-    if (file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(byteSize))) return bytes;
-  }
   auto* values = reinterpret_cast<float*>(bytes.data());
   for (size_t i = 0; i < byteSize / sizeof(float); ++i) values[i] = static_cast<float>(i % 255) / 127.5f - 1.0f;
   return bytes;
@@ -55,7 +50,7 @@ void firstRun(benchmark::State& state, const std::string& name) {
     auto interpreter = openPlanned(state, name);
     if (!interpreter) return;
     state.PauseTiming();
-    const auto input = inputFor(name, interpreter->input(0).byteSize);
+    const auto input = inputFor(interpreter->input(0).byteSize);
     state.ResumeTiming();
     if (!interpreter->copyToInput(0, input, &error) || !interpreter->invoke(&error)) {
       state.SkipWithError(error.c_str());
@@ -64,29 +59,11 @@ void firstRun(benchmark::State& state, const std::string& name) {
   }
 }
 
-// Writes output i of the last run to <DOBRELANT_TFLITE_OUTPUTS>/<name>-output<i>.bin when that folder is
-// given, so that compare.sh can check our answers against the reference's before it prints a ratio.
-bool saveOutputs(const Interpreter& interpreter, const std::string& name, std::string* error) {
-  const char* folder = std::getenv("DOBRELANT_TFLITE_OUTPUTS");
-  if (!folder) return true;
-  for (int i = 0; i < interpreter.outputCount(); ++i) {
-    std::vector<std::byte> bytes(interpreter.output(i).byteSize);
-    if (!interpreter.copyFromOutput(i, bytes, error)) return false;
-    const auto path = std::filesystem::path(folder) / (name + "-output" + std::to_string(i) + ".bin");
-    std::ofstream file(path, std::ios::binary);
-    if (!file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-      *error = "cannot write " + path.string();
-      return false;
-    }
-  }
-  return true;
-}
-
 void invokeModel(benchmark::State& state, const std::string& name) {
   std::string error;
   auto interpreter = Interpreter::fromFile(modelPath(name), &error);
   if (!interpreter || !interpreter->allocateTensors(&error) ||
-      !interpreter->copyToInput(0, inputFor(name, interpreter->input(0).byteSize), &error) ||
+      !interpreter->copyToInput(0, inputFor(interpreter->input(0).byteSize), &error) ||
       !interpreter->invoke(&error)) {  // the first run also pays for touching fresh memory
     state.SkipWithError(error.c_str());
     return;
@@ -97,7 +74,6 @@ void invokeModel(benchmark::State& state, const std::string& name) {
       return;
     }
   }
-  if (!saveOutputs(*interpreter, name, &error)) state.SkipWithError(error.c_str());
 }
 
 }  // namespace

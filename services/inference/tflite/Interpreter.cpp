@@ -1,12 +1,12 @@
 #include "services/inference/tflite/Interpreter.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
 #include <optional>
 
+#include "services/inference/tflite/BlockMemory.h"
 #include "services/inference/tflite/Fusion.h"
 #include "services/inference/tflite/Kernels.h"
 #include "services/inference/tflite/ModelLoader.h"
@@ -24,19 +24,19 @@ bool fail(std::string* error, std::string text) {
 // A model file is read whole; FlatBuffers cannot address more than 2 GB anyway.
 constexpr std::uintmax_t kMaxModelBytes = std::uintmax_t{1} << 31;
 
-// A zero-filled buffer of floats from calloc: large buffers come as fresh pages that the system
-// zeroes only when they are first touched, so planning for a large input costs nothing until a run
-// actually uses the memory.
+// A zero-filled buffer of floats in block memory: a large one comes as fresh huge pages that the
+// system zeroes only when they are first touched, or as memory a released plan left behind.
 class ZeroedFloats {
  public:
-  explicit ZeroedFloats(size_t count) : data_(static_cast<float*>(std::calloc(count, sizeof(float)))) {
+  explicit ZeroedFloats(size_t count)
+      : data_(static_cast<float*>(allocateBlock(count * sizeof(float), kDefaultBlockAlignment))) {
     if (!data_) throw std::bad_alloc();
   }
   float* data() const { return data_.get(); }
 
  private:
   struct Free {
-    void operator()(float* p) const { std::free(p); }
+    void operator()(float* p) const { freeBlock(p); }
   };
   std::unique_ptr<float[], Free> data_;
 };

@@ -6,6 +6,7 @@
 
 #include <xnnpack.h>
 
+#include "services/inference/tflite/BlockMemory.h"
 #include "services/inference/tflite/Kernels.h"
 #include "services/inference/tflite/Shapes.h"
 
@@ -31,10 +32,21 @@ bool check(xnn_status status, const std::string& what, std::string* error) {
   return false;
 }
 
+// XNNPACK's packed weights, workspaces and indirection buffers come from the runner's block memory,
+// so that the large ones are faulted in huge pages and a new plan takes over a released plan's memory.
+const xnn_allocator kBlockAllocator = {
+    .context = nullptr,
+    .allocate = [](void*, size_t size) { return allocateBlock(size, kDefaultBlockAlignment); },
+    .reallocate = [](void*, void* block, size_t size) { return reallocateBlock(block, size); },
+    .deallocate = [](void*, void* block) { freeBlock(block); },
+    .aligned_allocate = [](void*, size_t alignment, size_t size) { return allocateBlock(size, alignment); },
+    .aligned_deallocate = [](void*, void* block) { freeBlock(block); },
+};
+
 xnn_status initialiseOnce() {
   static std::once_flag once;
   static xnn_status status = xnn_status_uninitialized;
-  std::call_once(once, [] { status = xnn_initialize(nullptr); });
+  std::call_once(once, [] { status = xnn_initialize(&kBlockAllocator); });
   return status;
 }
 
