@@ -11,7 +11,8 @@
 # Every run's exit status is checked and every page with ImageMagick: its size and quality, and
 # that it shows the same picture the same way up as another program's page; a side that fails
 # gets no figure and no ratio.
-# Usage: bench/compress/compare.sh <build folder with -DDOBRELANT_BUILD_BENCH=ON> [runs]
+# Usage: [SIZES="4032x3024 ..."] bench/compress/compare.sh <build folder with -DDOBRELANT_BUILD_BENCH=ON> [runs]
+# (SIZES: the landscape photo sizes, by default 3, 12 and 48 megapixels)
 set -euo pipefail
 build=${1:?build folder}
 runs=${2:-9}
@@ -63,8 +64,8 @@ page_of() { [[ $1 == vips-startup ]] && echo "$work/tiny.jpg" || echo "$work/$1.
 "$tools/compress_page" make-photo "$work/tiny.jpg" 32 24 >/dev/null
 echo "$(load_line); medians of $runs paired runs after one warm-up (wall and CPU time)"
 printf '%-18s %-12s %8s %8s %10s  %s\n' photo road "wall ms" "CPU ms" "peak MiB" page
-for size in "2048 1536" "4032 3024" "8064 6048"; do
-  read -r w h <<<"$size"
+for size in ${SIZES:-2048x1536 4032x3024 8064x6048}; do
+  IFS=x read -r w h <<<"$size"
   for shape in landscape portrait turned; do
     # The floor only shrinks: a photo that the page would enlarge has no floor to hold ours to.
     (( h < page_w )) && [[ $shape != landscape ]] && continue
