@@ -3,25 +3,39 @@
 
 MEASURE_TIMER="$(dirname "${BASH_SOURCE[0]}")/run_timed.py"
 
-# "wall cpu": the medians of a command's wall time and CPU time (user + system) in milliseconds,
-# from `runs` timed runs after one warm-up. Every run must exit with status 0; otherwise the
-# command goes to stderr and the function fails, so that no ratio is formed from it.
-median_ms() {
-  local runs=$1
+# Times several sides in turn, one run of each per round (A B A B ...), so that every side sees the
+# same machine; the first round is a warm-up. The caller defines `side_command <side>`, which sets
+# the array CMD to that side's command. Prints one line per side: "side wall cpu", the medians of
+# its wall and CPU time (user + system) in milliseconds, or "side refused" when one of its runs
+# exited with a status other than 0 (the command goes to stderr and the side runs no more), so
+# that no ratio is formed from it.
+paired_medians() {
+  local runs=$1 side timing wall cpu i
   shift
-  local walls=() cpus=() timing wall cpu status
+  local -A walls=() cpus=() failed=()
   for i in $(seq 0 "$runs"); do
-    timing=$(python3 "$MEASURE_TIMER" "$@") && status=0 || status=$?
-    if (( status != 0 )); then
-      echo "FAILED (exit status $status): $*" >&2
-      return 1
-    fi
-    read -r wall cpu <<<"$timing"
-    (( i == 0 )) && continue
-    walls+=("$wall")
-    cpus+=("$cpu")
+    for side in "$@"; do
+      [[ -n "${failed[$side]:-}" ]] && continue
+      side_command "$side"
+      if ! timing=$(python3 "$MEASURE_TIMER" "${CMD[@]}"); then
+        echo "FAILED (exit status): ${CMD[*]}" >&2
+        failed[$side]=1
+        continue
+      fi
+      (( i == 0 )) && continue
+      read -r wall cpu <<<"$timing"
+      walls[$side]+=" $wall"
+      cpus[$side]+=" $cpu"
+    done
   done
-  echo "$(median "${walls[@]}") $(median "${cpus[@]}")"
+  for side in "$@"; do
+    if [[ -n "${failed[$side]:-}" ]]; then
+      echo "$side refused"
+    else
+      # shellcheck disable=SC2086 # the lists are words on purpose
+      echo "$side $(median ${walls[$side]}) $(median ${cpus[$side]})"
+    fi
+  done
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
@@ -46,4 +60,4 @@ ratio() {
 }
 
 # The machine's load while measuring, for the record.
-load_line() { echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"; }
+load_line() { echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc --all) cores"; }

@@ -2,14 +2,17 @@
 // The least work a photo-to-page job can do with libjpeg-turbo alone: decode shrunk in the DCT
 // domain to the smallest k/8 that still covers the photo fitted within the page, box-resample to
 // that size row by row as the scanlines arrive, and encode each finished row at quality 40
-// (4:2:0) straight into the file. No whole picture is ever held: the floor of time and memory
-// that compare.sh holds the library's page road to.
+// (4:2:0) straight into the file. The page is the photo upright, as the library's page road
+// makes it: a photo whose EXIF orientation turns or mirrors it has its resampled rows put in
+// their upright places in a page buffer, which is then encoded; an upright photo's page is never
+// held whole. The floor of time and memory that compare.sh holds the library's page road to.
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -81,6 +84,53 @@ void shrinkRow(const unsigned char* row, const Taps& across, float* out) {
   }
 }
 
+// The EXIF orientation (1 to 8) of an APP1 segment, 1 when it carries none.
+int exifOrientation(const unsigned char* data, unsigned int length) {
+  constexpr unsigned int kTiffStart = 6;  // after "Exif\0\0"
+  if (length < kTiffStart + 8 || std::memcmp(data, "Exif\0\0", kTiffStart) != 0) return 1;
+  const unsigned char* tiff = data + kTiffStart;
+  const unsigned int size = length - kTiffStart;
+  const bool little = tiff[0] == 'I';
+  const auto read = [&](unsigned int at, int bytes) {
+    unsigned int value = 0;
+    for (int i = 0; i < bytes; ++i) value |= unsigned(tiff[at + (little ? i : bytes - 1 - i)]) << (8 * i);
+    return value;
+  };
+  const unsigned int directory = read(4, 4);
+  if (directory > size - 2) return 1;
+  const unsigned int entries = read(directory, 2);
+  for (unsigned int i = 0; i < entries && directory + 2 + 12 * (i + 1) <= size; ++i) {
+    const unsigned int entry = directory + 2 + 12 * i;
+    if (read(entry, 2) != 0x0112) continue;
+    const unsigned int orientation = read(entry + 8, 2);
+    return orientation >= 1 && orientation <= 8 ? static_cast<int>(orientation) : 1;
+  }
+  return 1;
+}
+
+int orientationOf(const jpeg_decompress_struct& info) {
+  for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+    if (marker->marker == JPEG_APP0 + 1) return exifOrientation(marker->data, marker->data_length);
+  }
+  return 1;
+}
+
+bool swapsAxes(int orientation) { return orientation >= 5; }
+
+// Where the stored pixel (x, y) of a width x height picture goes in the upright one.
+void uprightPlace(int orientation, int x, int y, int width, int height, int& u, int& v) {
+  switch (orientation) {
+    case 2: u = width - 1 - x, v = y; break;
+    case 3: u = width - 1 - x, v = height - 1 - y; break;
+    case 4: u = x, v = height - 1 - y; break;
+    case 5: u = y, v = x; break;
+    case 6: u = height - 1 - y, v = x; break;
+    case 7: u = height - 1 - y, v = width - 1 - x; break;
+    case 8: u = y, v = width - 1 - x; break;
+    default: u = x, v = y; break;
+  }
+}
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -100,11 +150,17 @@ struct Job {
 // the setjmp.
 bool run(Job& job, const std::vector<unsigned char>& bytes, std::FILE* page, int pageWidth, int pageHeight,
          std::vector<unsigned char>& sourceRow, std::vector<float>& shrunk, std::vector<float>& sums,
-         std::vector<unsigned char>& pageRow, Taps& across, Taps& down) {
+         std::vector<unsigned char>& pageRow, std::vector<unsigned char>& turned, Taps& across, Taps& down) {
   if (setjmp(job.inFailure.jump) || setjmp(job.outFailure.jump)) return false;
   jpeg_mem_src(&job.in, bytes.data(), bytes.size());
+  jpeg_save_markers(&job.in, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&job.in, TRUE);
-  const double fit = std::min(double(pageWidth) / job.in.image_width, double(pageHeight) / job.in.image_height);
+  const int orientation = orientationOf(job.in);
+  const bool swaps = swapsAxes(orientation);
+  // The upright photo is fitted within the page; the resampling works in stored axes.
+  const double uprightWidth = swaps ? job.in.image_height : job.in.image_width;
+  const double uprightHeight = swaps ? job.in.image_width : job.in.image_height;
+  const double fit = std::min(pageWidth / uprightWidth, pageHeight / uprightHeight);
   const int width = static_cast<int>(std::ceil(job.in.image_width * fit - 1e-6));
   const int height = static_cast<int>(std::ceil(job.in.image_height * fit - 1e-6));
   if (fit > 1) return false;  // a floor for shrinking only
@@ -116,8 +172,8 @@ bool run(Job& job, const std::vector<unsigned char>& bytes, std::FILE* page, int
   down = boxTaps(static_cast<int>(job.in.output_height), height);
 
   jpeg_stdio_dest(&job.out, page);
-  job.out.image_width = width;
-  job.out.image_height = height;
+  job.out.image_width = swaps ? height : width;
+  job.out.image_height = swaps ? width : height;
   job.out.input_components = kChannels;
   job.out.in_color_space = JCS_RGB;
   jpeg_set_defaults(&job.out);
@@ -131,6 +187,7 @@ bool run(Job& job, const std::vector<unsigned char>& bytes, std::FILE* page, int
   shrunk.resize(rowFloats);
   sums.assign(rowFloats * 2, 0.0f);
   pageRow.resize(rowFloats);
+  if (orientation != 1) turned.resize(rowFloats * height);
   int current = 0;
   while (job.in.output_scanline < job.in.output_height) {
     const int s = static_cast<int>(job.in.output_scanline);
@@ -148,8 +205,17 @@ bool run(Job& job, const std::vector<unsigned char>& bytes, std::FILE* page, int
       for (std::size_t i = 0; i < rowFloats; ++i) {
         pageRow[i] = static_cast<unsigned char>(std::clamp(sums[i] + 0.5f, 0.0f, 255.0f));
       }
-      JSAMPROW out = pageRow.data();
-      jpeg_write_scanlines(&job.out, &out, 1);
+      if (orientation == 1) {
+        JSAMPROW out = pageRow.data();
+        jpeg_write_scanlines(&job.out, &out, 1);
+      } else {
+        const std::size_t uprightStride = std::size_t(job.out.image_width) * kChannels;
+        for (int x = 0, u = 0, v = 0; x < width; ++x) {
+          uprightPlace(orientation, x, current, width, height, u, v);
+          std::memcpy(&turned[uprightStride * v + std::size_t(u) * kChannels], &pageRow[std::size_t(x) * kChannels],
+                      kChannels);
+        }
+      }
       std::copy(sums.begin() + rowFloats, sums.end(), sums.begin());
       std::fill(sums.begin() + rowFloats, sums.end(), 0.0f);
       ++current;
@@ -157,6 +223,13 @@ bool run(Job& job, const std::vector<unsigned char>& bytes, std::FILE* page, int
   }
   jpeg_finish_decompress(&job.in);
   if (current != height) return false;
+  if (orientation != 1) {
+    const std::size_t uprightStride = std::size_t(job.out.image_width) * kChannels;
+    while (job.out.next_scanline < job.out.image_height) {
+      JSAMPROW out = &turned[uprightStride * job.out.next_scanline];
+      jpeg_write_scanlines(&job.out, &out, 1);
+    }
+  }
   jpeg_finish_compress(&job.out);
   return true;
 }
@@ -187,11 +260,11 @@ int main(int argc, char** argv) {
   job.out.err = jpeg_std_error(&job.outFailure.manager);
   job.outFailure.manager.error_exit = failJump;
   jpeg_create_compress(&job.out);
-  std::vector<unsigned char> sourceRow, pageRow;
+  std::vector<unsigned char> sourceRow, pageRow, turned;
   std::vector<float> shrunk, sums;
   Taps across, down;
-  if (!run(job, bytes, page.get(), std::atoi(argv[3]), std::atoi(argv[4]), sourceRow, shrunk, sums, pageRow, across,
-           down)) {
+  if (!run(job, bytes, page.get(), std::atoi(argv[3]), std::atoi(argv[4]), sourceRow, shrunk, sums, pageRow, turned,
+           across, down)) {
     std::fprintf(stderr, "cannot make a page of %s\n", argv[1]);
     return 1;
   }

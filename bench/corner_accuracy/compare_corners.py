@@ -5,7 +5,7 @@
 
 Renders a varied set (seeds never used in training: see tools/corner_model/corner_sets.py) at
 the cameras' full sizes, and the project's standard sample set (seed 7), then runs on the same
-photos: the shipped model through the engine (corner_accuracy), the plain OpenCV method
+photos, each method seeing them upright (any EXIF turn applied): the shipped model through the engine (corner_accuracy), the plain OpenCV method
 (plain_opencv_corners), and scanic and jscanify from npm in Node (peers.mjs; fetched once into
 <build>/corner_peers). A photo fails when no quadrilateral comes back or its mean corner error is
 over 10 % of the page diagonal; the median counts failures too.
@@ -22,7 +22,7 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageOps
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools", "corner_model"))
@@ -52,6 +52,12 @@ def fetch_peers(build):
     return folders
 
 
+def upright_rgba(image):
+    """The photo's pixels as it shows: a phone stores a portrait shot sideways with an EXIF turn,
+    which ours and OpenCV's imread apply, so the peers get it applied too."""
+    return ImageOps.exif_transpose(image).convert("RGBA")
+
+
 def run_peers(folder, photos, peers):
     node = subprocess.Popen(["node", os.path.join(ROOT, "bench", "corner_accuracy", "peers.mjs"),
                              os.path.join(peers["scanic"], "scanic.js"), peers["jscanify"]],
@@ -61,7 +67,7 @@ def run_peers(folder, photos, peers):
         raw = os.path.join(scratch, "photo.rgba")
         for photo in photos:
             with Image.open(os.path.join(folder, photo["file"])) as image:
-                rgba = image.convert("RGBA")
+                rgba = upright_rgba(image)
                 with open(raw, "wb") as out:
                     out.write(rgba.tobytes())
             node.stdin.write("%s %d %d\n" % (raw, rgba.width, rgba.height))

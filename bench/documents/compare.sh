@@ -5,7 +5,9 @@
 #         at 10, 100 and 1000 pages, with the cost per added page (the slope from 10 to 1000
 #         pages), which start-up costs such as img2pdf's Python do not blur
 #   TIFF: ours vs ImageMagick (convert ... -compress JPEG) vs decoding and re-encoding every page
-#         with libjpeg-turbo alone (the codec floor)
+#         with libjpeg-turbo alone (the codec floor), and both of them followed by an fsync of
+#         their file, as ours makes its file durable
+# The sides of each comparison run in turn (A B A B ...), so that all of them see the same machine.
 # Every run's exit status is checked, and every output: PDFs with qpdf --check and pdfinfo's page
 # count, TIFFs with tiffinfo's directory count, the copy by its size. A side that fails gets no
 # figure and no ratio. ImageMagick holds every page in its pixel cache, and Debian's resource
@@ -43,30 +45,65 @@ copy_ok() {  # <file> <pages>
   [[ "$(stat -c %s "$1")" == "$(cat "${all[@]:0:$2}" | wc -c)" ]]
 }
 
-# "wall cpu" median milliseconds of a command whose output passes its check, else "refused".
-measured() {  # <check> <output> <pages> <command...>
-  local check=$1 output=$2 count=$3 t
-  shift 3
-  rm -f "$output"
-  if t=$(median_ms "$runs" "$@") && "$check" "$output" "$count"; then
-    echo "$t"
-  else
-    echo "FAILED (output check): $check $output for $count pages" >&2
-    echo refused
-  fi
+# Times the sides in turn and fills result[side] with "wall cpu" median milliseconds, or "refused"
+# when a run failed or the side's output fails its check (`side_check <side>` names the check
+# and `side_output <side>` the file).
+measure_sides() {  # <count> <side>...
+  local count=$1 side wall cpu
+  shift
+  for side in "$@"; do rm -f "$(side_output "$side")"; done
+  while read -r side wall cpu; do
+    if [[ "$wall" != refused ]] && "$(side_check "$side")" "$(side_output "$side")" "$count"; then
+      result[$side]="$wall $cpu"
+    else
+      echo "FAILED (output check): $side for $count pages" >&2
+      result[$side]=refused
+    fi
+  done < <(paired_medians "$runs" "$@")
 }
 
-echo "$(load_line); medians of $runs runs after one warm-up; pages of $(du -h "${all[0]}" | cut -f1) each"
-declare -A pdf
+# Ours makes its file durable (fsync before it is renamed into place) and pays for the write-back
+# itself; the others leave that to the kernel's flusher threads. Their "+fsync" sides do the same
+# as ours.
+durable() { CMD=(sh -c '"$@" && sync "$0"' "$1" "${CMD[@]}"); }
+
+side_output() {
+  case ${1%+fsync} in
+    ours-pdf | img2pdf) echo "$work/${1//+/_}.pdf" ;;
+    ours-tiff | magick) echo "$work/${1//+/_}.tif" ;;
+    *) echo "$work/${1//+/_}.bin" ;;
+  esac
+}
+side_check() {
+  case $1 in
+    ours-pdf | img2pdf) echo pdf_ok ;;
+    cat | cat+fsync) echo copy_ok ;;
+    ours-tiff | magick | magick+fsync) echo tiff_ok ;;
+    recode | recode+fsync) echo recode_ok ;;
+  esac
+}
+side_command() {
+  local out
+  out=$(side_output "$1")
+  case ${1%+fsync} in
+    ours-pdf) CMD=("$driver" pdf "$out" "${files[@]}") ;;
+    img2pdf) CMD=(img2pdf -o "$out" "${files[@]}") ;;
+    cat) CMD=(sh -c 'out=$0; cat "$@" > "$out"' "$out" "${files[@]}") ;;
+    ours-tiff) CMD=("$driver" tiff "$out" "${files[@]}") ;;
+    recode) CMD=("$driver" recode "$out" "${files[@]}") ;;
+    magick) CMD=(convert "${files[@]}" -compress JPEG -quality 40 "$out") ;;
+  esac
+  [[ $1 == *+fsync ]] && durable "$out"
+  return 0
+}
+
+echo "$(load_line); medians of $runs paired runs after one warm-up; pages of $(du -h "${all[0]}" | cut -f1) each"
+declare -A pdf result
 for n in 10 100 1000; do
   files=("${all[@]:0:$n}")
-  pdf[ours,$n]=$(measured pdf_ok "$work/ours.pdf" "$n" "$driver" pdf "$work/ours.pdf" "${files[@]}")
-  pdf[img2pdf,$n]=$(measured pdf_ok "$work/img2pdf.pdf" "$n" img2pdf -o "$work/img2pdf.pdf" "${files[@]}")
-  pdf[cat,$n]=$(measured copy_ok "$work/copy.bin" "$n" sh -c 'cat "$@" > "'"$work"'/copy.bin"' sh "${files[@]}")
-  # Ours makes its file durable (fsync before it is renamed into place) and pays for the write-back
-  # itself; cat leaves that to the kernel's flusher threads. This floor does the same as ours.
-  pdf[cat+fsync,$n]=$(measured copy_ok "$work/copy.bin" "$n" \
-    sh -c 'cat "$@" > "'"$work"'/copy.bin" && sync "'"$work"'/copy.bin"' sh "${files[@]}")
+  measure_sides "$n" ours-pdf img2pdf cat cat+fsync
+  pdf[ours,$n]=${result[ours-pdf]}
+  for tool in img2pdf cat cat+fsync; do pdf[$tool,$n]=${result[$tool]}; done
 done
 # Field 1 (wall) or 2 (CPU) of a "wall cpu" pair, or refused.
 field() { [[ "$1" == refused ]] && echo refused || cut -d' ' -f"$2" <<<"$1"; }
@@ -91,14 +128,16 @@ echo "PDF per page against the durable copy (cat+fsync), wall: ours / cat+fsync"
   "$(ratio "$(per_page ours 1)" "$(per_page cat+fsync 1)"); CPU: $(ratio "$(per_page ours 2)" "$(per_page cat+fsync 2)")"
 
 files=("${all[@]:0:$tiff_pages}")
-tiff_ours=$(measured tiff_ok "$work/ours.tif" "$tiff_pages" "$driver" tiff "$work/ours.tif" "${files[@]}")
-tiff_floor=$(measured recode_ok "$work/recode.bin" "$tiff_pages" "$driver" recode "$work/recode.bin" "${files[@]}")
-tiff_magick=$(measured tiff_ok "$work/magick.tif" "$tiff_pages" \
-  convert "${files[@]}" -compress JPEG -quality 40 "$work/magick.tif")
-printf '%-28s %16s\n' "TIFF (ms, wall/CPU)" "" "ours" "${tiff_ours/ //}" "ImageMagick" "${tiff_magick/ //}" \
-  "libjpeg recode (floor)" "${tiff_floor/ //}"
-echo "TIFF ($tiff_pages pages), wall: ImageMagick / ours" \
-  "$(ratio "$(field "$tiff_magick" 1)" "$(field "$tiff_ours" 1)") (target > 1)," \
-  "ours / floor $(ratio "$(field "$tiff_ours" 1)" "$(field "$tiff_floor" 1)") (target <= 1.3);" \
-  "CPU: ImageMagick / ours $(ratio "$(field "$tiff_magick" 2)" "$(field "$tiff_ours" 2)")," \
-  "ours / floor $(ratio "$(field "$tiff_ours" 2)" "$(field "$tiff_floor" 2)")"
+measure_sides "$tiff_pages" ours-tiff recode recode+fsync magick magick+fsync
+printf '%-28s %16s\n' "TIFF (ms, wall/CPU)" "" "ours" "${result[ours-tiff]/ //}" \
+  "ImageMagick" "${result[magick]/ //}" "ImageMagick + fsync" "${result[magick+fsync]/ //}" \
+  "libjpeg recode (floor)" "${result[recode]/ //}" "libjpeg recode + fsync" "${result[recode+fsync]/ //}"
+for against in "" +fsync; do
+  magick=${result[magick$against]}
+  floor=${result[recode$against]}
+  echo "TIFF ($tiff_pages pages) against the peers${against:+ plus fsync}, wall: ImageMagick$against / ours" \
+    "$(ratio "$(field "$magick" 1)" "$(field "${result[ours-tiff]}" 1)") (target > 1)," \
+    "ours / floor$against $(ratio "$(field "${result[ours-tiff]}" 1)" "$(field "$floor" 1)") (target <= 1.3);" \
+    "CPU: ImageMagick$against / ours $(ratio "$(field "$magick" 2)" "$(field "${result[ours-tiff]}" 2)")," \
+    "ours / floor$against $(ratio "$(field "${result[ours-tiff]}" 2)" "$(field "$floor" 2)")"
+done

@@ -27,7 +27,11 @@ TEST(DecodeScale, ChoosesTheSmallestExactEighthsThatCover) {
   const Case cases[] = {
       {"12 MP photo to an A4 page at 200 dpi", 4032, 3024, {1653, 1240}, 4},
       {"48 MP photo to the same page", 8064, 6048, {1653, 1240}, 2},
-      {"3 MP photo to the same page: 7/8 would cover, but only halvings are fast", 2048, 1536, {1653, 1240}, 8},
+      {"3 MP photo to the same page: 7/8 would cover, but the whole one is drawn bilinear", 2048, 1536, {1653, 1240}, 8},
+      {"portrait 12 MP photo to the page: the whole one would need the slow filter", 3024, 4032, {1653, 2204}, 5},
+      {"the same photo stored sideways with an EXIF turn", 4032, 3024, {2204, 1653}, 5},
+      {"portrait 48 MP photo: the half would need the slow filter", 6048, 8064, {1653, 2204}, 3},
+      {"a steep shrink from the half, but no smaller exact eighth covers", 1004, 1004, {330, 330}, 4},
       {"a third is not a fast scale, a half is", 900, 900, {300, 300}, 4},
       {"exactly an eighth is enough", 800, 800, {100, 100}, 1},
       {"one pixel more needs the next eighth", 800, 800, {101, 100}, 2},

@@ -146,10 +146,15 @@ TEST_F(Loading, CompressAndGetThumbnailWritesThePageAndAnswersItsThumbnail) {
 TEST_F(Loading, CompressAndGetThumbnailOfALargePhotoGivesTheWholePhotosPage) {
   using namespace graphics::test;
   helper.SetDPI(DPI::dpi100);
-  // A turn that swaps the axes and one that does not.
-  for (const int exif : {6, 3}) {
-    SCOPED_TRACE(exif);
-    const auto bytes = withExifOrientation(graphics::encodeJPEG(quadrantImage(2000, 1500), 0.9), exif, false);
+  struct Photo {
+    int exif, width, height;
+  };
+  // A turn that swaps the axes, one that does not, and an upright portrait photo: the first and
+  // the last decode at 6/8, the second at a half.
+  for (const Photo photo : {Photo{6, 2000, 1500}, Photo{3, 2000, 1500}, Photo{1, 1500, 2000}}) {
+    SCOPED_TRACE(photo.exif);
+    const auto bytes = withExifOrientation(graphics::encodeJPEG(quadrantImage(photo.width, photo.height), 0.9),
+                                           photo.exif, false);
     writeBytes(folder / "photo.jpg", bytes);
     const std::string output = (folder / "page.JPEG").string();
     helper.CompressAndGetThumbnail((folder / "photo.jpg").string(), output);
