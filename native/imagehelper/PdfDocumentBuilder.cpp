@@ -1,12 +1,15 @@
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "native/imagehelper/CImageHelper.h"
 #include "native/imagehelper/DocumentOutput.h"
 #include "native/pdf/i2pdf.h"
+#include "native/pdf/jpeg_decode_check.h"
 #include "native/util/file_utils.h"
+#include "native/util/regular_file.h"
 
 namespace dobrelant::native {
 
@@ -40,6 +43,19 @@ std::string makeFailure(i2pdf_doc* doc, int systemError) {
   return failure;
 }
 
+// The writer answers only that a page is unusable; a page it had to decode to refuse is worth
+// naming, since it opens as a picture elsewhere. Asked only once a page was refused.
+std::string addFailure(const char* page) {
+  std::string failure = std::string("Failed to add page to pdf: ") + page;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(openRegularFileForReading(page), fclose);
+  if (!file) return failure;
+  switch (jpeg_decodes_cleanly(file.get(), read_from_file)) {
+    case JPEG_DAMAGED: return failure + ": its image data is damaged";
+    case JPEG_COLOUR_UNSUPPORTED: return failure + ": its colours are neither grey nor RGB (CMYK, say)";
+    default: return failure;
+  }
+}
+
 }  // namespace
 
 // The resolutions and the quality are not used: each page keeps its JPEG bytes and its own
@@ -57,9 +73,7 @@ void CImageHelper::createPdfFileFromJpegArray(const char* workingFolder, const c
     for (std::int32_t i = 0; i < count; ++i) {
       const char* page = pages != nullptr ? pages[i] : nullptr;
       if (page == nullptr) throw std::invalid_argument("memory not available");
-      if (i2pdf_addjpeg(doc.get(), page, 0) != 0) {
-        throw std::invalid_argument(std::string("Failed to add page to pdf: ") + page);
-      }
+      if (i2pdf_addjpeg(doc.get(), page, 0) != 0) throw std::invalid_argument(addFailure(page));
     }
     errno = 0;
     if (i2pdf_makefile(doc.get()) != 0) throw std::invalid_argument(makeFailure(doc.get(), errno));

@@ -18,6 +18,7 @@
 #include "native/util/file_utils.h"
 #include "native/util/regular_file.h"
 #include "platform/foundation/FileReplacement.h"
+#include "platform/graphics/JpegErrors.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace {
@@ -37,15 +38,8 @@ struct JpegErrorRoute {
   std::longjmp(route->jump, 1);
 }
 
-// Warnings that mean the page's data is damaged: libjpeg would go on and fill the rest of the page
-// with grey, and the document would carry a page that is not the one the user took.
-bool isDamagedDataWarning(int code) {
-  return code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE ||
-         code == JWRN_MUST_RESYNC || code == JWRN_NOT_SEQUENTIAL;
-}
-
 void refuseDamagedData(j_common_ptr info, int level) {
-  if (level < 0 && isDamagedDataWarning(info->err->msg_code)) routeJpegError(info);
+  if (level < 0 && dobrelant::graphics::isDamagedDataWarning(info->err->msg_code)) routeJpegError(info);
 }
 
 bool startsLikeJpeg(FILE* jpeg) {

@@ -61,6 +61,10 @@ extern "C" {
 
 typedef struct i2pdf_doc i2pdf_doc;
 
+// The document is written to a new file beside `output_path` that takes its place only when
+// i2pdf_makefile succeeds: until then whatever the path holds stays as it was. An output that is
+// not a regular file (a FIFO, a device) is refused with I2PDF_ERR_OPEN, a page that is the output
+// with I2PDF_ERR_INVALID.
 i2pdf_doc* i2pdf_newfile(int mode, const char* output_path, int* code);
 // As i2pdf_newfile, but the document is written to a copy of the open descriptor `fd` (for a file
 // the caller puts in place itself once it is complete); the caller keeps and closes `fd`.

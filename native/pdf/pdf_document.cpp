@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "native/pdf/jfif_reader.h"
+#include "native/pdf/jpeg_decode_check.h"
 #include "native/pdf/jpeg_stream_check.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/pdf_document.h"
@@ -16,6 +17,10 @@ namespace {
 
 constexpr int kHundredthsPerInch = 7200;
 constexpr int kLowestUsableDensity = 72;
+// Input files one document keeps open from their page's add to its writing. Enough for the
+// documents of a capture session; beyond it a document would take a large share of the process's
+// descriptors (16 documents at once would take half of the usual 1024).
+constexpr int kMostHeldInputs = 32;
 
 bool validDocument(const i2pdf_doc* doc) { return doc != nullptr && doc->magic == I2PDF_MAGIC; }
 
@@ -31,11 +36,6 @@ T* allocateRecord() {
     dlist_init(&record->links);
   }
   return record;
-}
-
-void closeInput(i2pdf_input_file* input) {
-  if (input->file != nullptr) fclose(input->file);
-  input->file = nullptr;
 }
 
 // A hash of the path with its letters folded to lower case: paths that name one file by
@@ -122,7 +122,7 @@ void freePage(i2pdf_page* page) {
 void freeInputs(i2pdf_doc* doc) {
   while (doc->inputs.next != &doc->inputs) {
     auto* input = reinterpret_cast<i2pdf_input_file*>(dlist_unlink(doc->inputs.next));
-    closeInput(input);
+    i2pdf_close_input(doc, input);
     free(input->path);
     ec.free(&ec, input);
   }
@@ -175,6 +175,25 @@ char* ec_strdup(allocator_ops*, const char* text) { return strdup(text); }
 allocator_ops ec = {ec_malloc, ec_free, ec_realloc, ec_strdup};
 
 uint64_t i2pdf_last_error(const i2pdf_doc* doc) { return validDocument(doc) ? doc->error_status : 0; }
+
+void i2pdf_close_input(i2pdf_doc* doc, i2pdf_input_file* input) {
+  if (input->file != nullptr) fclose(input->file);
+  input->file = nullptr;
+  if (input->held) {
+    input->held = 0;
+    --doc->held_inputs;
+  }
+}
+
+int i2pdf_identify(FILE* file, i2pdf_source_identity* identity) {
+  struct stat info;
+  if (file == nullptr || fstat(fileno(file), &info) != 0) return -1;
+  identity->device = static_cast<uint64_t>(info.st_dev);
+  identity->inode = static_cast<uint64_t>(info.st_ino);
+  identity->size = static_cast<long long>(info.st_size);
+  identity->modified_ns = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+  return 0;
+}
 
 i2pdf_doc* i2pdf_newfile(int mode, const char* output_path, int* code) {
   if (code == nullptr) return nullptr;
@@ -233,7 +252,7 @@ i2pdf_input_file* open_input_file(i2pdf_doc* doc, const char* path, int scramble
     dlist_relink(doc->inputs.prev, &input->links, &doc->inputs);
   }
 
-  closeInput(input);
+  i2pdf_close_input(doc, input);
   input->file = dobrelant::native::openRegularFileForReading(path);
   if (input->file == nullptr) {
     i2pdf_fail(doc, I2PDF_ERR_OPEN, 0);
@@ -246,7 +265,7 @@ i2pdf_input_file* open_input_file(i2pdf_doc* doc, const char* path, int scramble
   }
   const read_fn reader = scrambled ? read_from_pfscrambled_file : read_from_file;
   if (input->pages_taken > 0 && input->read != reader) {
-    closeInput(input);
+    i2pdf_close_input(doc, input);
     i2pdf_fail(doc, I2PDF_ERR_INVALID, 0);
     return nullptr;
   }
@@ -261,11 +280,16 @@ int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolu
     return I2PDF_ERR_INVALID;
   }
   // The page goes into the file unchanged, so it is checked here: no larger than any page the
-  // library decodes, and whole (every segment in place up to the end-of-image marker).
+  // library decodes, in colours a page of the file can declare (grey or RGB: four-component CMYK
+  // or YCCK data under a three-component colour space renders as noise, and a CMYK space does not
+  // go with the file's RGB output intent), whole (every segment in place up to the end-of-image
+  // marker), and decoding from start to end without damage (a viewer shows damaged data as grey).
   // The header read may have met the end of the file, which the reader takes as the end of all
   // reads until the stream is repositioned.
   if (static_cast<long long>(info.width) * info.height > dobrelant::graphics::kMaxPixels ||
-      input->seek(input->file, 0, SEEK_SET) != 0 || !jpeg_stream_is_complete(input->file, input->read)) {
+      (info.components != 1 && info.components != 3) || input->seek(input->file, 0, SEEK_SET) != 0 ||
+      !jpeg_stream_is_complete(input->file, input->read) || input->seek(input->file, 0, SEEK_SET) != 0 ||
+      jpeg_decodes_cleanly(input->file, input->read) != JPEG_DECODES_CLEANLY) {
     return I2PDF_ERR_INVALID;
   }
   // The density is taken as dots per inch whatever its unit says: cameras and scanners write
@@ -297,12 +321,25 @@ int i2pdf_addjpeg(i2pdf_doc* doc, const char* path, int scrambled) {
   i2pdf_input_file* input = open_input_file(doc, path, scrambled);
   if (input == nullptr) return i2pdf_fail(doc, i2pdf_recorded_code(doc), I2PDF_STEP_ADD_JPEG);
 
+  // The document would take the page's place when it is complete.
+  if (PDFFileWriterReplaces(doc->sink, input->file)) {
+    i2pdf_close_input(doc, input);
+    return i2pdf_fail(doc, I2PDF_ERR_INVALID, I2PDF_STEP_ADD_JPEG);
+  }
   auto* page = allocateRecord<i2pdf_page>();
   int status = page == nullptr ? I2PDF_ERR_NOMEM : read_jpeg_file(input, page, doc->default_resolution);
-  closeInput(input);
+  if (status == 0 && i2pdf_identify(input->file, &page->source) != 0) status = I2PDF_ERR_INVALID;
+  if (status != 0 || doc->held_inputs >= kMostHeldInputs) i2pdf_close_input(doc, input);
   if (status != 0) {
     if (page != nullptr) freePage(page);
     return i2pdf_fail(doc, status, I2PDF_STEP_ADD_JPEG);
+  }
+  // The page's data is copied from the very file its header was read from: held open, it stays
+  // that file even when another writer renames a new version over its path before the document
+  // is made. A page that is not held is reopened then and refused if it is no longer the same.
+  if (input->file != nullptr) {
+    input->held = 1;
+    ++doc->held_inputs;
   }
   page->input = input;
   // Counting the page on its entry keeps the entry alive if a later add of the same path fails.
@@ -320,8 +357,8 @@ int i2pdf_addpages(i2pdf_doc* doc, const char* path, int first_page, int last_pa
   i2pdf_input_file* input = open_input_file(doc, path, scrambled);
   if (input == nullptr) return i2pdf_fail(doc, i2pdf_recorded_code(doc), I2PDF_STEP_ADD_ARGUMENTS);
 
-  int status = 0;
-  if (input->tiff_page_count < 1) {
+  int status = PDFFileWriterReplaces(doc->sink, input->file) ? I2PDF_ERR_INVALID : 0;
+  if (status == 0 && input->tiff_page_count < 1) {
     const int count = get_tiff_count(input->file, input->read);
     input->tiff_page_count = count > 0 ? count : 0;
   }
@@ -339,6 +376,7 @@ int i2pdf_addpages(i2pdf_doc* doc, const char* path, int first_page, int last_pa
         break;
       }
       status = describeTiffPage(input, number, page);
+      if (status == 0 && i2pdf_identify(input->file, &page->source) != 0) status = I2PDF_ERR_INVALID;
       if (status != 0) {
         freePage(page);
         break;
@@ -347,7 +385,7 @@ int i2pdf_addpages(i2pdf_doc* doc, const char* path, int first_page, int last_pa
       appendPage(doc, page);
     }
   }
-  closeInput(input);
+  i2pdf_close_input(doc, input);
   return status == 0 ? 0 : i2pdf_fail(doc, status, I2PDF_STEP_ADD_ARGUMENTS);
 }
 
@@ -361,8 +399,9 @@ int i2pdf_makefile(i2pdf_doc* doc) {
   // The objects are appended to the output: a second run would leave two files in one.
   if (doc->object_count != 0) return i2pdf_fail(doc, I2PDF_ERR_INVALID, I2PDF_STEP_MAKE);
   const int status = create_pdf(doc);
-  // Buffered bytes that never reach the disk must not pass for a finished file.
-  if (PDFFileWriterFlush(doc->sink) != 0 && status == 0) {
+  // Buffered bytes that never reach the disk must not pass for a finished file. Only a complete
+  // file takes the output path's place.
+  if (status == 0 && (PDFFileWriterFlush(doc->sink) != 0 || PDFFileWriterCommit(doc->sink) != 0)) {
     return i2pdf_fail(doc, I2PDF_ERR_WRITE, I2PDF_STEP_TRAILER);
   }
   return status;

@@ -10,6 +10,10 @@
 #include "native/util/dlist.h"
 
 #ifdef __cplusplus
+namespace dobrelant::foundation {
+class ReplacementFile;
+}
+
 extern "C" {
 #endif
 
@@ -30,8 +34,14 @@ typedef struct PDFFileWriter {
   // Where the next byte lands, counted here: asking the stream (ftello) costs a system call, and
   // the writer asks for every object it writes. -1 when the output has no position (a pipe).
   long long offset;
+  // The new file that takes the output path's place once the document is complete; null for a
+  // sink over a caller's descriptor.
+  dobrelant::foundation::ReplacementFile* replacement;
 } PDFFileWriter;
 
+// A sink for a new file beside `path` that replaces it only at PDFFileWriterCommit: until then the
+// path is untouched, so a failed or abandoned document destroys nothing. A path that names
+// anything but a regular file (a FIFO, a device, a folder) is refused with I2PDF_ERR_OPEN.
 PDFFileWriter* PDFFileWriterInit(const char* path, int* code);
 // A sink that writes to its own copy of an open descriptor, from the descriptor's current offset.
 PDFFileWriter* PDFFileWriterInitDescriptor(int fd, int* code);
@@ -41,6 +51,11 @@ size_t PDFWriteFile(PDFFileWriter* sink, const void* data, size_t length);
 long long PDFFileWriterOffset(PDFFileWriter* sink);
 // Pushes buffered bytes to the file; 0 or I2PDF_ERR_WRITE.
 int PDFFileWriterFlush(PDFFileWriter* sink);
+// Puts the written file in place of the output path (nothing to do for a descriptor's sink);
+// 0 or I2PDF_ERR_WRITE, the output path then as it was.
+int PDFFileWriterCommit(PDFFileWriter* sink);
+// Whether the open `file` is the file the sink will replace (the same device and inode).
+int PDFFileWriterReplaces(PDFFileWriter* sink, FILE* file);
 // Appends up to `length` bytes of the file open as `fd`, from `offset` on, without passing them
 // through this process: the kernel moves them from one file's cache to the other's. Answers how
 // many were appended; the caller writes the rest itself (0 when the kernel cannot copy between
@@ -59,7 +74,16 @@ typedef struct i2pdf_input_file {
   FILE* file;
   int tiff_page_count;
   int pages_taken;
+  int held;  // 1 while the file stays open from its page's add to its page's writing
 } i2pdf_input_file;
+
+// Which file a page's header was read from, so that its data is taken from that same file.
+typedef struct i2pdf_source_identity {
+  uint64_t device;
+  uint64_t inode;
+  long long size;
+  long long modified_ns;
+} i2pdf_source_identity;
 
 typedef struct i2pdf_page {
   dlist_node links;
@@ -83,6 +107,7 @@ typedef struct i2pdf_page {
   long long page_offset;
   long long contents_offset;
   long long image_offset;
+  i2pdf_source_identity source;
 } i2pdf_page;
 
 typedef struct i2pdf_tree_node {
@@ -140,6 +165,7 @@ struct i2pdf_doc {
   PDFFileWriter* sink;
   void* caller_values[2];
   char* temp_folder;
+  int held_inputs;  // input files held open between add and make
 };
 
 // Records a result code with its step and returns the code.
@@ -147,6 +173,10 @@ int i2pdf_fail(i2pdf_doc* doc, int code, int step);
 int i2pdf_recorded_code(const i2pdf_doc* doc);
 
 i2pdf_input_file* open_input_file(i2pdf_doc* doc, const char* path, int scrambled);
+// Closes an input's file (if open) and ends its hold.
+void i2pdf_close_input(i2pdf_doc* doc, i2pdf_input_file* input);
+// The identity of the open `file`; 0, or -1 when the system cannot tell.
+int i2pdf_identify(FILE* file, i2pdf_source_identity* identity);
 int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolution);
 
 // Formats into the document's buffer and writes it; 0 and I2PDF_ERR_WRITE recorded with `step`

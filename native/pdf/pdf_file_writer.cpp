@@ -2,11 +2,25 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "native/pdf/pdf_document.h"
+#include "platform/foundation/FileReplacement.h"
 
 namespace {
+
+using dobrelant::foundation::ReplacementFile;
+
+// A stream over the caller's descriptor that closes only its own copy of it.
+FILE* streamOverCopyOf(int fd) {
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  FILE* file = own >= 0 ? fdopen(own, "wb") : nullptr;
+  if (file == nullptr && own >= 0) close(own);
+  return file;
+}
 
 // Wraps an open stream (or records why there is none) into a sink that owns it.
 PDFFileWriter* makeSink(FILE* file, const char* path, int* code) {
@@ -37,13 +51,36 @@ PDFFileWriter* makeSink(FILE* file, const char* path, int* code) {
 
 extern "C" {
 
-PDFFileWriter* PDFFileWriterInit(const char* path, int* code) { return makeSink(fopen(path, "wb"), path, code); }
+PDFFileWriter* PDFFileWriterInit(const char* path, int* code) {
+  std::unique_ptr<ReplacementFile> replacement;
+  try {
+    replacement = std::make_unique<ReplacementFile>(path);
+  } catch (...) {
+    *code = I2PDF_ERR_NOMEM;
+    return nullptr;
+  }
+  if (replacement->openError()) {
+    *code = I2PDF_ERR_OPEN;
+    return nullptr;
+  }
+  PDFFileWriter* sink = makeSink(streamOverCopyOf(replacement->fd()), path, code);
+  if (sink != nullptr) sink->replacement = replacement.release();
+  return sink;
+}
 
-PDFFileWriter* PDFFileWriterInitDescriptor(int fd, int* code) {
-  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  FILE* file = own >= 0 ? fdopen(own, "wb") : nullptr;
-  if (file == nullptr && own >= 0) close(own);
-  return makeSink(file, "", code);
+PDFFileWriter* PDFFileWriterInitDescriptor(int fd, int* code) { return makeSink(streamOverCopyOf(fd), "", code); }
+
+int PDFFileWriterCommit(PDFFileWriter* sink) {
+  if (sink == nullptr || sink->replacement == nullptr) return 0;
+  if (PDFFileWriterFlush(sink) != 0) return I2PDF_ERR_WRITE;
+  return sink->replacement->commit() ? I2PDF_ERR_WRITE : 0;
+}
+
+int PDFFileWriterReplaces(PDFFileWriter* sink, FILE* file) {
+  if (sink == nullptr || sink->replacement == nullptr || file == nullptr) return 0;
+  struct stat output, input;
+  return stat(sink->replacement->target().c_str(), &output) == 0 && fstat(fileno(file), &input) == 0 &&
+         output.st_dev == input.st_dev && output.st_ino == input.st_ino;
 }
 
 int PDFFileWriterFlush(PDFFileWriter* sink) {
@@ -57,6 +94,8 @@ int PDFFileWriterEnd(PDFFileWriter* sink) {
   if (sink->file != nullptr && fclose(sink->file) != 0) result = I2PDF_ERR_WRITE;
   free(sink->buffer);
   free(sink->path);
+  // Without a commit the output path keeps what it held.
+  delete sink->replacement;
   free(sink);
   return result;
 }

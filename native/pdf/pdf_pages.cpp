@@ -77,16 +77,27 @@ int mergeBilevelPage(i2pdf_doc* doc, i2pdf_page* page, PagePreparation* prep) {
   return 0;
 }
 
+// Whether `file` is still the file the page's header was read from: a page whose file was
+// replaced or rewritten since would get another image's data under its own header.
+bool isTheSameSource(FILE* file, const i2pdf_source_identity& source) {
+  i2pdf_source_identity now;
+  return i2pdf_identify(file, &now) == 0 && now.device == source.device && now.inode == source.inode &&
+         now.size == source.size && now.modified_ns == source.modified_ns;
+}
+
 int preparePage(i2pdf_doc* doc, i2pdf_page* page, i2pdf_input_file** open, PagePreparation* prep) {
   if (*open != nullptr && *open != page->input) {
-    fclose((*open)->file);
-    (*open)->file = nullptr;
+    i2pdf_close_input(doc, *open);
     *open = nullptr;
   }
   if (readsDirectly(*page)) {
     if (page->input->file == nullptr) page->input->file = dobrelant::native::openRegularFileForReading(page->input->path);
     if (page->input->file == nullptr) return i2pdf_fail(doc, I2PDF_ERR_OPEN, I2PDF_STEP_MAKE);
     *open = page->input;
+    // A file held since its add was read to its end there; its reader starts over from here.
+    if (!isTheSameSource(page->input->file, page->source) || page->input->seek(page->input->file, 0, SEEK_SET) != 0) {
+      return i2pdf_fail(doc, I2PDF_ERR_OPEN, I2PDF_STEP_MAKE);
+    }
     prep->source = page->input;
     return 0;
   }
@@ -251,10 +262,7 @@ int write_pages(i2pdf_doc* doc) {
     page->jpeg_stream = nullptr;
     page->jpeg_stream_length = 0;
   }
-  if (open != nullptr) {
-    fclose(open->file);
-    open->file = nullptr;
-  }
+  if (open != nullptr) i2pdf_close_input(doc, open);
   return status;
 }
 

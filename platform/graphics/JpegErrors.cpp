@@ -14,10 +14,17 @@ JpegErrors& owner(j_common_ptr info) {
 
 [[noreturn]] void jumpBack(j_common_ptr info) { std::longjmp(owner(info).jump, 1); }
 
-// Warnings about missing or unreadable entropy-coded data: the decoder fills in grey and goes
-// on, which would hand out a damaged picture.
-bool meansDamagedData(int code) {
-  switch (code) {
+void noteMessage(j_common_ptr info, int level) {
+  if (level < 0 && isDamagedDataWarning(info->err->msg_code)) ++owner(info).damageWarnings;
+}
+
+void silence(j_common_ptr) {}
+
+}  // namespace
+
+bool isDamagedDataWarning(int msgCode) {
+  switch (msgCode) {
+    case JWRN_EXTRANEOUS_DATA:
     case JWRN_HIT_MARKER:
     case JWRN_JPEG_EOF:
     case JWRN_HUFF_BAD_CODE:
@@ -32,14 +39,6 @@ bool meansDamagedData(int code) {
       return false;
   }
 }
-
-void noteMessage(j_common_ptr info, int level) {
-  if (level < 0 && meansDamagedData(info->err->msg_code)) ++owner(info).damageWarnings;
-}
-
-void silence(j_common_ptr) {}
-
-}  // namespace
 
 jpeg_error_mgr* JpegErrors::install() {
   static_assert(offsetof(JpegErrors, manager) == 0);

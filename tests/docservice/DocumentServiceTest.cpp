@@ -1,8 +1,10 @@
 #include <tiffio.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include "platform/runtime/MessageTable.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
+#include "tests/pdf/fixtures/DamagedJpegs.h"
+#include "tests/pdf/fixtures/JpegFixtures.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -166,6 +170,54 @@ TEST_F(DocumentService, ADamagedPageIsReportedAndLeftAsItWas) {
   EXPECT_EQ(helper.BuildPdf({good, damaged}, (folder / "out" / "d.pdf").string()), "FAILED:::UNABLE TO CREATE PDF FILE");
   EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + damaged);
   EXPECT_EQ(readAll(damaged), before);
+}
+
+TEST_F(DocumentService, APageThatDoesNotDecodeCleanlyFailsBothBuilds) {
+  const std::string good = page("good.JPEG");
+  for (const auto& damage : testing::damagesOnlyADecodeFinds()) {
+    SCOPED_TRACE(damage.name);
+    auto bytes = testing::makeJpeg(testing::JpegSpec{.width = 160, .height = 120});
+    damage.apply(bytes);
+    const auto damaged = folder / "damaged.jpg";
+    testing::writeFile(damaged, bytes);
+    EXPECT_EQ(helper.BuildPdf({good, damaged.string()}, (folder / "out" / "d.pdf").string()),
+              "FAILED:::UNABLE TO CREATE PDF FILE");
+    EXPECT_EQ(helper.BuildTiff({good, damaged.string()}, (folder / "out" / "d.tif").string()),
+              "FAILED:::UNABLE TO CREATE TIFF FILE");
+    EXPECT_EQ(testing::readFile(damaged), bytes);
+  }
+}
+
+// Builds over the same pages re-compress them in place while others read them, and a settings
+// change between two builds changes the re-compressed files' sizes. The TIFF builder reads each
+// page once; the PDF builder must take each page's header and data from one and the same file.
+TEST_F(DocumentService, BuildsOverSharedPagesSucceedWhileTheSettingsChange) {
+  const auto shared = pages(2);
+  constexpr int kBuilders = 16;
+  constexpr int kBuildsEach = 8;
+  std::atomic<bool> building{true};
+  std::atomic<int> failed{0};
+  std::thread changer([&] {
+    for (int i = 0; building; ++i) {
+      helper.SetDPI(i % 2 == 0 ? DPI::dpi100 : DPI::dpi150);
+      helper.SetPageLayout(i % 2 == 0 ? LayoutType::a6 : LayoutType::a5);
+    }
+  });
+  std::vector<std::thread> builders;
+  for (int t = 0; t < kBuilders; ++t) {
+    builders.emplace_back([&, t] {
+      for (int i = 0; i < kBuildsEach; ++i) {
+        const bool pdf = (t + i) % 4 != 0;
+        const auto output = (folder / "out" / ("d" + std::to_string(t) + (pdf ? ".pdf" : ".tif"))).string();
+        const std::string result = pdf ? helper.BuildPdf(shared, output) : helper.BuildTiff(shared, output);
+        if (result != "SUCCESS:::" + output) ++failed;
+      }
+    });
+  }
+  for (auto& builder : builders) builder.join();
+  building = false;
+  changer.join();
+  EXPECT_EQ(failed.load(), 0) << ImgHelper::LastError();
 }
 
 TEST_F(DocumentService, APageThatFailsToRecompressStopsThePdfButNotTheTiff) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "native/imagehelper/ImageHelper.h"
+#include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
@@ -119,6 +120,22 @@ TEST_P(DocumentSafety, DamagedPagesAreRefused) {
     SCOPED_TRACE(damage.name);
     const std::string page = damagedPage("damaged.jpg", damage.apply);
     EXPECT_NE(build({good[0], page}, output()), 0);
+    EXPECT_FALSE(fs::exists(output()));
+  }
+  for (const auto& damage : damagesOnlyADecodeFinds()) {
+    SCOPED_TRACE(damage.name);
+    const std::string page = damagedPage("damaged.jpg", damage.apply);
+    EXPECT_NE(build({good[0], page}, output()), 0);
+    EXPECT_FALSE(fs::exists(output()));
+  }
+}
+
+TEST_P(DocumentSafety, CmykPagesAreRefused) {
+  const auto good = pages(1);
+  for (const bool ycck : {false, true}) {
+    SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+    writeFile(dir / "cmyk.jpg", makeJpeg(JpegSpec{.components = 4, .ycck = ycck}));
+    EXPECT_NE(build({good[0], (dir / "cmyk.jpg").string()}, output()), 0);
     EXPECT_FALSE(fs::exists(output()));
   }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "native/bridge/IImageHelper.h"
+#include "native/imagehelper/DocumentFailure.h"
 #include "native/imagehelper/ImageHelper.h"
+#include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/pdf/fixtures/PdfInspection.h"
 #include "tests/documents/BuilderFixture.h"
@@ -58,6 +60,20 @@ TEST_F(PdfBuilder, FailsForEveryBadInput) {
   EXPECT_NE(ImageHelper_CreatePdfFileFromJpegArray(handle, dir.path().c_str(), missingEntry.data(), 1, output().c_str(),
                                                    200, 200, 40),
             0);
+}
+
+TEST_F(PdfBuilder, SaysWhyAPageThatOpensElsewhereWasRefused) {
+  auto damaged = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  damagesOnlyADecodeFinds().front().apply(damaged);
+  writeFile(dir / "damaged.jpg", damaged);
+  writeFile(dir / "cmyk.jpg", makeJpeg(JpegSpec{.components = 4}));
+  EXPECT_NE(build({(dir / "damaged.jpg").string()}), 0);
+  EXPECT_NE(dobrelant::native::lastDocumentFailure().find("damaged.jpg: its image data is damaged"), std::string::npos)
+      << dobrelant::native::lastDocumentFailure();
+  EXPECT_NE(build({(dir / "cmyk.jpg").string()}), 0);
+  EXPECT_NE(dobrelant::native::lastDocumentFailure().find("cmyk.jpg: its colours are neither grey nor RGB"),
+            std::string::npos)
+      << dobrelant::native::lastDocumentFailure();
 }
 
 TEST_F(PdfBuilder, RefusesAFolderItCannotWorkInBeforeTouchingTheOutput) {

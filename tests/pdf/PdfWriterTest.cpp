@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include "native/pdf/i2pdf.h"
 #include "native/pdf/pdf_document.h"
+#include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/pdf/fixtures/TiffFixtures.h"
 #include "tests/support/TempDir.h"
@@ -103,6 +105,33 @@ TEST_F(PdfWriter, RefusesUnusablePagesWithCodeAndStep) {
   EXPECT_EQ(doc->page_count, 0);
   EXPECT_EQ(i2pdf_makefile(doc), I2PDF_ERR_NO_PAGES);
   EXPECT_EQ(stepOf(i2pdf_last_error(doc)), static_cast<std::uint32_t>(I2PDF_STEP_MAKE));
+}
+
+TEST_F(PdfWriter, RefusesPagesThatDoNotDecodeWholeOrCannotBeShownInTheirColours) {
+  struct Case {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  for (const auto& damage : damagesOnlyADecodeFinds()) {
+    auto bytes = makeJpeg(JpegSpec{.width = 160, .height = 120});
+    damage.apply(bytes);
+    cases.push_back({damage.name, bytes});
+  }
+  cases.push_back({"CMYK", makeJpeg(JpegSpec{.components = 4})});
+  cases.push_back({"YCCK", makeJpeg(JpegSpec{.components = 4, .ycck = true})});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir / "bad.jpg", c.bytes);
+    EXPECT_EQ(i2pdf_addjpeg(doc, (dir / "bad.jpg").c_str(), 0), I2PDF_ERR_INVALID);
+    EXPECT_EQ(stepOf(i2pdf_last_error(doc)), static_cast<std::uint32_t>(I2PDF_STEP_ADD_JPEG));
+  }
+  EXPECT_EQ(doc->page_count, 0);
+  // The decode reads through the scrambled reader as well.
+  auto good = makeJpeg(JpegSpec{.width = 160, .height = 120, .progressive = true});
+  for (int i = 0; i < PF_HEADER_LENGTH; ++i) good[i] = static_cast<std::uint8_t>(~good[i]);
+  writeFile(dir / "scrambled.jpg", good);
+  EXPECT_EQ(i2pdf_addjpeg(doc, (dir / "scrambled.jpg").c_str(), 1), 0);
 }
 
 TEST_F(PdfWriter, ASuccessfulCallClearsTheLastError) {
@@ -288,11 +317,13 @@ TEST_F(PdfWriterCopy, PipeGetsPagesWhole) {
 }
 
 TEST(PdfWriterOutput, ReportsAFullDisk) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   writeFile(dir / "page.jpg", makeJpeg(JpegSpec{}));
   int code = 0;
-  i2pdf_doc* doc = i2pdf_newfile(0, "/dev/full", &code);
+  i2pdf_doc* doc = i2pdf_newfile_descriptor(0, full, &code);
+  close(full);
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(i2pdf_addjpeg(doc, (dir / "page.jpg").c_str(), 0), 0);
   EXPECT_EQ(i2pdf_makefile(doc), I2PDF_ERR_WRITE);
