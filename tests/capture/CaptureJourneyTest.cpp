@@ -202,12 +202,11 @@ void PrintTo(const BrokenFolder& c, std::ostream* out) { *out << c.name; }
 class BrokenFolderJourney : public CaptureJourney, public ::testing::WithParamInterface<BrokenFolder> {
  protected:
   // Adds (or finishes on) one page and answers the message the review screen shows.
-  std::string reviewPage(const char* action, const std::string& screenshot) {
+  std::string reviewPage(const char* action) {
     auto review = presentReview();
     if (!review) return "no review screen";
     driver.tapControl(*review, action);
     const std::string message = driver.waitForToast(*review);
-    if (!screenshot.empty()) driver.screenshot(screenshot);
     waitUntilReviewGone();
     return message;
   }
@@ -216,7 +215,7 @@ class BrokenFolderJourney : public CaptureJourney, public ::testing::WithParamIn
 TEST_P(BrokenFolderJourney, MessagesFilesAndTheHostsListAgree) {
   const BrokenFolder& c = GetParam();
   services::Config::CaptureSupport::setShowCaptureCountAndLimit(true);
-  EXPECT_EQ(reviewPage("ActionAdd:", ""), c.messages[0]);
+  EXPECT_EQ(reviewPage("ActionAdd:"), c.messages[0]);
   std::vector<std::string> messages;
   {
     std::optional<dobrelant::testing::ScopedFileSizeLimit> fullDisk;
@@ -225,12 +224,11 @@ TEST_P(BrokenFolderJourney, MessagesFilesAndTheHostsListAgree) {
     } else {
       fullDisk.emplace(2048);
     }
-    messages.push_back(reviewPage("ActionAdd:", ""));
-    messages.push_back(reviewPage("ActionSave:", ""));
+    messages.push_back(reviewPage("ActionAdd:"));
+    messages.push_back(reviewPage("ActionSave:"));
   }
   EXPECT_EQ(messages[0], c.messages[1]);
   EXPECT_EQ(messages[1], c.messages[2]);
-  driver.screenshot(std::string("journey-broken-folder-") + c.name + ".png");
   EXPECT_EQ(nextPageRequests, 2);
 
   ASSERT_EQ(delivered.size(), 1u);
