@@ -155,6 +155,9 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void completeCaptureAfterToast();
   void completeFromReview();
   void restartSession();
+  // Ends the session once, however the screen leaves: the end callback gets the pages saved so
+  // far and the page count starts again from 0.
+  void closeSession();
   void endSession(bool animated);
   std::optional<std::vector<graphics::Point>> detectGuidedCorners(const graphics::Image& image, graphics::Size frameSize);
 
@@ -196,6 +199,10 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   bool captureSound_;
   bool loaded_ = false;       // all outlets were connected when the view loaded
   bool setupFailed_ = false;  // the session has no camera behind it
+  bool sessionClosed_ = false;
+  // The live outline on screen when the shutter was pressed: the page is cut along it, whatever
+  // detection hands over while the photo is being taken.
+  std::optional<std::vector<graphics::Point>> shutterOutline_;
 };
 
 // Makes "CaptureImageController" known to storyboards (and the views its scene uses); safe to

@@ -61,6 +61,9 @@ void CaptureImageController::presentCamera(ui::Control&) {
   const auto first = std::dynamic_pointer_cast<capture::CaptureDeviceInput>(captureSession_->inputs().front());
   cameraposition_ = first && first->device()->position() == capture::DevicePosition::back ? 2 : 1;
   if (!first) cameraposition_ = 2;
+  // The torch is the back camera's: it goes out when the front camera takes over (the flash
+  // setting stays, and the back camera's frames light it again on the way back).
+  if (cameraposition_ == 2) setTorch(false);
 
   for (const auto& camera : capture::CaptureDevice::devices()) {
     if (static_cast<int>(camera->position()) != cameraposition_) continue;
@@ -116,8 +119,15 @@ void CaptureImageController::completeCaptureAfterToast() {
 
 void CaptureImageController::completeFromReview() { endSession(false); }
 
-void CaptureImageController::endSession(bool animated) {
+void CaptureImageController::closeSession() {
+  if (sessionClosed_) return;
+  sessionClosed_ = true;
+  capturedPageCount = 0;
   if (saveImageCallback) saveImageCallback();
+}
+
+void CaptureImageController::endSession(bool animated) {
+  closeSession();
   stopSession();
   // Finishing on the review screen arrives while that screen is still leaving, and a dismissal
   // asked of this screen would go to the review screen and be ignored: this screen's presenter

@@ -18,6 +18,7 @@ void CaptureImageController::ActionCapture(ui::Control&) {
   // After a failed set-up there is no camera behind the photo output.
   if (!loaded_ || setupFailed_) return;
   setControlsEnabled(false);
+  if (auto overlay = polygonLiveView_.lock()) shutterOutline_ = overlay->cropVertices;
   resetCaptureSettings();
   if (auto error = audioSession_.setCategory(capture::AudioCategory::record)) {
     foundation::consoleLine("AudioSession: " + error->description);
@@ -133,7 +134,9 @@ void CaptureImageController::fillReviewScreen(CropImageController& review, const
   const auto cropping = CaptureSupport::DocumentCropping();
   if (cropping == services::CroppingType::detectOnCapture) updatePolygonWithImage(*fitted, imageView->frame().size);
   if (cropping == services::CroppingType::detectOnCapture || cropping == services::CroppingType::liveDetection) {
-    const std::vector<graphics::Point> vertices = polygonLiveView_.lock()->cropVertices;
+    const std::vector<graphics::Point> vertices = cropping == services::CroppingType::liveDetection && shutterOutline_
+                                                      ? *shutterOutline_
+                                                      : polygonLiveView_.lock()->cropVertices;
     review.InitialCropVertices = vertices;
     review.croppedImage =
         services::ImgHelper::shared().perspectiveCrop(vertices, *imageView, rectToPoints(*review.InitialCropRect));

@@ -303,6 +303,8 @@ void CaptureImageController::viewDidAppear(bool animated) {
 
 void CaptureImageController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
+  // The host takes the screen away itself: the session ends here, with the pages saved so far.
+  if (isBeingDismissed()) closeSession();
   if (!loaded_) return;
   setTorch(false);
   stopSession();

@@ -8,6 +8,7 @@
 #include "screens/camera/CaptureImageController.h"
 #include "screens/capture/CaptureSessionState.h"
 #include "screens/picker/SystemCameraViewController.h"
+#include "screens/review/CapturedPageCount.h"
 #include "screens/review/CropImageController.h"
 #include "services/core/Config.h"
 
@@ -65,6 +66,8 @@ void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sende
     storePage(*state, page, status);
   };
   const SaveImageCallback deliverCaptured = [state, callback = std::move(callback)] { deliverPages(*state, callback); };
+  // A new session counts its own pages, whatever an earlier one left behind.
+  capturedPageCount = 0;
   if (picker) {
     const auto screen = std::dynamic_pointer_cast<SystemCameraViewController>(scene);
     if (!screen) return reportStoryboardError();

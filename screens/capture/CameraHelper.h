@@ -33,6 +33,11 @@ struct CaptureSessionState;
 // (services::lastCapturedImagePaths(), replaced after the callback has returned). When no screen
 // can be shown the callback is never called and LastError says why.
 //
+// A page that cannot be saved is left out of the list and not counted: the user is told on the
+// review screen and LastError says why. A host that takes the screens away itself (dismissing
+// what it presented) ends the session there: the callback gets the pages saved so far, without a
+// page that was still under review.
+//
 // The screens hold the session's handlers and its state, so the session goes on even when the
 // host drops its CameraHelper. Everything here runs on the main thread.
 class DOBRELANT_EXPORT CameraHelper {

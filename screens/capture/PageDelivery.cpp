@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Folders.h"
+#include "screens/callbacks/PageKeeping.h"
 #include "screens/capture/CaptureSessionState.h"
 #include "screens/capture/PageFileName.h"
 #include "services/core/Config.h"
@@ -33,7 +34,11 @@ std::string outputFolder(CaptureSessionState& state) {
     const std::filesystem::path documents = foundation::documentsDirectory();
     if (!documents.empty()) Config::CaptureSupport::setOutputPath((documents / kDefaultFolderName).string());
   }
-  return Config::CaptureSupport::OutputPath();
+  const std::string folder = Config::CaptureSupport::OutputPath();
+  // A folder removed during the session is made again, as the document builders make theirs.
+  std::error_code ignored;
+  if (!folder.empty() && !std::filesystem::exists(folder, ignored)) ImgHelper::shared().validateDirectory(folder);
+  return folder;
 }
 
 // Writes the page into a new file of the folder; false (and no file) when it cannot be saved.
@@ -58,8 +63,12 @@ void storePage(CaptureSessionState& state, const graphics::Image& page, const st
   if (std::string path; savePage(page, folder, path)) {
     state.Images.push_back(path);
   } else {
+    // The host reads why the page is missing from its list, and the screen that handed the page
+    // over tells the user instead of counting it.
+    state.LastError = kCompressFailedMessage;
     Config::CaptureSupport::setLastLogInfo(kCompressFailedMessage);
     foundation::consoleLine(kCompressFailedMessage);
+    reportPageNotKept(kCompressFailedMessage);
   }
   foundation::consoleLine("Images Count = " + std::to_string(state.Images.size()));
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -97,6 +98,7 @@ class CropImageController : public ui::ViewController {
   // ---- Platform entries ----
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
   unsigned supportedInterfaceOrientations() const override { return ui::orientationMaskPortrait; }
   bool setOutlet(std::string_view name, const std::shared_ptr<ui::View>& view) override;
 
@@ -118,6 +120,7 @@ class CropImageController : public ui::ViewController {
   void refreshFiltersAsync();
   void rotateFiltersAsync();
   void setButtonsEnabled(bool enabled);
+  // Ends the session on this screen once its page has been handed over.
   void finishCapture();
   void restartCapture();
 
@@ -134,11 +137,13 @@ class CropImageController : public ui::ViewController {
   std::optional<graphics::Image> pageToHandOver() const;
   // Presenter's points (InitialCropRect, InitialCropVertices) in the points of imageView.
   std::vector<graphics::Point> inImageViewPoints(std::vector<graphics::Point> points) const;
-  void handOverPage();
+  // Hands the page to addImageCallback; the reason its handler gave for not keeping it, if any.
+  std::optional<std::string> handOverPage();
 
   std::shared_ptr<dispatch::Queue> workQueue_;
   std::shared_ptr<WorkState> workState_;
   std::uint64_t lastQueuedRun_ = 0;
+  bool endingChosen_ = false;  // the user added, finished or retook the page
 };
 
 // Makes "CropImageController" (and the polygon views its scene uses) known to storyboards; safe to

@@ -110,6 +110,30 @@ TEST(CameraControls, CameraSwitchAlternatesBetweenBackAndFront) {
   ASSERT_TRUE(driver.nextFrame(*screen));
 }
 
+// The torch belongs to the back camera: switching to the front one puts it out, the flash setting
+// stays as it was, and the back camera's frames light the torch again on the way back.
+TEST(CameraControls, CameraSwitchToTheFrontPutsTheTorchOut) {
+  CameraDriver driver;
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  driver.review.tapControl(*screen, "ActionFlash:");
+  ASSERT_EQ(driver.back->torchMode(), capture::TorchMode::on);
+
+  driver.tap(*screen->toggleCameraButton());
+  ASSERT_EQ(screen->cameraposition(), 2);
+  EXPECT_EQ(driver.back->torchMode(), capture::TorchMode::off);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  EXPECT_EQ(driver.back->torchMode(), capture::TorchMode::off) << "the front camera's frames leave it out";
+  EXPECT_TRUE(CaptureSupport::EnableFlash());
+  driver.review.screenshot("camera_front_torch_out.png");
+
+  driver.tap(*screen->toggleCameraButton());
+  ASSERT_EQ(screen->cameraposition(), 1);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  EXPECT_EQ(driver.back->torchMode(), capture::TorchMode::on);
+}
+
 TEST(CameraControls, CameraSwitchSkipsACameraThatRefusesAndKeepsTheWayOut) {
   CameraDriver driver;
   auto screen = driver.presentCameraScreen();

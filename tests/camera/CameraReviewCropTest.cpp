@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
+#include "platform/dispatch/MainLoop.h"
+#include "screens/polygons/PolygonLiveView.h"
 #include "services/core/Config.h"
 #include "tests/camera/CameraDriver.h"
 #include "tests/ui/Pixels.h"
@@ -12,6 +20,7 @@
 using namespace dobrelant;
 using CaptureSupport = services::Config::CaptureSupport;
 using dobrelant::testing::CameraDriver;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -56,7 +65,70 @@ double meanDifference(const graphics::Image& a, const graphics::Image& b) {
   return total / samples;
 }
 
+// Holds the camera's photos back until it is opened (at the latest when it goes).
+class PhotoGate {
+ public:
+  ~PhotoGate() { open(); }
+  void open() {
+    if (!opened_.exchange(true)) promise_.set_value();
+  }
+  std::shared_future<void> opened() const { return future_; }
+
+ private:
+  std::promise<void> promise_;
+  std::shared_future<void> future_ = promise_.get_future().share();
+  std::atomic<bool> opened_{false};
+};
+
 }  // namespace
+
+// Detection goes on while a photo is being taken, and a slow or busy phone takes long over it: an
+// outline that lands meanwhile must not move the crop off the outline the user saw at the
+// shutter. Here the page leaves the camera's view right after the shutter, the 500 ms window that
+// held the next detection back is let pass on virtual time, and the photo is held until the new
+// outline has landed on the overlay.
+TEST(CameraReviewCrop, ThePageIsCutAlongTheOutlineOnScreenAtTheShutter) {
+  CameraDriver driver;
+  const auto scene = std::shared_ptr<const sample_photos::CameraScene>(&dobrelant::testing::deskScene(), [](const auto*) {});
+  const auto pageInView = std::make_shared<std::atomic<bool>>(true);
+  const auto emptyDesk = sample_photos::imageFromBGR(cv::Mat(1920, 1080, CV_8UC3, cv::Scalar(70, 80, 90)));
+  PhotoGate gate;
+  capture::VirtualCamera::Options options{.name = "Back Camera"};
+  options.stillScene = [scene, opened = gate.opened()](std::uint64_t) {
+    opened.wait();
+    return scene->still;
+  };
+  const auto back = std::make_shared<capture::VirtualCamera>(
+      [scene, pageInView, emptyDesk](std::uint64_t index) {
+        return *pageInView ? scene->frames[index % scene->frames.size()] : emptyDesk;
+      },
+      options);
+  capture::CaptureDevice::setAvailableDevices({back, driver.front});
+
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  ASSERT_TRUE(driver.waitForEngine(*screen));
+  ASSERT_TRUE(driver.waitForOutline(*screen));
+  const auto atShutter = screen->polygonLiveView()->cropVertices;
+  driver.review.tapControl(*screen, "ActionCapture:");
+
+  *pageInView = false;
+  const auto outlineMoved = [&] { return screen->polygonLiveView()->cropVertices != atShutter; };
+  for (int frame = 0; frame < 60 && !outlineMoved(); ++frame) ASSERT_TRUE(driver.nextFrame(*screen));
+  ASSERT_TRUE(outlineMoved()) << "no detection landed while the photo was held";
+  driver.review.screenshot("camera_outline_moved_before_the_photo.png");
+
+  gate.open();
+  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return screen->presentedViewController() != nullptr; }, 60s));
+  auto review = std::dynamic_pointer_cast<screens::CropImageController>(screen->presentedViewController());
+  ASSERT_TRUE(review);
+  driver.review.advanceUntil([] { return false; }, 400ms);
+  driver.review.settle(review);
+  EXPECT_EQ(review->InitialCropVertices, atShutter);
+  EXPECT_LT(driver.cropCornerError(*screen, *review), 0.03);
+  driver.review.screenshot("camera_review_cut_at_the_shutter.png");
+}
 
 // The camera screen's image view and the review screen's have different frames; the outline the
 // camera found must still open on the page in the review screen, and applying it untouched must

@@ -145,3 +145,60 @@ TEST(CameraSessionEnd, FinishingOnTheReviewScreenTakesTheCameraScreenAwayToo) {
   EXPECT_FALSE(screen->presentedViewController());
   EXPECT_FALSE(screen->captureSession()->isRunning());
 }
+
+// A host that takes the camera away from its own screen ends the session there, whether the
+// camera or a review screen is on top: its callback gets the pages saved so far, they become the
+// last capture, and the next session counts its pages from zero.
+struct TakenAway {
+  const char* name;
+  bool reviewOnTop;
+};
+
+class HostTakesTheCameraAway : public ::testing::TestWithParam<TakenAway> {};
+
+TEST_P(HostTakesTheCameraAway, ItsCallbackGetsThePagesAndTheNextSessionCountsFromZero) {
+  CameraDriver driver;
+  dobrelant::testing::TempDir output;
+  CaptureSupport::setOutputPath(output.path().string());
+  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+  CaptureSupport::setShowCaptureCountAndLimit(true);
+  CaptureSupport::setMaxPage(3);
+  {
+    HostSession first;
+    auto screen = first.start(driver);
+    ASSERT_TRUE(screen) << first.helper.LastError();
+    ASSERT_NO_FATAL_FAILURE(addPage(driver, *screen, ""));
+    ASSERT_NO_FATAL_FAILURE(addPage(driver, *screen, ""));
+    if (GetParam().reviewOnTop) {
+      ASSERT_TRUE(driver.nextFrame(*screen));
+      ASSERT_TRUE(driver.takePhoto(*screen));
+    }
+    driver.review.host->dismiss(false);
+    ASSERT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
+    EXPECT_EQ(first.deliveries, 1);
+    ASSERT_EQ(first.delivered.size(), 2u);
+    for (const auto& path : first.delivered) EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    EXPECT_EQ(services::lastCapturedImagePaths(), first.delivered);
+    EXPECT_FALSE(screen->captureSession()->isRunning());
+  }
+
+  HostSession second;
+  auto screen = second.start(driver);
+  ASSERT_TRUE(screen) << second.helper.LastError();
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  auto review = driver.takePhoto(*screen);
+  ASSERT_TRUE(review);
+  driver.review.tapControl(*review, "ActionAdd:");
+  EXPECT_EQ(driver.review.waitForToast(*review), "1 image Captured");
+  driver.review.screenshot(std::string("camera_next_session_first_add_") + GetParam().name + ".png");
+  ASSERT_TRUE(driver.waitForCameraAgain(*screen));
+  EXPECT_EQ(second.deliveries, 0);
+  driver.review.tapControl(*screen, "ActionSave:");
+  EXPECT_EQ(driver.review.waitForToast(*screen), "Completed 1 image capture");
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return second.deliveries == 1; }, 6s));
+  EXPECT_EQ(second.delivered.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HostTakesTheCameraAway,
+                         ::testing::Values(TakenAway{"camera_on_top", false}, TakenAway{"review_on_top", true}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,15 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dispatch/MainLoop.h"
 #include "platform/graphics/ImageCodec.h"
+#include "screens/callbacks/PageKeeping.h"
 #include "screens/capture/CameraHelper.h"
 #include "services/core/Config.h"
 #include "services/core/OutputPathStore.h"
@@ -68,17 +68,34 @@ TEST_P(PageHandlers, SaveEveryPageButACancelledOneAsANewFileOfTheOutputFolder) {
   EXPECT_THAT(printedWhile([&] { store(); }), ::testing::EndsWith("\nImages Count = 4\n"));
 }
 
-TEST_P(PageHandlers, APageThatCannotBeSavedIsDroppedAndTheSessionGoesOn) {
+TEST_P(PageHandlers, AnOutputFolderRemovedMidSessionIsMadeAgainForTheNextPage) {
   store();
   std::filesystem::remove_all(output);  // the folder goes away mid-session
-  const auto printed = printedWhile([&] { store(); });
+  store();
+  ASSERT_EQ(helper.Images().size(), 2u);
+  EXPECT_EQ(std::filesystem::path(helper.Images()[1]).parent_path(), output);
+  EXPECT_TRUE(graphics::loadImageFile(helper.Images()[1]));
+  EXPECT_EQ(folderEntries(output).size(), 1u);
+  EXPECT_EQ(helper.LastError(), "");
+}
+
+// The host reads why a page is missing from its list, and the screen that handed the page over
+// hears that it was not kept.
+TEST_P(PageHandlers, APageThatCannotBeSavedIsReportedAndTheSessionGoesOn) {
+  EXPECT_EQ(screens::pageNotKeptDuring([&] { store(); }), std::nullopt);
+  std::filesystem::remove_all(output);
+  std::ofstream(output) << "a file in the folder's place";
+  std::string printed;
+  const auto notKept = screens::pageNotKeptDuring([&] { printed = printedWhile([&] { store(); }); });
+  EXPECT_EQ(notKept, "Error in Compress to JPEG");
   EXPECT_THAT(printed, ::testing::EndsWith("Error in Compress to JPEG\nImages Count = 1\n"));
   EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), "Error in Compress to JPEG");
+  EXPECT_EQ(helper.LastError(), "Error in Compress to JPEG");
   EXPECT_EQ(helper.Images().size(), 1u);
-  EXPECT_EQ(helper.LastError(), "");
-  EXPECT_FALSE(std::filesystem::exists(output));
+
+  std::filesystem::remove(output);
   std::filesystem::create_directories(output);
-  store();
+  EXPECT_EQ(screens::pageNotKeptDuring([&] { store(); }), std::nullopt);
   EXPECT_EQ(helper.Images().size(), 2u);
 }
 
@@ -87,16 +104,12 @@ TEST_P(PageHandlers, APageThatCannotBeSavedIsDroppedAndTheSessionGoesOn) {
 TEST_P(PageHandlers, ADiskThatFillsUpLeavesNoPartOfThePage) {
   store();
   const auto before = folderEntries(output);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit previous{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-  rlimit tiny = previous;
-  tiny.rlim_cur = 2048;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  store();
-  setrlimit(RLIMIT_FSIZE, &previous);
-  std::signal(SIGXFSZ, previousHandler);
+  {
+    dobrelant::testing::ScopedFileSizeLimit full(2048);
+    store();
+  }
   EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), "Error in Compress to JPEG");
+  EXPECT_EQ(helper.LastError(), "Error in Compress to JPEG");
   EXPECT_EQ(helper.Images().size(), 1u);
   EXPECT_EQ(folderEntries(output), before);
 }
@@ -114,7 +127,7 @@ TEST_P(PageHandlers, WhenNoFolderCanBeHadThePageIsReportedAsNotSaved) {
   dobrelant::testing::ScopedEnvironment documents("DOBRELANT_DOCUMENTS_DIR", (folders.path() / "not-a-folder").string());
   services::outputpath::store("");
   store();
-  EXPECT_EQ(helper.LastError(), "No output path found writing to default path");
+  EXPECT_EQ(helper.LastError(), "Error in Compress to JPEG");
   EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), "Error in Compress to JPEG");
   EXPECT_TRUE(helper.Images().empty());
   EXPECT_EQ(Config::CaptureSupport::OutputPath(), "");

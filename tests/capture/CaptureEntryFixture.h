@@ -1,6 +1,9 @@
 #pragma once
 // A capture session's surroundings for tests: the output folder and the user's documents folder
 // in temporary folders, the document settings at small pages, and the process-wide values reset.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -36,6 +39,28 @@ class ScopedEnvironment {
  private:
   std::string name_;
   std::optional<std::string> previous_;
+};
+
+// A disk that fills up, for the life of the object: every write past `bytes` of a file fails as on
+// a full disk (the signal such a write raises is ignored meanwhile).
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit tiny = previous_;
+    tiny.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  void (*previousHandler_)(int);
+  rlimit previous_{};
 };
 
 class CaptureEntryTest : public ::testing::Test {

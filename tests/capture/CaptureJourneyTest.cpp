@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,5 +185,72 @@ TEST_F(CaptureJourney, TwoPagesReviewedCroppedTurnedAndSavedReachTheHostInOrder)
   EXPECT_EQ(dobrelant::testing::colourAt(*page2, 230 / 700.0, 250 / 1120.0), dobrelant::testing::PageColour::red);
   EXPECT_EQ(dobrelant::testing::colourAt(*page2, 0.02, 0.02), dobrelant::testing::PageColour::desk);
 }
+
+// The output folder breaks after the first page. The messages, the files and the host's list must
+// name the same pages: a folder that is merely gone is made again, and a page that cannot be
+// written is announced as not saved and not counted.
+struct BrokenFolder {
+  const char* name;
+  std::vector<const char*> messages;  // adding pages 1 and 2, finishing on page 3
+  std::size_t pagesSaved;
+  std::size_t filesInFolder;  // a removed folder takes the pages saved before with it
+  const char* lastError;
+};
+
+void PrintTo(const BrokenFolder& c, std::ostream* out) { *out << c.name; }
+
+class BrokenFolderJourney : public CaptureJourney, public ::testing::WithParamInterface<BrokenFolder> {
+ protected:
+  // Adds (or finishes on) one page and answers the message the review screen shows.
+  std::string reviewPage(const char* action) {
+    auto review = presentReview();
+    if (!review) return "no review screen";
+    driver.tapControl(*review, action);
+    const std::string message = driver.waitForToast(*review);
+    waitUntilReviewGone();
+    return message;
+  }
+};
+
+TEST_P(BrokenFolderJourney, MessagesFilesAndTheHostsListAgree) {
+  const BrokenFolder& c = GetParam();
+  services::Config::CaptureSupport::setShowCaptureCountAndLimit(true);
+  EXPECT_EQ(reviewPage("ActionAdd:"), c.messages[0]);
+  std::vector<std::string> messages;
+  {
+    std::optional<dobrelant::testing::ScopedFileSizeLimit> fullDisk;
+    if (std::string(c.name) == "removed") {
+      std::filesystem::remove_all(output);
+    } else {
+      fullDisk.emplace(2048);
+    }
+    messages.push_back(reviewPage("ActionAdd:"));
+    messages.push_back(reviewPage("ActionSave:"));
+  }
+  EXPECT_EQ(messages[0], c.messages[1]);
+  EXPECT_EQ(messages[1], c.messages[2]);
+  EXPECT_EQ(nextPageRequests, 2);
+
+  ASSERT_EQ(delivered.size(), 1u);
+  ASSERT_EQ(delivered[0].size(), c.pagesSaved);
+  EXPECT_EQ(dobrelant::testing::folderEntries(output).size(), c.filesInFolder);
+  for (std::size_t i = c.pagesSaved - c.filesInFolder; i < c.pagesSaved; ++i) {
+    EXPECT_TRUE(graphics::loadImageFile(delivered[0][i])) << delivered[0][i];
+  }
+  EXPECT_EQ(services::lastCapturedImagePaths(), delivered[0]);
+  EXPECT_EQ(helper->LastError(), c.lastError);
+  EXPECT_EQ(screens::capturedPageCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, BrokenFolderJourney,
+    ::testing::Values(
+        BrokenFolder{"removed", {"1 image Captured", "2 images Captured", "Completed 3 images capture"}, 3, 2, ""},
+        BrokenFolder{"full_disk",
+                     {"1 image Captured", "Error in Compress to JPEG", "Error in Compress to JPEG"},
+                     1,
+                     1,
+                     "Error in Compress to JPEG"}),
+    [](const ::testing::TestParamInfo<BrokenFolder>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/dispatch/MainLoop.h"
 #include "services/core/Config.h"
+#include "screens/callbacks/PageKeeping.h"
 #include "screens/review/CapturedPageCount.h"
 #include "screens/review/CropImageController.h"
 #include "screens/review/ReviewMessages.h"
@@ -162,6 +163,47 @@ TEST_F(PageFlow, AddingWithTheEditorOpenHandsOverTheUncroppedPhoto) {
   driver.tapControl(*review, "ActionAdd:");
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].bitmap(), review->Image->bitmap());
+}
+
+// A page its handler could not keep is neither counted nor announced as captured, and the user
+// hears why: adding goes on to the next page (also where the page would have reached the limit),
+// finishing ends the session without it.
+TEST_F(PageFlow, APageItsHandlerCouldNotKeepIsNotCountedAndTheUserHearsWhy) {
+  Config::CaptureSupport::setShowCaptureCountAndLimit(true);
+  Config::CaptureSupport::setMaxPage(2);
+  struct Case {
+    const char* action;
+    std::vector<std::string> events;
+    std::int64_t countAfter;
+  };
+  for (const Case& c : {Case{"ActionAdd:", {"page Success", "next"}, 1},
+                        Case{"ActionSave:", {"page Success", "completed while dismissing"}, 0}}) {
+    SCOPED_TRACE(c.action);
+    events.clear();
+    capturedPageCount = 1;
+    auto review = presentPage();
+    ASSERT_NE(review, nullptr);
+    review->addImageCallback = [record = review->addImageCallback](const graphics::Image& page, const std::string& status) {
+      record(page, status);
+      screens::reportPageNotKept("Error in Compress to JPEG");
+    };
+    EXPECT_EQ(tapAndReadMessage(*review, c.action), "Error in Compress to JPEG");
+    driver.screenshot(std::string("review-page-not-kept-") + (c.countAfter ? "add" : "finish") + ".png");
+    waitUntilReviewGone();
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(capturedPageCount, c.countAfter);
+  }
+}
+
+// The host takes its capture screens away while a page is under review: the page is not added,
+// and the presenter hears once that the session is over.
+TEST_F(PageFlow, TakenAwayWithItsPresenterTheScreenEndsTheSessionWithoutItsPage) {
+  auto review = presentPage();
+  ASSERT_NE(review, nullptr);
+  driver.host->dismiss(false);
+  EXPECT_TRUE(driver.advanceUntil([&] { return driver.host->presentedViewController() == nullptr; }, 5s));
+  EXPECT_EQ(events, (std::vector<std::string>{"completed"}));
+  EXPECT_TRUE(pages.empty());
 }
 
 // One session of adds and a finish, with the page limit and the count messages as set.
