@@ -35,6 +35,9 @@ namespace dobrelant::services {
 // Failures are reported through the class-wide LastError text (the fixed message with the current
 // Tag appended), often copied to Config::CaptureSupport::LastLogInfo and printed, and through the
 // result: false, empty, or a thrown ImgException.
+//
+// A path text that holds a NUL byte names no file here: every operation refuses it with the
+// failure it gives for a file it cannot read or write.
 class ImgHelper {
  public:
   static ImgHelper& shared();
