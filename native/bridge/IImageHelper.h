@@ -52,7 +52,8 @@ class IImageHelper {
                         std::int32_t RequiredWidth);
 
   // The two document messages: each copies its texts, runs the flat builder on the shared object
-  // and answers its result unchanged (0 success, non-zero failure).
+  // and answers its result unchanged (0 success, non-zero failure). A path text holding a NUL byte
+  // cannot pass as a C text: the build is refused with -1 before any builder runs.
   std::int32_t createTiffFile(const std::string& workingFolder, const std::vector<std::string>& FileArrayWithPath,
                               const std::string& OutputFileWithPath, std::int32_t XResolution,
                               std::int32_t YResolution, std::int32_t Quality);

@@ -1,8 +1,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "native/bridge/IImageHelper.h"
 #include "native/bridge/SharedHandle.h"
+#include "native/imagehelper/DocumentFailure.h"
+#include "platform/foundation/PathText.h"
 
 namespace dobrelant::native {
 
@@ -34,8 +38,21 @@ class TextCopies {
   char** array_ = nullptr;
 };
 
+// What a flat builder answers for a build it rejects.
+constexpr int32_t kBuildRefused = -1;
+
+bool anyHoldsNulByte(const std::string& folder, const std::vector<std::string>& pages, const std::string& output) {
+  return foundation::holdsNulByte(folder) || foundation::holdsNulByte(output) ||
+         std::ranges::any_of(pages, [](const std::string& page) { return foundation::holdsNulByte(page); });
+}
+
 int32_t runBuild(FlatBuild build, const std::string& folder, const std::vector<std::string>& pages,
                  const std::string& output, int32_t x, int32_t y, int32_t quality) {
+  // The builders take C texts, which would end at the NUL and name other files.
+  if (anyHoldsNulByte(folder, pages, output)) {
+    recordDocumentFailure(std::string(foundation::kPathHoldsNulByte));
+    return kBuildRefused;
+  }
   TextCopies folderCopy({folder});
   TextCopies pageCopies(pages);
   TextCopies outputCopy({output});

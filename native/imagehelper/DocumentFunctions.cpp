@@ -1,5 +1,6 @@
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "native/imagehelper/CImageHelper.h"
 #include "native/imagehelper/DocumentFailure.h"
@@ -36,6 +37,8 @@ int32_t runBuild(ImageHelperHandle handle, Build build) {
 namespace dobrelant::native {
 
 std::string lastDocumentFailure() { return lastFailure; }
+
+void recordDocumentFailure(std::string failure) { lastFailure = std::move(failure); }
 
 }  // namespace dobrelant::native
 

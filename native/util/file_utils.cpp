@@ -12,6 +12,9 @@
 #include <random>
 #include <string>
 
+#include "native/util/regular_file.h"
+#include "platform/foundation/FileIdentity.h"
+
 namespace {
 
 constexpr const char* kProbePrefix = "_i_m_a_g_e_h_l_p";
@@ -206,11 +209,20 @@ char* join_pathname_two(const char* first, const char* second, const char* third
 
 int copy_file(const char* source, const char* destination, int overwrite) {
   if (source == nullptr || destination == nullptr) return 0;
-  Descriptor in(::open(source, O_RDONLY | O_CLOEXEC));
+  // Only a regular file is copied: a folder would read as nothing and leave an empty copy behind,
+  // and a FIFO would hold the caller until some other process wrote to it.
+  Descriptor in(dobrelant::native::openRegularFile(source));
   if (!in.valid()) return 0;
-  const int creation = overwrite ? O_TRUNC : O_EXCL;
-  Descriptor out(::open(destination, O_WRONLY | O_CREAT | O_CLOEXEC | creation, 0666));
+  const auto original = dobrelant::foundation::fileIdentity(in.get());
+  // Copying a file onto itself (by another name, or through a hard or symbolic link) would empty
+  // it before a byte was read: refuse it before the destination is opened for writing.
+  if (!original || dobrelant::foundation::fileIdentity(destination) == original) return 0;
+  Descriptor out(::open(destination, O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? 0 : O_EXCL), 0666));
   if (!out.valid()) return 0;
+  // The destination is emptied only once the file actually opened is known not to be the source:
+  // its name may have been made a link to the source since it was looked at.
+  if (dobrelant::foundation::fileIdentity(out.get()) == original) return 0;
+  if (overwrite && ::ftruncate(out.get(), 0) != 0) return 0;
   static constexpr size_t kChunk = 32768;
   auto* buffer = static_cast<char*>(malloc(kChunk));
   if (buffer == nullptr) return 0;

@@ -6,37 +6,42 @@
 
 #include <cerrno>
 
+#include "platform/foundation/FileIdentity.h"
+
 namespace dobrelant::native {
 
-FILE* openRegularFileForReading(const char* path) {
+int openRegularFile(const char* path) {
   if (path == nullptr) {
     errno = EINVAL;
-    return nullptr;
+    return -1;
   }
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return -1;
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     errno = EINVAL;
-    return nullptr;
+    return -1;
   }
   // The flag stays: reads of a regular file never wait, with or without it, and clearing it
   // would cost two more system calls for every file the document builders open.
+  return fd;
+}
+
+FILE* openRegularFileForReading(const char* path) {
+  const int fd = openRegularFile(path);
+  if (fd < 0) return nullptr;
   FILE* file = ::fdopen(fd, "rb");
   if (file == nullptr) ::close(fd);
   return file;
 }
 
 bool isOneOfTheFiles(const char* path, const char* const* paths, std::int32_t count) {
-  struct stat self;
-  if (path == nullptr || paths == nullptr || ::stat(path, &self) != 0) return false;
+  if (path == nullptr || paths == nullptr) return false;
+  const auto self = foundation::fileIdentity(path);
+  if (!self) return false;
   for (std::int32_t i = 0; i < count; ++i) {
-    struct stat other;
-    if (paths[i] != nullptr && ::stat(paths[i], &other) == 0 && other.st_dev == self.st_dev &&
-        other.st_ino == self.st_ino) {
-      return true;
-    }
+    if (paths[i] != nullptr && foundation::fileIdentity(paths[i]) == self) return true;
   }
   return false;
 }

@@ -11,6 +11,8 @@
 #include <random>
 #include <utility>
 
+#include "platform/foundation/PathText.h"
+
 namespace dobrelant::foundation {
 namespace {
 
@@ -64,6 +66,10 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 ReplacementFile::ReplacementFile(const fs::path& target) {
+  if (holdsNulByte(target.native())) {
+    openError_ = std::string(kPathHoldsNulByte);
+    return;
+  }
   if (!target.has_filename()) {
     openError_ = "No file name in the path \"" + target.string() + "\"";
     return;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/PathText.h"
 #include "services/assets/AssetFormat.h"
 #include "services/assets/AssetKey.h"
 
@@ -20,7 +21,7 @@ using AssetsHandlerError = AssetsHandler::AssetsHandlerError;
 // treated as a name the bundle does not hold.
 bool isPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
+         !foundation::holdsNulByte(name);
 }
 
 foundation::PlatformError readError(int code) {

@@ -35,6 +35,9 @@ namespace dobrelant::services {
 // Failures are reported through the class-wide LastError text (the fixed message with the current
 // Tag appended), often copied to Config::CaptureSupport::LastLogInfo and printed, and through the
 // result: false, empty, or a thrown ImgException.
+//
+// A path text that holds a NUL byte names no file here: every operation refuses it with the
+// failure it gives for a file it cannot read or write.
 class ImgHelper {
  public:
   static ImgHelper& shared();
@@ -107,7 +110,8 @@ class ImgHelper {
 
   // Document building from page files: each page is re-compressed in place to the current
   // settings (through a temporary file), then the native builder writes the document. 0 on
-  // success, 1 for failures found here, else the builder's own result. Never throw.
+  // success, 1 for failures found here, else the builder's own result. Never throw. An output
+  // that is one of the pages (by any name or link) is refused before any page is touched.
   std::int32_t CreateTiffFileFromJpegArray(std::string_view workingFolder, const std::vector<std::string>& pages,
                                            std::string_view outputPath, DPI xResolution, DPI yResolution,
                                            std::int32_t quality);

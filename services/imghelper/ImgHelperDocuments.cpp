@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "native/imagehelper/DocumentFailure.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/FileIdentity.h"
+#include "platform/foundation/PathText.h"
 #include "platform/graphics/ImageCodec.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
@@ -27,6 +30,20 @@ std::string absoluteForm(std::string_view path) {
 std::string withoutTrailingSeparator(std::string path) {
   while (path.size() > 1 && path.back() == fs::path::preferred_separator) path.pop_back();
   return path;
+}
+
+// Why no document may be written at `outputPath`, if none may. Files are compared, not names: a
+// hard or symbolic link to a page is that page. The comparison is made before the pages are
+// re-compressed, since re-compressing a page gives it a new file and leaves a hard link at the
+// output holding the old one; the native builder compares again as it opens the output.
+std::optional<std::string> outputRefusal(std::string_view outputPath, const std::vector<std::string>& pages) {
+  if (foundation::holdsNulByte(outputPath)) return "Output file refused - " + std::string(foundation::kPathHoldsNulByte);
+  const auto output = foundation::fileIdentity(outputPath);
+  const auto isOutput = [&](const std::string& page) { return foundation::fileIdentity(page) == output; };
+  if (output && std::ranges::any_of(pages, isOutput)) {
+    return "Output file is one of the pages - " + absoluteForm(outputPath);
+  }
+  return std::nullopt;
 }
 
 bool entryExists(std::string_view path) {
@@ -84,6 +101,10 @@ std::int32_t ImgHelper::buildDocument(DocumentFormat format, std::string_view wo
     } else {
       reportError("No input files found", Echo::lastLogInfoAndConsole);
     }
+    return kFailed;
+  }
+  if (const auto refusal = outputRefusal(outputPath, pages)) {
+    reportError(*refusal, Echo::lastLogInfoAndConsole);
     return kFailed;
   }
   for (const std::string& page : pages) {

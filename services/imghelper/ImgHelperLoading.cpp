@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/foundation/PathText.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageRenderer.h"
 #include "services/imghelper/ImgHelper.h"
@@ -77,7 +78,7 @@ graphics::Image ImgHelper::GetThumbnail(const graphics::Image& bm, std::int32_t 
 graphics::Image ImgHelper::LoadImage(std::string_view inputURI, std::int64_t reqHeight, std::int64_t reqWidth) {
   const std::filesystem::path path(inputURI);
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
+  if (foundation::holdsNulByte(inputURI) || !std::filesystem::exists(path, error)) {
     const std::string failure = "Input File Not found " + Tag();
     setLastError(failure);
     throw ImgException(ImgException::LOAD_TO_BUFFER_ERROR, failure);

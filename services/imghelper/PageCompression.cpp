@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileReplacement.h"
+#include "platform/foundation/PathText.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageRenderer.h"
 #include "platform/graphics/PixelLayout.h"
@@ -96,6 +97,7 @@ graphics::Image ImgHelper::resizeToRequiredSize(const graphics::Image& image) {
 }
 
 std::optional<graphics::Image> ImgHelper::loadPagePhoto(const std::filesystem::path& path) {
+  if (foundation::holdsNulByte(path.native())) return std::nullopt;
   // fixOrientation would redraw a shrunk photo at its whole size in points; turning its pixels
   // while decoding keeps the resolution it was decoded at, losslessly, with no second copy.
   return graphics::loadImageFile(path, 1.0, [this](graphics::Size size) { return pagePixelSize(size); },

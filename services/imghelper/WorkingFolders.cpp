@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/PathText.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
 
@@ -56,6 +57,11 @@ void reportFolderMessage(std::string_view text) {
 }  // namespace
 
 bool ImgHelper::validateDirectory(std::string_view path) {
+  if (foundation::holdsNulByte(path)) {
+    foundation::consoleLine(foundation::kPathHoldsNulByte);
+    reportFolderMessage("Unable to create Directory");
+    return false;
+  }
   const fs::path folder(path);
   int error = 0;
   std::error_code ignored;

@@ -1,6 +1,7 @@
 #include "services/inference/ORTWrapper.h"
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/PathText.h"
 #include "services/inference/OrtFailure.h"
 
 namespace dobrelant::services {
@@ -64,7 +65,10 @@ std::unique_ptr<ORTWrapper> ORTWrapper::make(std::span<const std::uint8_t> model
 
     OrtSession* session = nullptr;
     if (modelPath != nullptr) {
-      check(entries.CreateSession(env, modelPath->c_str(), options, &session));
+      // Cut at a NUL byte, the path would name a model file the caller did not name: no session.
+      if (!foundation::holdsNulByte(*modelPath)) {
+        check(entries.CreateSession(env, modelPath->c_str(), options, &session));
+      }
     } else {
       check(entries.CreateSessionFromArray(env, modelData.data(), modelData.size(), options, &session));
     }

@@ -57,7 +57,7 @@ TEST_F(AssetsHandlerTest, NamesOutsideTheBundleAreNotFound) {
   const std::string escape = "../" + outside.path().filename().string() + "/secret.norvelta";
   const std::string absolute = (outside / "secret.norvelta").string();
   for (const std::string& name : {std::string("missing.norvelta"), std::string(), std::string("."),
-                                  std::string(".."), escape, absolute}) {
+                                  std::string(".."), escape, absolute, std::string("model.norvelta\0x", 16)}) {
     SCOPED_TRACE(name);
     const auto result = AssetsHandler::loadAsset(name);
     EXPECT_EQ(loaderError(result), Error::resourceNotFound);

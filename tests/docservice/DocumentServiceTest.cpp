@@ -261,6 +261,65 @@ TEST_F(DocumentService, ADocumentIsNeverWrittenOverOneOfItsPages) {
   for (const auto& path : paths) EXPECT_TRUE(graphics::loadImageFile(path).has_value()) << path;
 }
 
+// Re-compressing a page gives it a new file; a hard link at the output would then hold the old
+// one and no longer look like a page. Files are compared before any page is touched.
+TEST_F(DocumentService, AnOutputThatIsAPageByAnotherNameIsRefusedBeforeAnyPageIsTouched) {
+  const auto paths = pages(2);
+  const std::string original = readAll(paths[1]);
+  fs::create_directory(folder / "sub");
+  fs::create_hard_link(paths[1], folder / "out" / "hard");
+  fs::create_symlink(paths[1], folder / "out" / "soft");
+  struct Case {
+    const char* name;
+    std::string output;
+  };
+  const Case cases[] = {{"a hard link", (folder / "out" / "hard").string()},
+                        {"a symbolic link", (folder / "out" / "soft").string()},
+                        {"another spelling", (folder / "sub" / ".." / fs::path(paths[1]).filename()).string()}};
+  for (const Case& c : cases) {
+    for (const bool pdf : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (pdf ? " (pdf)" : " (tiff)"));
+      ImgHelper::setLastError("");
+      EXPECT_EQ(pdf ? helper.BuildPdf(paths, c.output) : helper.BuildTiff(paths, c.output),
+                pdf ? "FAILED:::UNABLE TO CREATE PDF FILE" : "FAILED:::UNABLE TO CREATE TIFF FILE");
+      EXPECT_NE(ImgHelper::LastError().find("one of the pages"), std::string::npos) << ImgHelper::LastError();
+      EXPECT_EQ(readAll(paths[1]), original) << "no page is re-compressed";
+      EXPECT_TRUE(fs::equivalent(paths[1], folder / "out" / "hard")) << "the link still holds the page";
+    }
+  }
+}
+
+// Cut at the NUL, each path below would name a real file: a page, or the document's place.
+TEST_F(DocumentService, PathsHoldingANulByteAreRefusedAndNothingIsWrittenAtTheirShorterNames) {
+  const auto paths = pages(2);
+  const std::string nul("\0.x", 3);
+  const std::string output = (folder / "out" / "doc").string();
+  const std::string working = (folder / "out").string();
+  for (const bool pdf : {false, true}) {
+    SCOPED_TRACE(pdf ? "pdf" : "tiff");
+    const std::string original = readAll(paths[0]);
+    const auto build = [&](const std::string& folderText, const std::vector<std::string>& list,
+                           const std::string& outputText) {
+      return pdf ? helper.createPdfFileFromJpegArray(folderText, list, outputText, DPI::dpi100, DPI::dpi100, 40)
+                 : helper.CreateTiffFileFromJpegArray(folderText, list, outputText, DPI::dpi100, DPI::dpi100, 40);
+    };
+    EXPECT_EQ(build(working, paths, output + nul), 1);
+    EXPECT_NE(ImgHelper::LastError().find("NUL"), std::string::npos) << ImgHelper::LastError();
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(readAll(paths[0]), original) << "no page is re-compressed for a document that cannot be written";
+
+    EXPECT_EQ(build(working, {paths[0] + nul}, output), 1);
+    EXPECT_EQ(ImgHelper::LastError().rfind("Input file not found - ", 0), 0u) << ImgHelper::LastError();
+    EXPECT_EQ(readAll(paths[0]), original);
+    EXPECT_FALSE(fs::exists(output));
+
+    // A working folder that is not the one named gives way to the default folder, as any other.
+    EXPECT_EQ(build(working + nul, paths, output), 0);
+    EXPECT_TRUE(fs::is_directory(folder / "documents" / "DobrelantDemoWorking1"));
+    fs::remove(output);
+  }
+}
+
 TEST_F(DocumentService, RecompressedPagesKeepTheirModeAndTheirLinks) {
   const auto paths = pages(2);
   fs::permissions(paths[0], fs::perms::owner_read | fs::perms::owner_write);

@@ -195,5 +195,22 @@ TEST_F(Loading, CompressAndGetThumbnailReportsEachFailingStep) {
   EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), "Error Creating Image [loading]");
 }
 
+// A path with a NUL byte in it names no file: cut at the NUL it would name a real photo here.
+TEST_F(Loading, APathHoldingANulByteLoadsNothingAndWritesNothing) {
+  const std::string photo = writeJpeg("scan.jpg", pictureWithBlock(70, 99, 0, 0, 3));
+  const std::string withNul = photo + std::string("\0.png", 5);
+  EXPECT_EQ(failureOf([&] { helper.LoadImage(withNul, 10, 10); }),
+            errorLine(ImgException::LOAD_TO_BUFFER_ERROR, "Input File Not found [loading]"));
+
+  EXPECT_EQ(failureOf([&] { helper.CompressAndGetThumbnail(withNul, (folder / "o.jpg").string()); }),
+            errorLine(ImgException::LOAD_TO_BUFFER_ERROR, "Error Loading Image [loading]"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "o.jpg"));
+
+  const std::string page = (folder / "page.jpg").string();
+  EXPECT_EQ(failureOf([&] { helper.CompressAndGetThumbnail(photo, page + std::string("\0.txt", 5)); }),
+            errorLine(ImgException::CREATE_FILE_ERROR, "Error Creating Image [loading]"));
+  EXPECT_FALSE(std::filesystem::exists(page));
+}
+
 }  // namespace
 }  // namespace dobrelant::services

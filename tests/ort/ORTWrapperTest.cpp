@@ -62,6 +62,18 @@ TEST(ORTWrapper, NoModelAtAPathGivesTheRuntimesError) {
   EXPECT_EQ(error.code, 3);  // NO_SUCHFILE
 }
 
+// Cut at its NUL the path names a good model; the runtime must not be handed that one.
+TEST(ORTWrapper, APathHoldingANulByteMakesNoSession) {
+  foundation::PlatformError error;
+  const std::string path = std::string(DOBRELANT_TEST_MODELS) + "/identity.onnx" + std::string("\0.txt", 5);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ORTWrapper::initWithModelPath(path, &error), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to create ONNX Runtime session\n");
+  EXPECT_EQ(error.domain, "ORTWrapper");
+  EXPECT_EQ(error.code, ORTWrapper::sessionNotCreatedCode);
+  EXPECT_EQ(error.description, "Failed to create ONNX Runtime session");
+}
+
 TEST(ORTWrapper, RunsTheFirstInputWhateverNameItIsGiven) {
   ::testing::internal::CaptureStdout();
   auto wrapper = ORTWrapper::initWithModelData(readModel("identity.onnx"));

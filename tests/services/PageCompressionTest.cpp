@@ -249,5 +249,25 @@ TEST_F(PageCompressionTest, MessageEntryCompressesToo) {
   EXPECT_TRUE(fs::exists(work / "m.JPEG"));
 }
 
+// Cut at the NUL, the path would name another file: a page there must stay as it was, and where
+// there is none, none may appear.
+TEST_F(PageCompressionTest, APathHoldingANulByteIsAFailedWriteThatTouchesNothing) {
+  const fs::path goodPage = work / "page.JPEG";
+  std::ofstream(goodPage, std::ios::binary) << "a good page";
+  for (const fs::path& cut : {goodPage, work / "new.JPEG"}) {
+    SCOPED_TRACE(cut.string());
+    const std::string withNul = cut.string() + std::string("\0.txt", 5);
+    EXPECT_FALSE(helper.CompressToJPEG(testing::markedImage(40, 30), withNul));
+    EXPECT_EQ(ImgHelper::LastError(), "Error saving bitmap DL_ImageHelper");
+    EXPECT_EQ(S::LastLogInfo(), "Error saving bitmap DL_ImageHelper");
+    for (const CompressFormat format : {CompressFormat::jpeg, CompressFormat::png}) {
+      SCOPED_TRACE(rawValue(format));
+      EXPECT_THROW(helper.saveImage(testing::markedImage(4, 4), format, 40, withNul), ImgException);
+    }
+  }
+  EXPECT_EQ(readBytes(goodPage), (std::vector<std::uint8_t>{'a', ' ', 'g', 'o', 'o', 'd', ' ', 'p', 'a', 'g', 'e'}));
+  EXPECT_EQ(testing::folderEntries(work.path()), std::vector<std::string>{"page.JPEG"});
+}
+
 }  // namespace
 }  // namespace dobrelant::services

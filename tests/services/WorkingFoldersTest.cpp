@@ -109,5 +109,23 @@ TEST_F(WorkingFoldersTest, WritingOutputPathStoresOnlyUsableFolders) {
   EXPECT_EQ(ImgHelper::LastError(), "Unable to create Directory");
 }
 
+// The system would take the path only up to the NUL: an existing folder there would pass the
+// probe and a missing one would be created, though neither is the folder the caller named.
+TEST_F(WorkingFoldersTest, APathHoldingANulByteIsNeitherAcceptedNorCreated) {
+  const std::string good = (work / "pages").string();
+  S::setOutputPath(good);
+  for (const fs::path& cut : {work.path(), work / "new"}) {
+    SCOPED_TRACE(cut.string());
+    const std::string path = cut.string() + std::string("\0/tail", 6);
+    ImgHelper::setLastError("");
+    EXPECT_FALSE(helper.validateDirectory(path));
+    EXPECT_EQ(ImgHelper::LastError(), "Unable to create Directory");
+    S::setOutputPath(path);
+    EXPECT_EQ(S::OutputPath(), good);
+    EXPECT_EQ(S::LastLogInfo(), "Invalid OutputPath");
+  }
+  EXPECT_FALSE(fs::exists(work / "new"));
+}
+
 }  // namespace
 }  // namespace dobrelant::services

@@ -112,6 +112,48 @@ TEST(CopyFile, CopiesLargeFilesWhole) {
   EXPECT_EQ(get_disk_file_size((dir / "copy").c_str()), 100000);
 }
 
+// Every way of naming the source as its own destination: the copy would empty the file it reads.
+TEST(CopyFile, RefusesToCopyAFileOntoItselfAndLeavesItWhole) {
+  TempDir dir;
+  const fs::path source = dir / "source";
+  writeBytes(source, 100, 's');
+  fs::create_hard_link(source, dir / "hard");
+  fs::create_symlink(source, dir / "soft");
+  fs::create_directory(dir / "sub");
+  struct Case {
+    const char* name;
+    fs::path destination;
+  };
+  const Case cases[] = {{"the same name", source},
+                        {"another spelling", dir / "sub" / ".." / "source"},
+                        {"a hard link", dir / "hard"},
+                        {"a symbolic link", dir / "soft"}};
+  for (const Case& c : cases) {
+    for (const int overwrite : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + (overwrite ? ", overwriting" : ""));
+      EXPECT_EQ(copy_file(source.c_str(), c.destination.c_str(), overwrite), 0);
+      EXPECT_EQ(fs::file_size(source), 100U);
+    }
+  }
+  // Copied from the link's side the file is the same one too.
+  EXPECT_EQ(copy_file((dir / "hard").c_str(), source.c_str(), 1), 0);
+  EXPECT_EQ(fs::file_size(source), 100U);
+}
+
+TEST(CopyFile, RefusesASourceThatIsNoRegularFileAndLeavesTheDestinationAlone) {
+  TempDir dir;
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const char* name : {"folder", "fifo"}) {
+    SCOPED_TRACE(name);
+    writeBytes(dir / "destination", 100, 'd');
+    EXPECT_EQ(copy_file((dir / name).c_str(), (dir / "destination").c_str(), 1), 0);
+    EXPECT_EQ(fs::file_size(dir / "destination"), 100U);
+    EXPECT_EQ(copy_file((dir / name).c_str(), (dir / "fresh").c_str(), 0), 0);
+    EXPECT_FALSE(fs::exists(dir / "fresh"));
+  }
+}
+
 TEST(FileStreams, CopyDataReadsToTheEnd) {
   TempDir dir;
   writeBytes(dir / "in", 9000, 'x');

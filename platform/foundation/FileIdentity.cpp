@@ -1,0 +1,30 @@
+#include "platform/foundation/FileIdentity.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/foundation/PathText.h"
+
+namespace dobrelant::foundation {
+namespace {
+
+FileIdentity identityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> fileIdentity(std::string_view path) {
+  struct stat info;
+  if (holdsNulByte(path) || ::stat(std::string(path).c_str(), &info) != 0) return std::nullopt;
+  return identityOf(info);
+}
+
+std::optional<FileIdentity> fileIdentity(int descriptor) {
+  struct stat info;
+  if (::fstat(descriptor, &info) != 0) return std::nullopt;
+  return identityOf(info);
+}
+
+}  // namespace dobrelant::foundation
