@@ -95,8 +95,8 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   // 500 ms window is open. Runs on the caller's thread.
   void updatePolygonWithImage(const graphics::Image& image, graphics::Size frameSize);
 
-  // Model loads that camera screens have asked for and that are still running. A process should
-  // not end while one runs (tests wait for none before they finish).
+  // Model loads that camera screens have asked for and that are still queued or running (the end
+  // of the process waits for them).
   static int cornerEngineLoadsInFlight();
 
   // What the screen holds, for hosts and tests.

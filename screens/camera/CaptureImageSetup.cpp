@@ -1,6 +1,5 @@
 // The camera screen's set-up and lifecycle: outlets, the capture session, the guide and the
 // corner engine's answers.
-#include <atomic>
 #include <mutex>
 
 #include "platform/capture/CaptureDevice.h"
@@ -29,8 +28,6 @@ constexpr double kTopBarHeight = 50;
 constexpr double kToggleButtonSide = 35;
 constexpr double kToggleButtonRightInset = 10;
 constexpr double kGuideBorderWidth = 2;
-
-std::atomic<int> engineLoadsInFlight{0};
 
 template <class T>
 bool assignOutlet(std::weak_ptr<T>& slot, const std::shared_ptr<ui::View>& view) {
@@ -135,14 +132,10 @@ void CaptureImageController::viewDidLoad() {
 
 void CaptureImageController::loadCornerEngineAsync() {
   auto answer = std::make_shared<CornerEngineAnswer>(std::static_pointer_cast<CaptureImageController>(shared_from_this()));
-  ++engineLoadsInFlight;
-  dispatch::Queue::global(dispatch::QoS::userInitiated).async([answer] {
-    services::CornerInferenceEngine::shared().loadModel(answer);
-    --engineLoadsInFlight;
-  });
+  services::CornerInferenceEngine::shared().loadModelInBackground(answer);
 }
 
-int CaptureImageController::cornerEngineLoadsInFlight() { return engineLoadsInFlight.load(); }
+int CaptureImageController::cornerEngineLoadsInFlight() { return services::CornerInferenceEngine::loadsInFlight(); }
 
 void CaptureImageController::onEngineReady(services::CornerInferenceEngine& engine) {
   foundation::consoleLine("Engine is ready: CornerInferenceEngine(input \"" + engine.inputName() + "\")");

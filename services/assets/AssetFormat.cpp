@@ -1,11 +1,17 @@
 #include "services/assets/AssetFormat.h"
 
+#include <zlib.h>
+
 #include "platform/crypto/AesCbc.h"
 #include "services/assets/ZlibStream.h"
 
 namespace dobrelant::services {
 
 using AssetsHandlerError = AssetsHandler::AssetsHandlerError;
+
+std::size_t assetMaximumFileSize() {
+  return assetIvSize + compressBound(static_cast<uLong>(assetMaximumModelSize)) + crypto::aesBlockSize;
+}
 
 OpenedAsset openAsset(std::span<const std::uint8_t> file, std::span<const std::uint8_t> key) {
   if (file.size() < assetMinimumSize) return AssetsHandlerError::dataTooShort;

@@ -17,6 +17,11 @@ inline constexpr std::size_t assetMinimumSize = assetIvSize + 1;
 // ships (a few megabytes each), and little enough that refusing a crafted stream stays cheap.
 inline constexpr std::size_t assetMaximumModelSize = std::size_t{64} << 20;
 
+// The largest asset file that can hold a model of assetMaximumModelSize: its IV, the zlib stream
+// of a model that does not compress at all, and a whole block of padding. A longer file cannot be
+// an asset, so reading stops there.
+std::size_t assetMaximumFileSize();
+
 using OpenedAsset = std::variant<std::vector<std::uint8_t>, AssetsHandler::AssetsHandlerError>;
 
 // The model inside the bytes of an asset file; a stream that inflates past assetMaximumModelSize

@@ -1,13 +1,10 @@
 #include "services/assets/AssetsHandler.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PathText.h"
+#include "platform/foundation/RegularFileReader.h"
 #include "services/assets/AssetFormat.h"
 #include "services/assets/AssetKey.h"
 
@@ -24,19 +21,14 @@ bool isPlainFileName(std::string_view name) {
          !foundation::holdsNulByte(name);
 }
 
-foundation::PlatformError readError(int code) {
-  return {"POSIX", code, "The model asset could not be read: " + std::string(std::strerror(code))};
-}
-
-std::variant<std::vector<std::uint8_t>, foundation::PlatformError> readWholeFile(const fs::path& path) {
-  std::error_code ignored;
-  if (fs::is_directory(path, ignored)) return readError(EISDIR);
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return readError(errno != 0 ? errno : EIO);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return readError(EIO);
-  return bytes;
+// The asset file, read without ever blocking on a FIFO or reading an endless device (the bundle
+// folder may hold either, or a link to one).
+AssetsHandler::LoadResult readAssetFile(const fs::path& path) {
+  auto file = foundation::readRegularFile(path, assetMaximumFileSize());
+  if (auto* error = std::get_if<foundation::PlatformError>(&file)) {
+    error->description = "The model asset could not be read: " + error->description;
+  }
+  return file;
 }
 
 std::string describe(AssetsHandlerError error) {
@@ -69,7 +61,7 @@ AssetsHandler::LoadResult AssetsHandler::loadAsset(std::string_view resourceName
   if (!isPlainFileName(resourceName) || !fs::exists(path, ignored)) {
     return makeError(AssetsHandlerError::resourceNotFound);
   }
-  auto file = readWholeFile(path);
+  auto file = readAssetFile(path);
   if (auto* error = std::get_if<foundation::PlatformError>(&file)) return std::move(*error);
 
   auto opened = openAsset(std::get<std::vector<std::uint8_t>>(file), assetKey());

@@ -13,6 +13,7 @@
 #include "services/assets/AssetsHandler.h"
 #include "services/corner/CornerHeatmaps.h"
 #include "services/corner/CornerInput.h"
+#include "services/corner/LoadsInFlight.h"
 
 namespace dobrelant::services {
 namespace {
@@ -68,9 +69,23 @@ std::vector<Point> clockwiseFromTopLeft(std::vector<Point> points) {
 }  // namespace
 
 CornerInferenceEngine& CornerInferenceEngine::shared() {
-  static CornerInferenceEngine engine;
-  return engine;
+  // Never destroyed: a load may still be storing its session when the process ends, and a session
+  // released by an exit-time destructor would call into a runtime that may be torn down already.
+  static auto* const engine = new CornerInferenceEngine;
+  return *engine;
 }
+
+void CornerInferenceEngine::loadModelInBackground(std::shared_ptr<CornerEngineCallback> callback) {
+  // Counted from now: a load still queued when the process ends would otherwise start under it.
+  auto inFlight = std::make_shared<LoadInFlight>();
+  dispatch::Queue::global(dispatch::QoS::userInitiated)
+      .async([this, callback = std::move(callback), inFlight = std::move(inFlight)]() mutable {
+        loadModel(std::move(callback));
+        inFlight.reset();
+      });
+}
+
+int CornerInferenceEngine::loadsInFlight() { return LoadInFlight::count(); }
 
 void CornerInferenceEngine::loadModel(std::shared_ptr<CornerEngineCallback> callback) {
   auto asset = AssetsHandler::loadAsset(modelAssetName);
@@ -81,6 +96,7 @@ void CornerInferenceEngine::loadModel(std::shared_ptr<CornerEngineCallback> call
   foundation::PlatformError error;
   std::shared_ptr<const ORTWrapper> wrapper =
       ORTWrapper::initWithModelData(std::get<std::vector<std::uint8_t>>(asset), &error);
+  LoadInFlight::coverExitsFromAnyThread();
   {
     std::lock_guard lock(mutex_);
     session_ = wrapper;

@@ -19,7 +19,7 @@ class CornerInferenceEngine {
  public:
   static constexpr const char* modelAssetName = "Norvelta_lcnet100_256_fp32.norvelta";
 
-  // The engine of the library, made on first use and kept until the process ends.
+  // The engine of the library, made on first use and never destroyed.
   static CornerInferenceEngine& shared();
 
   // A separate engine without a session (the library itself uses shared()).
@@ -34,6 +34,14 @@ class CornerInferenceEngine {
   // queue. A failed asset load keeps the previous session; a model the runtime refuses leaves the
   // engine without one.
   void loadModel(std::shared_ptr<CornerEngineCallback> callback);
+
+  // Runs loadModel on a global queue (user-initiated), as a camera screen loads its model, and
+  // returns at once. The end of the process waits for such a load rather than tearing the
+  // inference runtime down under it, so a host may return from main at any time.
+  void loadModelInBackground(std::shared_ptr<CornerEngineCallback> callback);
+
+  // How many loadModelInBackground loads are queued or running, on all engines.
+  static int loadsInFlight();
 
   // Corners in the image's coordinates (its size in points, upright), ordered top-left,
   // top-right, bottom-right, bottom-left. Safe on any thread, also while a load replaces the

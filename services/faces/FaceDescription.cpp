@@ -7,29 +7,18 @@
 #include "platform/foundation/Console.h"
 #include "services/core/FaceHelperException.h"
 #include "services/faces/FaceImageOps.h"
+#include "services/faces/ModelTensors.h"
 
 namespace dobrelant::faces {
 namespace {
 
 constexpr int kGenderInputSize = 128;
 
-std::size_t elementCount(const tflite::TensorInfo& info) {
-  std::size_t count = 1;
-  for (int dimension : info.shape) count *= static_cast<std::size_t>(std::max(dimension, 0));
-  return count;
-}
-
 std::optional<std::vector<float>> readFloatOutput(const tflite::Interpreter& model, std::string* error) {
   const tflite::TensorInfo info = model.output(0);
   std::vector<float> values(elementCount(info));
   if (!model.copyFromOutput(0, std::as_writable_bytes(std::span(values)), error)) return std::nullopt;
   return values;
-}
-
-std::string shapeText(const std::vector<int>& shape) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < shape.size(); ++i) text += (i ? ", " : "") + std::to_string(shape[i]);
-  return text + "]";
 }
 
 // The face goes in as one RGB square of `side` pixels, and at least `outputValues` floats come out.

@@ -115,7 +115,15 @@ void HumanFaceHelper::initializeModels() {
   options.allLandmarks = true;
   options.allClassifications = true;
   options.minFaceSize = 0.05;
-  engine_->faceDetector = faces::MtcnnFaceDetector::make(options);
+  auto detector = faces::MtcnnFaceDetector::make(options);
+  // Its networks are read now, as the two models are below: a detector that cannot run would
+  // otherwise start a service whose every detection fails.
+  foundation::PlatformError detectorError;
+  if (!detector->loadNetworks(detectorError)) {
+    throw FaceHelperException(FaceHelperException::INITIALIZATION_ERROR,
+                              "Error initializing face detector: " + detectorError.description);
+  }
+  engine_->faceDetector = std::move(detector);
   foundation::consoleLine("Face detector initialized");
 
   // Both assets are opened before either interpreter, so a missing asset is reported as such even

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/Folders.h"
 #include "services/faces/MtcnnBoxes.h"
+#include "services/faces/ModelTensors.h"
 
 namespace dobrelant::faces {
 namespace {
@@ -87,10 +90,27 @@ std::vector<cv::Mat> pyramidLevels(const cv::Mat& image, const std::vector<doubl
   return levels;
 }
 
-std::size_t elementCount(const tflite::TensorInfo& info) {
-  std::size_t count = 1;
-  for (int d : info.shape) count *= static_cast<std::size_t>(std::max(d, 0));
-  return count;
+// Why a stage network cannot be fed and read as the cascade does: a float image of three channels
+// (side x side for the stages that judge box crops, any size for the proposal stage, side 0), the
+// score pair and the four regressions, and for the output stage the ten landmark values.
+std::optional<std::string> networkMismatch(const tflite::Interpreter& net, int side, int outputs) {
+  if (net.inputCount() < 1 || net.outputCount() < outputs) {
+    return "the network needs an input and " + std::to_string(outputs) + " outputs";
+  }
+  const tflite::TensorInfo input = net.input(0);
+  const bool fits = input.shape.size() == 4 && input.shape[3] == 3 &&
+                    (side == 0 || input.shape == std::vector<int>{1, side, side, 3});
+  if (input.type != tflite::ElementType::Float32 || !fits) {
+    return "input 0 takes " + shapeText(input.shape) + ", not a float image of three channels";
+  }
+  if (side == 0) return std::nullopt;  // its outputs take their shape from each pyramid level
+  const std::size_t least[] = {2, 4, 10};
+  for (int i = 0; i < outputs; ++i) {
+    if (elementCount(net.output(i)) < least[i]) {
+      return "output " + std::to_string(i) + " holds fewer than " + std::to_string(least[i]) + " values";
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -196,21 +216,32 @@ MtcnnFaceDetector::MtcnnFaceDetector(vision::FaceDetectorOptions options, std::f
 MtcnnFaceDetector::~MtcnnFaceDetector() = default;
 
 bool MtcnnFaceDetector::loadNetworks(foundation::PlatformError& error) {
+  std::lock_guard guard(networks_->lock);
+  return openNetworks(error);
+}
+
+bool MtcnnFaceDetector::openNetworks(foundation::PlatformError& error) {
   if (networks_->proposal && networks_->refine && networks_->output) return true;
   std::string why;
   // The proposal network is planned per pyramid level, so planning it at its stored size would only
-  // cost time and memory.
-  auto open = [&](const char* name, bool plan = true) {
+  // cost time and memory; its input side is not fixed either.
+  auto open = [&](const char* name, int side, int outputs) {
     auto net = tflite::Interpreter::fromFile(modelFolder_ / name, &why);
-    if (net && plan && !net->allocateTensors(&why)) net.reset();
+    if (net && side != 0 && !net->allocateTensors(&why)) net.reset();
+    if (net) {
+      if (auto mismatch = networkMismatch(*net, side, outputs)) {
+        why = *mismatch;
+        net.reset();
+      }
+    }
     if (!net) error = {kErrorDomain, 1, std::string("Face detector model ") + name + " cannot be loaded: " + why};
     return net;
   };
-  auto proposal = open("pnet.tflite", false);
+  auto proposal = open("pnet.tflite", 0, 2);
   if (!proposal) return false;
-  auto refine = open("rnet.tflite");
+  auto refine = open("rnet.tflite", kRefineInput, 2);
   if (!refine) return false;
-  auto output = open("onet.tflite");
+  auto output = open("onet.tflite", kOutputInput, 3);
   if (!output) return false;
   networks_->proposal = std::move(proposal);
   networks_->refine = std::move(refine);
@@ -234,7 +265,7 @@ std::vector<vision::DetectedFace> MtcnnFaceDetector::detectNow(const graphics::I
     return {};
   }
   std::lock_guard guard(networks_->lock);
-  if (!loadNetworks(error)) return {};
+  if (!openNetworks(error)) return {};
 
   const graphics::Bitmap& bitmap = *upright.bitmap();
   const cv::Mat bgra(bitmap.height, bitmap.width, CV_8UC4, const_cast<std::uint8_t*>(bitmap.pixels.data()),

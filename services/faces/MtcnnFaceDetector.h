@@ -17,6 +17,12 @@ class MtcnnFaceDetector final : public vision::FaceDetector {
   static std::shared_ptr<MtcnnFaceDetector> make(vision::FaceDetectorOptions options, std::filesystem::path modelFolder);
   ~MtcnnFaceDetector() override;
 
+  // Reads the three networks and checks that the cascade can feed and read them, unless that was
+  // done already; false with the reason in `error` when a network is missing, unreadable or not one
+  // the cascade can run. The face service calls it when it starts, so a broken network fails the
+  // start rather than every detection after it.
+  bool loadNetworks(foundation::PlatformError& error);
+
   // Synchronous detection on the calling thread, for measurements and the asynchronous entry.
   std::vector<vision::DetectedFace> detectNow(const graphics::Image& upright, foundation::PlatformError& error);
 
@@ -26,7 +32,7 @@ class MtcnnFaceDetector final : public vision::FaceDetector {
  private:
   struct Networks;
   MtcnnFaceDetector(vision::FaceDetectorOptions options, std::filesystem::path modelFolder);
-  bool loadNetworks(foundation::PlatformError& error);
+  bool openNetworks(foundation::PlatformError& error);  // with networks_->lock held
 
   std::filesystem::path modelFolder_;
   std::unique_ptr<Networks> networks_;

@@ -97,9 +97,11 @@ Runtime open() {
 
 }  // namespace
 
+// Never destroyed: runtime objects may still be released, or made by a load in flight, while the
+// process's static objects are being destroyed.
 const Runtime& runtime() {
-  static const Runtime loaded = open();
-  return loaded;
+  static const Runtime* const loaded = new Runtime(open());
+  return *loaded;
 }
 
 }  // namespace dobrelant::services::ort

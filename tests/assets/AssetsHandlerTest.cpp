@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <thread>
 
 #include "services/assets/AssetFormat.h"
 #include "services/assets/AssetKey.h"
 #include "tests/assets/AssetTestSupport.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 
@@ -85,6 +90,52 @@ TEST_F(AssetsHandlerTest, AnUnreadableResourceGivesThePlatformsReadError) {
   const auto& error = std::get<foundation::PlatformError>(result);
   EXPECT_EQ(error.domain, "POSIX");
   EXPECT_EQ(error.code, EISDIR);
+  EXPECT_FALSE(AssetsHandler::errorCase(error));
+}
+
+// What a load in a child process came to, as its exit status: the errno of a read error, or one of
+// these.
+constexpr int kLoaded = 200;
+constexpr int kOtherFailure = 201;
+
+int loadOutcome(const std::string& name) {
+  const auto result = AssetsHandler::loadAsset(name);
+  if (std::holds_alternative<std::vector<std::uint8_t>>(result)) return kLoaded;
+  const auto& error = std::get<foundation::PlatformError>(result);
+  return error.domain == "POSIX" && error.code > 0 && error.code < kLoaded ? error.code : kOtherFailure;
+}
+
+// A FIFO would block the load for ever and a link to an endless device would fill the memory, so
+// the loads run in a child that is stopped when it hangs or grows.
+TEST_F(AssetsHandlerTest, FilesThatAreNotRegularOrTooLongAreRefusedWithoutBlockingOrGrowing) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(mkfifo((bundle / "fifo.norvelta").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", bundle / "zero.norvelta");
+  fs::create_symlink(bundle / "fifo.norvelta", bundle / "fifo-link.norvelta");
+  addAsset("real.norvelta", noise(1000));
+  fs::create_symlink(bundle / "real.norvelta", bundle / "real-link.norvelta");
+  // A sparse file one byte longer than any asset can be: it costs no disk, and the size alone refuses it.
+  writeBytes(bundle / "long.norvelta", {});
+  fs::resize_file(bundle / "long.norvelta", assetMaximumFileSize() + 1);
+
+  const struct {
+    const char* name;
+    int outcome;
+  } cases[] = {
+      {"fifo.norvelta", EINVAL},      {"zero.norvelta", EINVAL},   {"fifo-link.norvelta", EINVAL},
+      {"long.norvelta", EFBIG},       {"real-link.norvelta", kLoaded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto outcome = testing::runBoundedChild([&] { return loadOutcome(c.name); }, std::chrono::seconds(20),
+                                                  std::size_t{1} << 30);
+    EXPECT_TRUE(outcome.exitedWith(c.outcome)) << testing::describe(outcome);
+  }
+  // The one case that cannot hang, in this process: the platform's error, phrased by the loader.
+  const auto refused = AssetsHandler::loadAsset("long.norvelta");
+  ASSERT_TRUE(std::holds_alternative<foundation::PlatformError>(refused));
+  const auto& error = std::get<foundation::PlatformError>(refused);
+  EXPECT_EQ(error.description, "The model asset could not be read: File too large");
   EXPECT_FALSE(AssetsHandler::errorCase(error));
 }
 

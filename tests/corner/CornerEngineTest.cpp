@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "services/assets/AssetFormat.h"
 #include "services/assets/AssetKey.h"
 #include "tests/corner/SyntheticPhoto.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/TempDir.h"
 
 namespace dobrelant::services {
@@ -169,6 +173,35 @@ TEST_F(CornerEngineTest, AFailedAssetLoadKeepsThePreviousSession) {
     EXPECT_EQ(callback->error->code, c.code);
     EXPECT_TRUE(engine.hasSession());
     EXPECT_EQ(engine.inputName(), "image");
+  }
+}
+
+// An asset that is a FIFO would keep the load from ever answering, and one linked to an endless
+// device would fill the memory; each is refused as a read error of the platform. The loads run in a
+// child that is stopped if it hangs or grows.
+TEST_F(CornerEngineTest, AnAssetThatIsNotARegularFileFailsTheLoadWithoutBlockingOrGrowing) {
+  constexpr int kReadErrorAnswered = 0, kOtherAnswer = 1;
+  const struct {
+    const char* name;
+    std::function<void()> makeAsset;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(assetPath().c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", assetPath()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(assetPath());
+    c.makeAsset();
+    const auto outcome = testing::runBoundedChild(
+        [&] {
+          auto callback = std::make_shared<RecordingCallback>();
+          engine.loadModel(callback);
+          dispatch::MainLoop::pumpUntil([&] { return callback->answered(); });
+          const bool refused = callback->error && callback->error->domain == "POSIX" && callback->error->code == EINVAL;
+          return refused && !engine.hasSession() ? kReadErrorAnswered : kOtherAnswer;
+        },
+        std::chrono::seconds(30), std::size_t{1} << 30);
+    EXPECT_TRUE(outcome.exitedWith(kReadErrorAnswered)) << testing::describe(outcome);
   }
 }
 

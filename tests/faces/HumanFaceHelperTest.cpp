@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "services/faces/HumanFaceHelper.h"
 #include "tests/faces/ScopedEnvironment.h"
 #include "tests/tflite/ModelBuilder.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 
@@ -33,6 +35,7 @@ namespace {
 const fs::path kDlibFaces = "/usr/share/doc/libdlib19.1/examples/faces";
 constexpr const char* kEmbeddingAsset = "Norvelta_MTH_w600k_mbf_float16.norvelta";
 constexpr const char* kGenderAsset = "Norvelta_GEN_NONQ.norvelta";
+constexpr const char* kDetectorFolder = "face_detector";
 
 struct InitRecorder : services::InitializationCallback {
   int successes = 0;
@@ -81,7 +84,7 @@ fs::path builtBundle() { return dobrelant::testing::buildDir() / "resources"; }
 
 bool haveModels() {
   return fs::exists(builtBundle() / kEmbeddingAsset) && fs::exists(builtBundle() / kGenderAsset) &&
-         fs::exists(builtBundle() / "face_detector" / "onet.tflite");
+         fs::exists(builtBundle() / kDetectorFolder / "onet.tflite");
 }
 
 std::vector<fs::path> filesIn(const fs::path& folder) {
@@ -134,13 +137,14 @@ class HumanFaceHelperTest : public testing::Test {
   ScopedEnvironment cachesEnvironment_{"DOBRELANT_CACHES_DIR", caches_.path()};
 };
 
-// A bundle holding copies of the built assets, with `broken` replaced by these bytes (or left out).
+// A bundle holding copies of the built assets and face detector networks, with `broken` replaced by
+// these bytes (or left out).
 class BrokenBundle {
  public:
-  BrokenBundle(const char* broken, std::optional<std::vector<std::uint8_t>> bytes) {
-    for (const char* asset : {kEmbeddingAsset, kGenderAsset}) {
-      if (std::string_view(asset) != broken) fs::copy_file(builtBundle() / asset, folder_ / asset);
-    }
+  explicit BrokenBundle(const std::string& broken, std::optional<std::vector<std::uint8_t>> bytes = std::nullopt) {
+    for (const char* asset : {kEmbeddingAsset, kGenderAsset}) fs::copy_file(builtBundle() / asset, folder_ / asset);
+    fs::copy(builtBundle() / kDetectorFolder, folder_ / kDetectorFolder, fs::copy_options::recursive);
+    fs::remove(folder_ / broken);
     if (bytes) writeFile(folder_ / broken, *bytes);
   }
   const fs::path& path() const { return folder_.path(); }
@@ -148,6 +152,19 @@ class BrokenBundle {
  private:
   TempDir folder_;
 };
+
+// Files in the bundle that a reader must never wait on or read without end.
+enum class Special { fifo, linkToEndlessDevice };
+
+void makeSpecial(const fs::path& file, Special kind) {
+  if (kind == Special::fifo) {
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  } else {
+    fs::create_symlink("/dev/zero", file);
+  }
+}
+
+const char* nameOf(Special kind) { return kind == Special::fifo ? "a FIFO" : "a link to /dev/zero"; }
 
 }  // namespace
 
@@ -221,6 +238,83 @@ TEST_F(HumanFaceHelperTest, ModelFailuresRaiseTheirCodeAndNotifyLater) {
     EXPECT_EQ(callback->successes, 0);
     // A decrypted model never stays behind in the caches folder.
     EXPECT_TRUE(filesIn(caches_.path()).empty());
+  }
+}
+
+// A detector network that is missing, not a network, not a regular file, or a network of another
+// stage fails the start, as the two models do, rather than every detection after it.
+TEST_F(HumanFaceHelperTest, DetectorNetworkFailuresRaiseAtStartAndNotifyLater) {
+  const std::string prefix = "Error initializing face detector: Face detector model ";
+  const fs::path built = builtBundle() / kDetectorFolder;
+  std::ifstream outputStage(built / "onet.tflite", std::ios::binary);
+  const std::vector<std::uint8_t> onet((std::istreambuf_iterator<char>(outputStage)), std::istreambuf_iterator<char>());
+  struct Case {
+    const char* network;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::optional<Special> special;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"pnet.tflite", std::nullopt, std::nullopt, "No such file or directory"},
+      {"rnet.tflite", std::vector<std::uint8_t>(64, 0x5a), std::nullopt, ""},
+      {"onet.tflite", std::nullopt, Special::fifo, "Not a regular file"},
+      {"pnet.tflite", std::nullopt, Special::linkToEndlessDevice, "Not a regular file"},
+      {"rnet.tflite", onet, std::nullopt, "input 0 takes [1, 48, 48, 3], not a float image of three channels"},
+  };
+  for (const Case& c : cases) {
+    const std::string network = std::string(kDetectorFolder) + "/" + c.network;
+    SCOPED_TRACE(network + (c.special ? std::string(" as ") + nameOf(*c.special) : std::string()));
+    BrokenBundle bundle(network, c.bytes);
+    if (c.special) makeSpecial(bundle.path() / network, *c.special);
+    ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.path());
+    auto callback = std::make_shared<InitRecorder>();
+    try {
+      HumanFaceHelper helper("", callback);
+      ADD_FAILURE() << "constructed";
+    } catch (const FaceHelperException& error) {
+      EXPECT_EQ(error.code, FaceHelperException::INITIALIZATION_ERROR);
+      const std::string expected = prefix + c.network + " cannot be loaded: ";
+      EXPECT_EQ(error.Description.substr(0, expected.size()), expected) << error.Description;
+      EXPECT_NE(error.Description.find(c.reason, expected.size()), std::string::npos) << error.Description;
+    }
+    dispatch::MainLoop::drain();
+    ASSERT_EQ(callback->failures.size(), 1u);
+    EXPECT_EQ(callback->failures[0].code, FaceHelperException::INITIALIZATION_ERROR);
+    EXPECT_EQ(callback->successes, 0);
+  }
+}
+
+// A model asset that is a FIFO would block the start for ever, and one that links to an endless
+// device would fill the memory; each fails the start with its model's load error instead. The
+// starts run in a child that is stopped if it hangs or grows.
+TEST_F(HumanFaceHelperTest, ModelAssetsThatAreNotRegularFilesFailTheStartWithoutBlockingOrGrowing) {
+  struct Case {
+    const char* asset;
+    const char* description;
+  };
+  const Case cases[] = {{kEmbeddingAsset, "Failed to load Norvelta_MTH_w600k_mbf_float16 file"},
+                        {kGenderAsset, "Failed to load Norvelta_GEN_NONQ file"}};
+  constexpr int kRefused = 0, kStarted = 1, kOtherError = 2;
+  for (const Case& c : cases) {
+    for (Special kind : {Special::fifo, Special::linkToEndlessDevice}) {
+      SCOPED_TRACE(std::string(c.asset) + " as " + nameOf(kind));
+      BrokenBundle bundle(c.asset);
+      makeSpecial(bundle.path() / c.asset, kind);
+      ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.path());
+      const auto outcome = dobrelant::testing::runBoundedChild(
+          [&] {
+            try {
+              HumanFaceHelper helper("", nullptr);
+              return kStarted;
+            } catch (const FaceHelperException& error) {
+              return error.code == FaceHelperException::MODEL_FILE_ERROR && error.Description == c.description
+                         ? kRefused
+                         : kOtherError;
+            }
+          },
+          std::chrono::seconds(60), std::size_t{2} << 30);
+      EXPECT_TRUE(outcome.exitedWith(kRefused)) << dobrelant::testing::describe(outcome);
+    }
   }
 }
 

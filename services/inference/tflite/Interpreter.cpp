@@ -1,11 +1,10 @@
 #include "services/inference/tflite/Interpreter.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <optional>
 
+#include "platform/foundation/RegularFileReader.h"
 #include "services/inference/tflite/BlockMemory.h"
 #include "services/inference/tflite/Fusion.h"
 #include "services/inference/tflite/Kernels.h"
@@ -22,7 +21,7 @@ bool fail(std::string* error, std::string text) {
 }
 
 // A model file is read whole; FlatBuffers cannot address more than 2 GB anyway.
-constexpr std::uintmax_t kMaxModelBytes = std::uintmax_t{1} << 31;
+constexpr std::size_t kMaxModelBytes = std::size_t{1} << 31;
 
 // A zero-filled buffer of floats in block memory: a large one comes as fresh huge pages that the
 // system zeroes only when they are first touched, or as memory a released plan left behind.
@@ -142,23 +141,12 @@ Interpreter::Interpreter(std::unique_ptr<State> state) : state_(std::move(state)
 Interpreter::~Interpreter() = default;
 
 std::unique_ptr<Interpreter> Interpreter::fromFile(const std::filesystem::path& path, std::string* error) {
-  std::error_code code;
-  const auto size = std::filesystem::file_size(path, code);
-  if (code) {
-    fail(error, "cannot read model file '" + path.string() + "': " + code.message());
+  const auto file = foundation::readRegularFile(path, kMaxModelBytes);
+  if (const auto* failure = std::get_if<foundation::PlatformError>(&file)) {
+    fail(error, "cannot read model file '" + path.string() + "': " + failure->description);
     return nullptr;
   }
-  if (size > kMaxModelBytes) {
-    fail(error, "model file '" + path.string() + "' is too large");
-    return nullptr;
-  }
-  std::ifstream file(path, std::ios::binary);
-  std::vector<std::byte> bytes(size);
-  if (!file || !file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    fail(error, "cannot read model file '" + path.string() + "': " + std::strerror(errno));
-    return nullptr;
-  }
-  return fromBuffer(bytes, error);
+  return fromBuffer(std::as_bytes(std::span(std::get<std::vector<std::uint8_t>>(file))), error);
 }
 
 std::unique_ptr<Interpreter> Interpreter::fromBuffer(std::span<const std::byte> model, std::string* error) {

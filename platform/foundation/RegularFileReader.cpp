@@ -1,0 +1,81 @@
+#include "platform/foundation/RegularFileReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace dobrelant::foundation {
+namespace {
+
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+
+PlatformError failure(int code) {
+  std::string reason;
+  switch (code) {
+    case EINVAL: reason = "Not a regular file"; break;
+    case EFBIG: reason = "File too large"; break;
+    default: reason = std::strerror(code); break;
+  }
+  return {"POSIX", code, std::move(reason)};
+}
+
+// 0 for a regular file, else the errno that refuses it.
+int refusalOf(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return 0;
+  return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+FileBytes readRegularFile(const std::filesystem::path& path, std::size_t limit) {
+  // Looking first keeps devices from being opened at all; the second look, on what was opened,
+  // catches a file swapped in between.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return failure(errno);
+  if (const int refused = refusalOf(info)) return failure(refused);
+
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) return failure(errno);
+  if (::fstat(file.get(), &info) != 0) return failure(errno);
+  if (const int refused = refusalOf(info)) return failure(refused);
+  if (static_cast<std::uintmax_t>(info.st_size) > limit) return failure(EFBIG);
+
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  for (;;) {
+    // One byte past the limit is enough to know the file is too large.
+    const std::size_t left = limit - bytes.size();
+    const std::size_t room = left < kReadChunk ? left + 1 : kReadChunk;
+    const std::size_t had = bytes.size();
+    bytes.resize(had + room);
+    const ssize_t got = ::read(file.get(), bytes.data() + had, room);
+    if (got < 0 && errno == EINTR) {
+      bytes.resize(had);
+      continue;
+    }
+    if (got < 0) return failure(errno);
+    bytes.resize(had + static_cast<std::size_t>(got));
+    if (got == 0) return bytes;
+    if (bytes.size() > limit) return failure(EFBIG);
+  }
+}
+
+}  // namespace dobrelant::foundation
