@@ -6,8 +6,10 @@ namespace camera_bench {
 
 // Frames shown per second and main-thread time per frame with live detection, on the real clock.
 int runFramePipeline(double seconds);
-// Shutter to review screen for 4032 x 3024 photos, detect on capture with perspective correction.
-int runShutterToReview(int photos);
+// Shutter to the review screen's first frame for 4032 x 3024 photos with perspective correction,
+// detecting on capture or (live) taking the live outline; with and without the virtual camera's
+// own still and JPEG encoding, which a phone's camera does in hardware.
+int runShutterToReview(int photos, bool live);
 // Mean corner error on each cropping road over `scenes` rendered scenes whose page lies in the guide.
 int runPageAccuracy(int scenes, std::uint32_t firstSeed);
 

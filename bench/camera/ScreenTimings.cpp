@@ -1,5 +1,5 @@
 // The camera screen on the real clock with its real threads: frame rate, main-thread time per
-// frame and shutter-to-review time.
+// frame and the time from the shutter to the review screen.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "bench/camera/CameraBench.h"
+#include "platform/capture/PhotoOutput.h"
 #include "platform/capture/VideoDataOutput.h"
 #include "platform/dispatch/MainLoop.h"
-#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "screens/camera/CaptureImageController.h"
+#include "screens/review/CropImageController.h"
 #include "services/core/Config.h"
 #include "tools/sample_photos/CameraScene.h"
 
@@ -117,39 +118,65 @@ int runFramePipeline(double seconds) {
   return processed > 0 ? 0 : 1;
 }
 
-int runShutterToReview(int photos) {
+int runShutterToReview(int photos, bool live) {
   Stage stage;
-  if (!present(stage, services::CroppingType::detectOnCapture)) return 1;
-  // What the virtual camera itself spends on a photo (a phone's camera does this in hardware).
-  const auto encodeStart = Clock::now();
-  const auto still = stage.camera->captureStill();
-  const auto jpeg = still.pixels ? graphics::encodeJPEG(graphics::Image(std::make_shared<const graphics::Bitmap>(*still.pixels)), 0.9)
-                                 : std::vector<std::uint8_t>{};
-  const double encodeMs = std::chrono::duration<double, std::milli>(Clock::now() - encodeStart).count();
-
-  std::vector<double> times;
+  const auto cropping = live ? services::CroppingType::liveDetection : services::CroppingType::detectOnCapture;
+  if (!present(stage, cropping)) return 1;
+  const auto photoOutput = [&]() -> std::shared_ptr<capture::PhotoOutput> {
+    for (const auto& output : stage.screen->captureSession()->outputs()) {
+      if (auto photo = std::dynamic_pointer_cast<capture::PhotoOutput>(output)) return photo;
+    }
+    return nullptr;
+  }();
+  if (!photoOutput) {
+    std::fprintf(stderr, "camera_bench: the session has no photo output\n");
+    return 1;
+  }
+  std::vector<double> totals, waits, cameras, frames;
   for (int i = 0; i < photos; ++i) {
     runMainQueue(0.6);  // frames flow again; the detection window of the last photo has passed
     ui::Button sender;
     const auto start = Clock::now();
     stage.screen->ActionCapture(sender);
-    runMainQueue(30, [&] { return stage.screen->presentedViewController() != nullptr; });
-    if (!stage.screen->presentedViewController()) {
-      std::fprintf(stderr, "camera_bench: no review screen after the shutter\n");
+    // Shown: the review screen is up and its image view holds the cropped page.
+    const auto shown = [&] {
+      auto review = std::dynamic_pointer_cast<screens::CropImageController>(stage.screen->presentedViewController());
+      auto imageView = review ? review->imageView.lock() : nullptr;
+      return imageView && imageView->image() && review->croppedImage &&
+             imageView->image()->bitmap() == review->croppedImage->bitmap();
+    };
+    runMainQueue(30, shown);
+    const auto presented = Clock::now();
+    const auto processed = photoOutput->lastPhotoProcessedAt();
+    if (!shown() || !processed || *processed < start) {
+      std::fprintf(stderr, "camera_bench: no review screen showing the cropped page after the shutter\n");
       return 1;
     }
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    // What our window then spends to draw the screen (a phone's compositor scales the page itself).
+    stage.window->snapshot();
+    const auto drawn = Clock::now();
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    totals.push_back(ms(presented - start));
+    cameras.push_back(ms(*processed - start));
+    waits.push_back(ms(presented - *processed));
+    frames.push_back(ms(drawn - presented));
     stage.screen->dismiss(false);
     runMainQueue(0.2);
   }
-  std::sort(times.begin(), times.end());
-  std::printf("shutter to review screen presented, 4032 x 3024 photo, detect on capture, perspective correction:\n");
-  std::printf("  median %.0f ms, best %.0f ms, worst %.0f ms over %d photos\n", times[times.size() / 2], times.front(),
-              times.back(), photos);
-  std::printf("  of which the virtual camera's own still and JPEG encoding: about %.0f ms (%zu bytes)\n", encodeMs,
-              jpeg.size());
+  const auto report = [](const char* what, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("  %-44s median %5.0f ms, best %5.0f ms, worst %5.0f ms\n", what, values[values.size() / 2],
+                values.front(), values.back());
+  };
+  std::printf("shutter to the review screen up and showing the cropped page, 4032 x 3024 photo, %s,\n"
+              "perspective correction, %d photos:\n",
+              live ? "live detection" : "detect on capture", photos);
+  report("without the virtual camera's still and JPEG", waits);
+  report("the virtual camera's still and JPEG", cameras);
+  report("all of it", totals);
+  report("then drawing the whole window once", frames);
   finish(stage);
-  return jpeg.empty() ? 1 : 0;
+  return 0;
 }
 
 }  // namespace camera_bench

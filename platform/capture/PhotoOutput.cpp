@@ -56,6 +56,7 @@ std::vector<std::uint8_t> withExifOrientation(const std::vector<std::uint8_t>& j
 void PhotoOutput::capturePhoto(const PhotoSettings& settings, std::weak_ptr<PhotoCaptureDelegate> delegate) {
   auto self = shared_from_this();
   auto finish = [self, settings, delegate](CapturePhoto photo, std::optional<foundation::PlatformError> error) {
+    self->noteProcessed();
     dispatch::Queue::main().async([self, settings, delegate, photo = std::move(photo), error = std::move(error)] {
       auto d = delegate.lock();
       if (!d) return;
@@ -86,6 +87,16 @@ void PhotoOutput::capturePhoto(const PhotoSettings& settings, std::weak_ptr<Phot
     }
     finish(photo, std::nullopt);
   });
+}
+
+std::optional<std::chrono::steady_clock::time_point> PhotoOutput::lastPhotoProcessedAt() const {
+  std::lock_guard guard(processedMutex_);
+  return lastProcessedAt_;
+}
+
+void PhotoOutput::noteProcessed() {
+  std::lock_guard guard(processedMutex_);
+  lastProcessedAt_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace dobrelant::capture

@@ -1,6 +1,8 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -48,6 +50,16 @@ class PhotoOutput : public CaptureOutput, public std::enable_shared_from_this<Ph
  public:
   static constexpr double kJpegQuality = 0.9;
   void capturePhoto(const PhotoSettings& settings, std::weak_ptr<PhotoCaptureDelegate> delegate);
+
+  // When the last photo was processed and handed to the main queue (real clock), if one was: the
+  // time up to then is the camera's, the time after it the delegate's and the main queue's.
+  std::optional<std::chrono::steady_clock::time_point> lastPhotoProcessedAt() const;
+
+ private:
+  void noteProcessed();
+
+  mutable std::mutex processedMutex_;
+  std::optional<std::chrono::steady_clock::time_point> lastProcessedAt_;
 };
 
 // JPEG data with an EXIF segment recording the orientation, placed after the JFIF segment.

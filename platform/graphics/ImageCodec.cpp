@@ -81,6 +81,12 @@ std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, double sca
   return std::nullopt;
 }
 
+std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, double scale, const DrawnPixelSize& drawnSize,
+                                 PixelLayout layout) {
+  if (looksLikeJPEG(bytes)) return decodeJPEGData(bytes, scale, drawnSize, layout);
+  return decodeImage(bytes, scale, drawnSize);
+}
+
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale) {
   return loadImageFile(path, scale, {});
 }

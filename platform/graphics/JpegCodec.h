@@ -15,9 +15,10 @@ namespace dobrelant::graphics {
 bool looksLikeJPEG(std::span<const std::uint8_t> bytes);
 
 // Whole, undamaged JPEG data to BGRA pixels with the EXIF orientation as the tag; nullopt otherwise.
-// With `drawnSize`, decodes at the smallest exact k/8 of the stored size that covers it.
+// With `drawnSize`, decodes at the smallest exact k/8 of the stored size that covers it; with the
+// upright layout, the pixels come already turned (tag up).
 std::optional<Image> decodeJPEGData(std::span<const std::uint8_t> bytes, double scale,
-                                    const DrawnPixelSize& drawnSize = {});
+                                    const DrawnPixelSize& drawnSize = {}, PixelLayout layout = PixelLayout::asStored);
 // The same, reading the data from an open file as the decoder goes, with the pixels laid out as asked.
 std::optional<Image> decodeJPEGFile(std::FILE* file, double scale, const DrawnPixelSize& drawnSize,
                                     PixelLayout layout = PixelLayout::asStored);

@@ -141,9 +141,9 @@ bool looksLikeJPEG(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<Image> decodeJPEGData(std::span<const std::uint8_t> bytes, double scale,
-                                    const DrawnPixelSize& drawnSize) {
+                                    const DrawnPixelSize& drawnSize, PixelLayout layout) {
   if (!looksLikeJPEG(bytes)) return std::nullopt;
-  return decodeJPEG({.bytes = bytes}, scale, drawnSize, PixelLayout::asStored);
+  return decodeJPEG({.bytes = bytes}, scale, drawnSize, layout);
 }
 
 std::optional<Image> decodeJPEGFile(std::FILE* file, double scale, const DrawnPixelSize& drawnSize,

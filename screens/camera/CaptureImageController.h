@@ -22,6 +22,7 @@
 #include "platform/ui/ViewController.h"
 #include "screens/callbacks/CaptureCallbacks.h"
 #include "screens/camera/LiveCornerThrottle.h"
+#include "services/core/Enums.h"
 #include "platform/foundation/Export.h"
 
 DOBRELANT_PUBLIC_BEGIN
@@ -141,13 +142,29 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void refreshPreview();
   void setOverlayVertices(std::vector<graphics::Point> vertices);
 
-  // Photos.
+  // Photos. A photo is prepared off the main thread from what the screen showed when it arrived,
+  // and the review screen is made from the result on the main thread.
+  struct PhotoFitting {
+    graphics::Size previewSize;  // the camera view the photo is cut to
+    graphics::Size shownSize;    // the image view the outline's points belong to
+    std::optional<double> videoAspect;
+    services::CroppingType cropping;
+    services::ColorModes colorMode;
+  };
+  struct PreparedPhoto {
+    std::optional<graphics::Image> photo;   // upright, grey when asked; absent when dropped
+    std::optional<graphics::Image> fitted;  // cut to the camera view's shape, when it could be
+    std::string failure;                    // why the photo was dropped
+  };
   void setAudioSessionActive(bool active);
-  void handlePhoto(const std::vector<std::uint8_t>& data);
+  void handlePhoto(std::vector<std::uint8_t> data);
+  PreparedPhoto preparePhoto(const std::vector<std::uint8_t>& data, const PhotoFitting& fitting);
+  void presentReview(PreparedPhoto prepared);
   void abandonPhoto(const std::string& reason);
   std::shared_ptr<CropImageController> makeReviewScreen();
-  void fillReviewScreen(CropImageController& review, const graphics::Image& photo);
-  std::optional<graphics::Image> fitPhoto(const graphics::Image& photo) const;
+  void fillReviewScreen(CropImageController& review, const graphics::Image& photo,
+                        const std::optional<graphics::Image>& fitted);
+  static std::optional<graphics::Image> fitPhoto(const graphics::Image& photo, const PhotoFitting& fitting);
 
   // Controls and finishing.
   void setControlsEnabled(bool enabled);

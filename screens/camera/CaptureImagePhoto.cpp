@@ -1,6 +1,7 @@
 // The camera screen's shutter and the hand-over of each photo to a review screen.
 #include "platform/foundation/Console.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/PixelLayout.h"
 #include "platform/ui/Storyboard.h"
 #include "screens/camera/CaptureImageController.h"
 #include "screens/camera/LiveCornerGeometry.h"
@@ -51,16 +52,54 @@ void CaptureImageController::photoOutputDidFinishProcessingPhoto(capture::PhotoO
   handlePhoto(*data);
 }
 
-void CaptureImageController::handlePhoto(const std::vector<std::uint8_t>& data) {
-  auto decoded = graphics::decodeImage(data);
-  if (!decoded) return abandonPhoto("The photo could not be decoded");
-  graphics::Image photo = services::fixOrientation(*decoded);
+void CaptureImageController::handlePhoto(std::vector<std::uint8_t> data) {
+  // The photo is taken: the camera stops at once, so that its frames and their detection runs no
+  // longer compete for the cores while the photo is decoded, turned, fitted and searched.
   stopSession();
-  if (CaptureSupport::ColorMode() == services::ColorModes::grayScale) {
+  auto imageView = capturedImage_.lock();
+  PhotoFitting fitting{previewView_.lock()->frame().size, imageView->frame().size, videoAspect_,
+                       CaptureSupport::DocumentCropping(), CaptureSupport::ColorMode()};
+  auto self = std::static_pointer_cast<CaptureImageController>(shared_from_this());
+  // The pixel work runs off the main thread, which meanwhile keeps drawing and answering; the screen
+  // (held by the task) is let go on the main queue with the result.
+  dispatch::Queue::global(dispatch::QoS::userInitiated).async([self, data = std::move(data), fitting]() mutable {
+    auto prepared = self->preparePhoto(data, fitting);
+    dispatch::Queue::main().async([self = std::move(self), prepared = std::move(prepared)]() mutable {
+      self->presentReview(std::move(prepared));
+    });
+  });
+}
+
+CaptureImageController::PreparedPhoto CaptureImageController::preparePhoto(const std::vector<std::uint8_t>& data,
+                                                                           const PhotoFitting& fitting) {
+  PreparedPhoto prepared;
+  // Turned upright while it is decoded: the pixels a turn afterwards would give, without a second
+  // photo-sized buffer to fill.
+  auto decoded = graphics::decodeImage(data, 1.0, {}, graphics::PixelLayout::upright);
+  if (!decoded) {
+    prepared.failure = "The photo could not be decoded";
+    return prepared;
+  }
+  graphics::Image photo = services::fixOrientation(*decoded);
+  if (fitting.colorMode == services::ColorModes::grayScale) {
     auto grey = services::ImgHelper::shared().ConvertToGrayScale(photo);
-    if (!grey) return abandonPhoto("The photo could not be turned grey");
+    if (!grey) {
+      prepared.failure = "The photo could not be turned grey";
+      return prepared;
+    }
     photo = std::move(*grey);
   }
+  prepared.fitted = fitPhoto(photo, fitting);
+  // The detection hands its outline to the overlay through the main queue, ahead of the result.
+  if (prepared.fitted && fitting.cropping == services::CroppingType::detectOnCapture) {
+    updatePolygonWithImage(*prepared.fitted, fitting.shownSize);
+  }
+  prepared.photo = std::move(photo);
+  return prepared;
+}
+
+void CaptureImageController::presentReview(PreparedPhoto prepared) {
+  if (!prepared.photo) return abandonPhoto(prepared.failure);
   setTorch(false);
 
   auto review = makeReviewScreen();
@@ -76,7 +115,7 @@ void CaptureImageController::handlePhoto(const std::vector<std::uint8_t>& data) 
   }
   cropVC_ = review;
   review->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
-  fillReviewScreen(*review, photo);
+  fillReviewScreen(*review, *prepared.photo, prepared.fitted);
   const std::weak_ptr<CaptureImageController> weakSelf =
       std::static_pointer_cast<CaptureImageController>(shared_from_this());
   review->addImageCallback = addImageCallback;
@@ -102,23 +141,24 @@ std::shared_ptr<CropImageController> CaptureImageController::makeReviewScreen() 
   return std::dynamic_pointer_cast<CropImageController>(storyboard()->instantiateViewController("cropVC"));
 }
 
-std::optional<graphics::Image> CaptureImageController::fitPhoto(const graphics::Image& photo) const {
-  const graphics::Size previewSize = previewView_.lock()->frame().size;
+std::optional<graphics::Image> CaptureImageController::fitPhoto(const graphics::Image& photo,
+                                                                const PhotoFitting& fitting) {
+  const graphics::Size previewSize = fitting.previewSize;
   if (previewSize.height <= 0) return std::nullopt;
   auto& helper = services::ImgHelper::shared();
   // The live outline was found on the video frames, and a camera's video may show less of the
   // sensor than its photos (16:9 video from a 4:3 sensor): the photo is first cut to the part the
   // video showed, so that the outline lands on the page and not beside it.
   std::optional<graphics::Image> shown = photo;
-  if (CaptureSupport::DocumentCropping() == services::CroppingType::liveDetection && videoAspect_) {
-    shown = helper.cropToAspectRatio(photo, *videoAspect_);
+  if (fitting.cropping == services::CroppingType::liveDetection && fitting.videoAspect) {
+    shown = helper.cropToAspectRatio(photo, *fitting.videoAspect);
   }
   return shown ? helper.cropToAspectRatio(*shown, previewSize.width / previewSize.height) : std::nullopt;
 }
 
-void CaptureImageController::fillReviewScreen(CropImageController& review, const graphics::Image& photo) {
+void CaptureImageController::fillReviewScreen(CropImageController& review, const graphics::Image& photo,
+                                              const std::optional<graphics::Image>& fitted) {
   review.InitialCropRect = RectangleView_.lock()->frame();
-  auto fitted = fitPhoto(photo);
   if (!fitted) {
     review.Image = photo;
     LastError = "Unable to fit captured image in the View";
@@ -132,7 +172,6 @@ void CaptureImageController::fillReviewScreen(CropImageController& review, const
   // frame and carries them over through the photo both views show.
   review.InitialCropViewSize = imageView->frame().size;
   const auto cropping = CaptureSupport::DocumentCropping();
-  if (cropping == services::CroppingType::detectOnCapture) updatePolygonWithImage(*fitted, imageView->frame().size);
   if (cropping == services::CroppingType::detectOnCapture || cropping == services::CroppingType::liveDetection) {
     const std::vector<graphics::Point> vertices = cropping == services::CroppingType::liveDetection && shutterOutline_
                                                       ? *shutterOutline_

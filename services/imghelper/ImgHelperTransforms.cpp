@@ -10,6 +10,7 @@
 #include "platform/graphics/ImageRenderer.h"
 #include "platform/ui/ImageView.h"
 #include "services/core/Config.h"
+#include "services/imghelper/DirectTurn.h"
 #include "services/imghelper/ImgHelper.h"
 #include "services/imghelper/ImgHelperMessageGroups.h"
 
@@ -56,6 +57,7 @@ graphics::Image ImgHelper::rotateByRadians(const graphics::Image& image, float r
 }
 
 graphics::Image ImgHelper::rotateImage(const graphics::Image& image, std::int64_t degrees, bool mirror) {
+  if (auto turned = turnWithoutRedraw(image, degrees, mirror)) return std::move(*turned);
   const std::string failure = "Error while Rotating the Image" + Tag();
   graphics::Image rotated = image;
   if (degrees != 0) {

@@ -189,6 +189,32 @@ TEST(CameraControls, PhotoFailuresKeepTheCameraRunning) {
   EXPECT_TRUE(screen->LastError.empty());
 }
 
+// The photo is decoded, fitted and searched for the page off the main thread: the camera stops as
+// the photo arrives, and the main queue goes on with other work before the review screen comes.
+TEST(CameraControls, ThePhotoIsPreparedWhileTheMainThreadGoesOn) {
+  for (const auto cropping : {services::CroppingType::detectOnCapture, services::CroppingType::liveDetection,
+                              services::CroppingType::disabled}) {
+    SCOPED_TRACE("DocumentCropping " + std::to_string(static_cast<int>(cropping)));
+    CameraDriver driver;
+    CaptureSupport::setDocumentCropping(cropping);
+    auto screen = driver.presentCameraScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(driver.nextFrame(*screen));
+    // Pressed without running the main queue afterwards, so that every task after it is seen.
+    ui::Button sender;
+    screen->ActionCapture(sender);
+    ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return !screen->captureSession()->isRunning(); }, 30s));
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_FALSE(screen->btnCapture()->isEnabled());
+
+    ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return screen->presentedViewController() != nullptr; }, 60s));
+    auto review = std::dynamic_pointer_cast<screens::CropImageController>(screen->presentedViewController());
+    ASSERT_TRUE(review);
+    EXPECT_TRUE(review->croppedImage);
+    EXPECT_TRUE(screen->btnCapture()->isEnabled());
+  }
+}
+
 TEST(CameraControls, SilentShutterHoldsTheAudioSessionUntilThePhotoArrives) {
   auto& audio = capture::AudioSession::sharedInstance();
   for (const bool sound : {true, false}) {
