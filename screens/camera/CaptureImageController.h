@@ -30,6 +30,10 @@ namespace dobrelant::services {
 class CornerInferenceEngine;
 }
 
+namespace dobrelant::runtime {
+class MessageTable;
+}
+
 namespace dobrelant::screens {
 
 class CropImageController;
@@ -94,6 +98,13 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   // overlay's vertices (on the main thread) from a new detection, or the held outline while the
   // 500 ms window is open. Runs on the caller's thread.
   void updatePolygonWithImage(const graphics::Image& image, graphics::Size frameSize);
+
+  // The entries by message name, for hosts that bind at run time: "initWithNibName:bundle:" and
+  // "initWithCoder:" (a new screen), each property and outlet with its setter ("LastError" /
+  // "setLastError:", "btnCapture" / "setBtnCapture:", ...), the lifecycle hooks, the actions, the
+  // frame and photo delegates, "updatePolygonWithImage:frameSize:" and "prepareForSegue:sender:".
+  // Entries run on the caller's thread; the screen expects the main thread, as for direct calls.
+  static const runtime::MessageTable& messages();
 
   // Model loads that camera screens have asked for and that are still running. A process should
   // not end while one runs (tests wait for none before they finish).

@@ -124,6 +124,10 @@ bool CameraDriver::waitForOutline(screens::CaptureImageController& screen, int m
 
 std::shared_ptr<screens::CropImageController> CameraDriver::takePhoto(screens::CaptureImageController& screen) {
   review.tapControl(screen, "ActionCapture:");
+  return waitForReviewScreen(screen);
+}
+
+std::shared_ptr<screens::CropImageController> CameraDriver::waitForReviewScreen(screens::CaptureImageController& screen) {
   const auto shown = [&] { return screen.presentedViewController() != nullptr; };
   if (!dispatch::MainLoop::pumpUntil(shown, 60s)) return nullptr;
   auto reviewScreen = std::dynamic_pointer_cast<screens::CropImageController>(screen.presentedViewController());

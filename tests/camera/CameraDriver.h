@@ -37,6 +37,8 @@ class CameraDriver {
   bool waitForOutline(screens::CaptureImageController& screen, int maxFrames = 120);
   // The shutter, then waits until the review screen is on top and has its renderings.
   std::shared_ptr<screens::CropImageController> takePhoto(screens::CaptureImageController& screen);
+  // Waits until a photo requested some other way has brought up the review screen with its renderings.
+  std::shared_ptr<screens::CropImageController> waitForReviewScreen(screens::CaptureImageController& screen);
   // Waits until the review screen is gone and the camera screen shows frames again.
   bool waitForCameraAgain(screens::CaptureImageController& screen);
   // A touch in the middle of a view.
