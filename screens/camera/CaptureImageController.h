@@ -153,7 +153,11 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void setOverlayVertices(std::vector<graphics::Point> vertices);
 
   // Photos.
+  // With the capture sound off the audio session is held active from the shutter until the photo
+  // arrives, which silences the shutter; a refusal is printed and the photo is taken all the same.
   void setAudioSessionActive(bool active);
+  void activateAudioSession() { setAudioSessionActive(true); }
+  void deactivateAudioSession() { setAudioSessionActive(false); }
   void handlePhoto(const std::vector<std::uint8_t>& data);
   void abandonPhoto(const std::string& reason);
   std::shared_ptr<CropImageController> makeReviewScreen();
