@@ -138,6 +138,24 @@ TEST_F(StartCapture, AScreenOfTheWrongClassShowsNothingAndNeverCallsBack) {
   EXPECT_TRUE(deliveries.empty());
 }
 
+TEST_F(StartCapture, WithoutAControllerToPresentFromItSaysSoThroughLastError) {
+  for (std::int64_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Config::CaptureSupport::setCaptureMode(static_cast<services::CaptureModes>(mode));
+    Config::CaptureSupport::setLastLogInfo("");
+    CameraHelper helper;
+    ::testing::internal::CaptureStdout();
+    helper.StartCapture(nullptr, "", record);
+    dispatch::MainLoop::drain();
+    const std::string expected = "No view controller to present the capture screen from";
+    EXPECT_THAT(::testing::internal::GetCapturedStdout(), ::testing::HasSubstr(expected + "\n"));
+    EXPECT_EQ(helper.LastError(), expected);
+    EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), expected);
+    EXPECT_TRUE(deliveries.empty());
+    EXPECT_EQ(driver.host->presentedViewController(), nullptr);
+  }
+}
+
 TEST_F(StartCapture, HostsThatBindByNameReachTheHelperThroughItsEntries) {
   const auto& table = CameraHelper::messages();
   EXPECT_EQ(table.names(), (std::vector<std::string>{"LastError", "StartCapture:::", "init", "setLastError:"}));
