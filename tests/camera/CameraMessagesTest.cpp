@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -235,14 +234,7 @@ TEST(CameraMessages, FrameAndOutlineEntriesFeedTheScreen) {
   const graphics::Size viewSize = screen->capturedImage()->frame().size;
   entry<void(CaptureImageController&, const graphics::Image&, graphics::Size)>("updatePolygonWithImage:frameSize:")(
       *screen, screen->orignalFrame(), viewSize);
-  const auto outline = screen->polygonLiveView()->cropVertices;
-  const auto truth = driver.pageCornersInFrameView(*screen);
-  ASSERT_EQ(outline.size(), 4u);
-  const double diagonal = std::hypot(truth[2].x - truth[0].x, truth[2].y - truth[0].y);
-  for (int i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_LT(std::hypot(outline[i].x - truth[i].x, outline[i].y - truth[i].y), 0.03 * diagonal);
-  }
+  EXPECT_LT(driver.outlineError(*screen), 0.03);
 
   // A red landscape frame handed over on another thread, as the video queue does, is shown upright
   // and cut to the view's shape.
