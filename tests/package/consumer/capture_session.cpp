@@ -72,7 +72,19 @@ std::shared_ptr<Screen> waitForTop(ui::Window& window, const char* what) {
 // The shutter on the camera screen, then the review screen's button for the next page or for the end.
 bool capturePage(ui::Window& window, bool last) {
   const auto camera = waitForTop<screens::CaptureImageController>(window, "camera screen");
-  if (!camera || !tap(window, camera->btnCapture(), "shutter")) return false;
+  if (!camera) return false;
+  // A user presses the shutter once the camera's picture is on the screen: the camera runs and
+  // a new frame has replaced whatever the screen showed before.
+  const auto view = camera->capturedImage();
+  const auto before = view->image() ? view->image()->bitmap() : nullptr;
+  const bool filming = MainLoop::pumpUntil(
+      [&] {
+        const auto session = camera->captureSession();
+        return session && session->isRunning() && view->image() && view->image()->bitmap() != before;
+      },
+      30s);
+  if (!filming) return fail("the camera never showed its picture");
+  if (!tap(window, camera->btnCapture(), "shutter")) return false;
   const auto review = waitForTop<screens::CropImageController>(window, "review screen");
   if (!review) return false;
   return last ? tap(window, review->btnCompleted.lock(), "finish button")
