@@ -36,10 +36,12 @@ set(DOBRELANT_PUBLIC_HEADERS
   platform/foundation/ConsoleSink.h
   platform/foundation/Folders.h
   platform/dispatch/MainLoop.h
+  platform/dispatch/Queue.h
   platform/graphics/ImageCodec.h
   platform/runtime/MessageTable.h
   platform/ui/Window.h
   platform/ui/ViewController.h
+  platform/ui/Storyboard.h
   platform/ui/Button.h
   platform/ui/Label.h
   platform/ui/Rendering.h

@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "platform/graphics/Image.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -26,3 +29,5 @@ class Bundle {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

@@ -7,6 +7,9 @@
 
 #include "platform/ui/Bundle.h"
 #include "platform/ui/ViewController.h"
+#include "platform/foundation/Export.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -46,3 +49,5 @@ class Storyboard : public std::enable_shared_from_this<Storyboard> {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

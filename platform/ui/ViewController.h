@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/StoryboardSegue.h"
 #include "platform/ui/View.h"
 #include "platform/foundation/Export.h"
 
@@ -58,6 +59,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   virtual void viewWillDisappear(bool /*animated*/) {}
   virtual void viewDidDisappear(bool /*animated*/) {}
   virtual void viewDidLayoutSubviews() {}
+  // Before a storyboard transition from this controller runs; `sender` is what started it (a
+  // control, or none). Nothing to prepare by default.
+  virtual void prepareForSegue(const StoryboardSegue& /*segue*/, View* /*sender*/) {}
   virtual unsigned supportedInterfaceOrientations() const { return orientationMaskAll; }
 
   ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }

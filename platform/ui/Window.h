@@ -15,9 +15,14 @@ class ViewController;
 // The screen: a root view of a configurable size in points and a scale in pixels per point. It
 // shows its root view controller and everything presented over it, lays views out on the main
 // queue after changes, delivers touches to the view under the finger and renders screenshots.
+//
+// The scale is 1 unless the host asks for another: there is no physical screen whose pixel
+// density it would have to match, and pages drawn at the screen scale then have the pixel size
+// their page settings give at the resolution they record.
 class Window : public View {
  public:
-  explicit Window(graphics::Size size = {390, 844}, double scale = 3.0);
+  static constexpr double kDefaultScale = 1.0;
+  explicit Window(graphics::Size size = {390, 844}, double scale = kDefaultScale);
   ~Window() override;
 
   double scale() const { return scale_; }

@@ -31,6 +31,10 @@ namespace dobrelant::services {
 class CornerInferenceEngine;
 }
 
+namespace dobrelant::runtime {
+class MessageTable;
+}
+
 namespace dobrelant::screens {
 
 class CropImageController;
@@ -96,6 +100,13 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   // 500 ms window is open. Runs on the caller's thread.
   void updatePolygonWithImage(const graphics::Image& image, graphics::Size frameSize);
 
+  // The entries by message name, for hosts that bind at run time: "initWithNibName:bundle:" and
+  // "initWithCoder:" (a new screen), each property and outlet with its setter ("LastError" /
+  // "setLastError:", "btnCapture" / "setBtnCapture:", ...), the lifecycle hooks, the actions, the
+  // frame and photo delegates, "updatePolygonWithImage:frameSize:" and "prepareForSegue:sender:".
+  // Entries run on the caller's thread; the screen expects the main thread, as for direct calls.
+  static const runtime::MessageTable& messages();
+
   // Model loads that camera screens have asked for and that are still queued or running (the end
   // of the process waits for them).
   static int cornerEngineLoadsInFlight();
@@ -156,7 +167,11 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
     std::optional<graphics::Image> fitted;  // cut to the camera view's shape, when it could be
     std::string failure;                    // why the photo was dropped
   };
+  // With the capture sound off the audio session is held active from the shutter until the photo
+  // arrives, which silences the shutter; a refusal is printed and the photo is taken all the same.
   void setAudioSessionActive(bool active);
+  void activateAudioSession() { setAudioSessionActive(true); }
+  void deactivateAudioSession() { setAudioSessionActive(false); }
   void handlePhoto(std::vector<std::uint8_t> data);
   PreparedPhoto preparePhoto(const std::vector<std::uint8_t>& data, const PhotoFitting& fitting);
   void presentReview(PreparedPhoto prepared);

@@ -25,7 +25,7 @@ void CaptureImageController::ActionCapture(ui::Control&) {
     foundation::consoleLine("AudioSession: " + error->description);
   }
   if (!CaptureSupport::CaptureSound()) {
-    setAudioSessionActive(true);
+    activateAudioSession();
     captureSound_ = false;
   }
   cameraOutput_->capturePhoto(*captureSettings_, std::static_pointer_cast<CaptureImageController>(shared_from_this()));
@@ -37,7 +37,7 @@ void CaptureImageController::setAudioSessionActive(bool active) {
 
 void CaptureImageController::photoOutputDidFinishProcessingPhoto(capture::PhotoOutput&, const capture::CapturePhoto& photo,
                                                                  const std::optional<foundation::PlatformError>& error) {
-  if (!captureSound_) setAudioSessionActive(false);
+  if (!captureSound_) deactivateAudioSession();
   if (error) {
     foundation::consoleLine("error occured : " + error->description);
     setControlsEnabled(true);

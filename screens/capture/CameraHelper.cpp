@@ -21,6 +21,7 @@ constexpr const char* kStoryboardName = "MainActivity";
 constexpr const char* kCameraScene = "CaptureImage";
 constexpr const char* kPickerScene = "SystemCamera";
 constexpr const char* kStoryboardError = "Storyboard Error";
+constexpr const char* kNoPresenterError = "No view controller to present the capture screen from";
 
 bool usesPicker(services::CaptureModes mode) {
   return mode == services::CaptureModes::systemCamera || mode == services::CaptureModes::photoLibrary;
@@ -51,15 +52,16 @@ void CameraHelper::CaptureImage() {}
 
 void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sender, std::string_view /*workingDirectory*/,
                                 StartCaptureCallback callback) {
-  if (!sender) return;  // nothing to present over
+  const auto state = state_;
+  // No screen is shown and the callback will never run, so LastError is the host's only answer.
+  const auto reportFailure = [&](const char* error) {
+    state->LastError = error;
+    Config::CaptureSupport::setLastLogInfo(error);
+    foundation::consoleLine(error);
+  };
+  if (!sender) return reportFailure(kNoPresenterError);
   const bool picker = usesPicker(Config::CaptureSupport::CaptureMode());
   const auto scene = instantiateScene(picker ? kPickerScene : kCameraScene);
-  const auto state = state_;
-  const auto reportStoryboardError = [&] {
-    state->LastError = kStoryboardError;
-    Config::CaptureSupport::setLastLogInfo(kStoryboardError);
-    foundation::consoleLine(kStoryboardError);
-  };
   // The page and end handlers hold the session's state, not this object, so the session goes on
   // when the host lets its CameraHelper go.
   const AddImageCallback storeAccepted = [state](const graphics::Image& page, const std::string& status) {
@@ -70,7 +72,7 @@ void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sende
   capturedPageCount = 0;
   if (picker) {
     const auto screen = std::dynamic_pointer_cast<SystemCameraViewController>(scene);
-    if (!screen) return reportStoryboardError();
+    if (!screen) return reportFailure(kStoryboardError);
     screen->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
     screen->addImageCallback = storeAccepted;
     screen->saveImageCallback = deliverCaptured;
@@ -78,7 +80,7 @@ void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sende
     return;
   }
   const auto screen = std::dynamic_pointer_cast<CaptureImageController>(scene);
-  if (!screen) return reportStoryboardError();
+  if (!screen) return reportFailure(kStoryboardError);
   screen->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
   screen->addImageCallback = storeAccepted;
   screen->saveImageCallback = deliverCaptured;

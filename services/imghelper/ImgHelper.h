@@ -118,8 +118,10 @@ class ImgHelper {
   std::int32_t createPdfFileFromJpegArray(std::string_view workingFolder, const std::vector<std::string>& pages,
                                           std::string_view outputPath, DPI xResolution, DPI yResolution,
                                           std::int32_t quality);
-  // The same into Config's output folder at the current resolution and quality, answering
-  // "SUCCESS:::<path>" or "FAILED:::<reason>".
+  // The same at the current resolution and quality, answering "SUCCESS:::<path>" or
+  // "FAILED:::<reason>". The document is written to the path given (a relative path is taken from
+  // the process's working folder); Config's output folder only serves as the builder's working
+  // folder. Every page file is re-compressed in place by each build.
   std::string BuildTiff(const std::vector<std::string>& ImageArray, std::string_view TiffFilePath);
   std::string BuildPdf(const std::vector<std::string>& ImageArray, std::string_view OutputFilePath);
   // BuildPdf / BuildTiff of the pages of the last finished capture.

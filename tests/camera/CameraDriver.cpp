@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -124,6 +125,10 @@ bool CameraDriver::waitForOutline(screens::CaptureImageController& screen, int m
 
 std::shared_ptr<screens::CropImageController> CameraDriver::takePhoto(screens::CaptureImageController& screen) {
   review.tapControl(screen, "ActionCapture:");
+  return waitForReviewScreen(screen);
+}
+
+std::shared_ptr<screens::CropImageController> CameraDriver::waitForReviewScreen(screens::CaptureImageController& screen) {
   const auto shown = [&] { return screen.presentedViewController() != nullptr; };
   if (!dispatch::MainLoop::pumpUntil(shown, 60s)) return nullptr;
   auto reviewScreen = std::dynamic_pointer_cast<screens::CropImageController>(screen.presentedViewController());
@@ -158,6 +163,18 @@ std::vector<graphics::Point> CameraDriver::pageCornersInFrameView(const screens:
   std::vector<graphics::Point> corners;
   for (const auto& c : deskScene().frameCorners.front()) corners.push_back({(c.x - offsetX) * scale, (c.y - offsetY) * scale});
   return corners;
+}
+
+double CameraDriver::outlineError(const screens::CaptureImageController& screen) const {
+  const auto outline = screen.polygonLiveView()->cropVertices;
+  const auto truth = pageCornersInFrameView(screen);
+  if (outline.size() != 4) return INFINITY;
+  const double diagonal = std::hypot(truth[2].x - truth[0].x, truth[2].y - truth[0].y);
+  double largest = 0;
+  for (int i = 0; i < 4; ++i) {
+    largest = std::max(largest, std::hypot(outline[i].x - truth[i].x, outline[i].y - truth[i].y));
+  }
+  return largest / diagonal;
 }
 
 double CameraDriver::cropCornerError(const screens::CaptureImageController& screen,

@@ -37,6 +37,8 @@ class CameraDriver {
   bool waitForOutline(screens::CaptureImageController& screen, int maxFrames = 120);
   // The shutter, then waits until the review screen is on top and has its renderings.
   std::shared_ptr<screens::CropImageController> takePhoto(screens::CaptureImageController& screen);
+  // Waits until a photo requested some other way has brought up the review screen with its renderings.
+  std::shared_ptr<screens::CropImageController> waitForReviewScreen(screens::CaptureImageController& screen);
   // Waits until the review screen is gone and the camera screen shows frames again.
   bool waitForCameraAgain(screens::CaptureImageController& screen);
   // A touch in the middle of a view.
@@ -44,6 +46,9 @@ class CameraDriver {
 
   // The page's true corners in the points of the camera screen's image view while it shows frames.
   std::vector<graphics::Point> pageCornersInFrameView(const screens::CaptureImageController& screen) const;
+  // The largest distance of the overlay's outline corners from the page's true corners in the
+  // frame on screen, as a fraction of the page's diagonal (infinite without four corners).
+  double outlineError(const screens::CaptureImageController& screen) const;
   // Mean distance of the crop's corners (the review screen's InitialCropVertices, read through
   // the image view that shows the photo) from the page's true corners in the photo, as a
   // fraction of the page's diagonal.

@@ -58,6 +58,25 @@ class StartCapture : public dobrelant::testing::CaptureEntryTest {
 
   static graphics::Image page() { return dobrelant::testing::samplePhoto(); }
 
+  // A start over `sender` in the camera and the picker mode shows nothing, never calls back, and
+  // leaves `error` in LastError, LastLogInfo and on the console.
+  void expectRefusedInEveryMode(const std::shared_ptr<ui::ViewController>& sender, const std::string& error) {
+    for (std::int64_t mode : {1, 2}) {
+      SCOPED_TRACE(mode);
+      Config::CaptureSupport::setCaptureMode(static_cast<services::CaptureModes>(mode));
+      Config::CaptureSupport::setLastLogInfo("");
+      CameraHelper helper;
+      ::testing::internal::CaptureStdout();
+      helper.StartCapture(sender, "", record);
+      dispatch::MainLoop::drain();
+      EXPECT_THAT(::testing::internal::GetCapturedStdout(), ::testing::HasSubstr(error + "\n"));
+      EXPECT_EQ(helper.LastError(), error);
+      EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), error);
+      EXPECT_EQ(driver.host->presentedViewController(), nullptr);
+      EXPECT_TRUE(deliveries.empty());
+    }
+  }
+
   dobrelant::testing::ReviewDriver driver;
   std::vector<std::vector<std::string>> deliveries;
   PathsBlock record = [this](const std::vector<std::string>& paths) { deliveries.push_back(paths); };
@@ -118,24 +137,16 @@ TEST_F(StartCapture, TheHelperTakesOverTheCameraScreensErrorOnceItIsShown) {
 
 TEST_F(StartCapture, AScreenOfTheWrongClassShowsNothingAndNeverCallsBack) {
   dobrelant::testing::ScopedEnvironment resources("DOBRELANT_RESOURCES", wrongClassBundle().string());
-  for (std::int64_t mode : {1, 2}) {
-    SCOPED_TRACE(mode);
-    Config::CaptureSupport::setCaptureMode(static_cast<services::CaptureModes>(mode));
-    Config::CaptureSupport::setLastLogInfo("");
-    CameraHelper helper;
-    ::testing::internal::CaptureStdout();
-    helper.StartCapture(driver.host, "", record);
-    dispatch::MainLoop::drain();
-    EXPECT_THAT(::testing::internal::GetCapturedStdout(), ::testing::HasSubstr("Storyboard Error\n"));
-    EXPECT_EQ(helper.LastError(), "Storyboard Error");
-    EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), "Storyboard Error");
-    EXPECT_EQ(driver.host->presentedViewController(), nullptr);
-  }
+  expectRefusedInEveryMode(driver.host, "Storyboard Error");
   dobrelant::testing::ScopedEnvironment empty("DOBRELANT_RESOURCES", (folders.path() / "no-bundle").string());
   CameraHelper helper;
   helper.StartCapture(driver.host, "", record);
   EXPECT_EQ(helper.LastError(), "Storyboard Error");
   EXPECT_TRUE(deliveries.empty());
+}
+
+TEST_F(StartCapture, WithoutAControllerToPresentFromItSaysSoThroughLastError) {
+  expectRefusedInEveryMode(nullptr, "No view controller to present the capture screen from");
 }
 
 TEST_F(StartCapture, HostsThatBindByNameReachTheHelperThroughItsEntries) {

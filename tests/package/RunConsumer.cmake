@@ -1,5 +1,6 @@
-# Installs the library into a scratch prefix, checks what the package holds, and builds two hosts
-# against it: a C++ host through find_package and a C host through pkg-config.
+# Installs the library into a scratch prefix, checks what the package holds, and builds hosts
+# against it: C++ hosts through find_package (one of them runs a whole capture session) and a C
+# host through pkg-config.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 function(run)
@@ -53,6 +54,24 @@ endforeach()
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build --parallel 4)
 run(${WORK_DIR}/build/consumer)
+run(${WORK_DIR}/build/capture_session ${WORK_DIR}/session)
+# The session's documents, read by tools of their own.
+find_program(pdfinfo pdfinfo)
+if(pdfinfo)
+  run(${pdfinfo} ${WORK_DIR}/session/capture.pdf)
+  if(NOT output MATCHES "Pages: +2\n")
+    message(FATAL_ERROR "the session's PDF does not have two pages:\n${output}")
+  endif()
+endif()
+find_program(tiffinfo tiffinfo)
+if(tiffinfo)
+  run(${tiffinfo} ${WORK_DIR}/session/capture.tiff)
+  string(REGEX MATCHALL "TIFF Directory at offset" directories "${output}")
+  list(LENGTH directories pages)
+  if(NOT pages EQUAL 2)
+    message(FATAL_ERROR "the session's TIFF has ${pages} pages, not two:\n${output}")
+  endif()
+endif()
 
 set(ENV{PKG_CONFIG_PATH} ${pc_dir})
 run(pkg-config --modversion dobrelant)
@@ -62,6 +81,9 @@ if(NOT pc_version STREQUAL PACKAGE_VERSION)
 endif()
 run(pkg-config --cflags --libs dobrelant)
 separate_arguments(flags UNIX_COMMAND "${output}")
+# Linked with the rpath the README gives C hosts of a prefix outside the loader's search paths.
+run(pkg-config --variable=libdir dobrelant)
+string(STRIP "${output}" pc_libdir)
 run(cc -std=c11 -Wall -Wextra -Werror -o ${WORK_DIR}/c_consumer ${C_CONSUMER_DIR}/main.c ${flags}
-    -Wl,-rpath,${pc_dir}/..)
+    -Wl,-rpath,${pc_libdir})
 run(${WORK_DIR}/c_consumer)
