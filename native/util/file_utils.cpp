@@ -13,37 +13,18 @@
 #include <string>
 
 #include "native/util/regular_file.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileIdentity.h"
 
 namespace {
+
+using dobrelant::foundation::FileDescriptor;
 
 constexpr const char* kProbePrefix = "_i_m_a_g_e_h_l_p";
 constexpr const char* kProbeExtension = ".tst";
 constexpr size_t kPathBuffer = 1024;
 constexpr size_t kLongestProbedFolder = 1001;
 constexpr size_t kLongestClearedFolder = 1022;
-
-// Closes a descriptor when the scope ends, so every early return stays leak-free.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and answers whether the close succeeded (a failed close can mean lost data).
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 class DirectoryStream {
  public:
@@ -129,7 +110,7 @@ int directory_can_rwd(const char* folder) {
 
   // O_EXCL: the probe is a new file of this call alone, never another build's probe and never a
   // planted link or file (O_EXCL does not follow links).
-  Descriptor writer(::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  FileDescriptor writer(::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!writer.valid()) return 0;
   if (!writeAll(writer.get(), probe.data(), probe.size())) {
     writer.close();
@@ -142,7 +123,7 @@ int directory_can_rwd(const char* folder) {
     return 0;
   }
 
-  Descriptor reader(::open(probe.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  FileDescriptor reader(::open(probe.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   const bool removed = unlink(probe.c_str()) == 0;
   if (!reader.valid() || !removed) return 0;
   std::string back(probe.size() + 1, '\0');
@@ -211,13 +192,13 @@ int copy_file(const char* source, const char* destination, int overwrite) {
   if (source == nullptr || destination == nullptr) return 0;
   // Only a regular file is copied: a folder would read as nothing and leave an empty copy behind,
   // and a FIFO would hold the caller until some other process wrote to it.
-  Descriptor in(dobrelant::native::openRegularFile(source));
+  FileDescriptor in(dobrelant::native::openRegularFile(source));
   if (!in.valid()) return 0;
   const auto original = dobrelant::foundation::fileIdentity(in.get());
   // Copying a file onto itself (by another name, or through a hard or symbolic link) would empty
   // it before a byte was read: refuse it before the destination is opened for writing.
   if (!original || dobrelant::foundation::fileIdentity(destination) == original) return 0;
-  Descriptor out(::open(destination, O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? 0 : O_EXCL), 0666));
+  FileDescriptor out(::open(destination, O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? 0 : O_EXCL), 0666));
   if (!out.valid()) return 0;
   // The destination is emptied only once the file actually opened is known not to be the source:
   // its name may have been made a link to the source since it was looked at.

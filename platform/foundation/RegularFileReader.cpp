@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/foundation/FileDescriptor.h"
+
 namespace dobrelant::foundation {
 namespace {
 
@@ -29,20 +31,6 @@ int refusalOf(const struct stat& info) {
   return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 FileBytes readRegularFile(const std::filesystem::path& path, std::size_t limit) {
@@ -52,7 +40,7 @@ FileBytes readRegularFile(const std::filesystem::path& path, std::size_t limit) 
   if (::stat(path.c_str(), &info) != 0) return failure(errno);
   if (const int refused = refusalOf(info)) return failure(refused);
 
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.get() < 0) return failure(errno);
   if (::fstat(file.get(), &info) != 0) return failure(errno);
   if (const int refused = refusalOf(info)) return failure(refused);
