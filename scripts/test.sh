@@ -32,6 +32,6 @@ stage "tests (ASan+UBSan)" env ASAN_OPTIONS=detect_leaks=1 \
 # keeps the earlier stack of a race, so that a report whose other side ran in OpenCV's parallel
 # loops on TBB's threads can be matched by the suppressions.
 stage "build (TSan)" bash scripts/build.sh tsan camera_geometry_tests camera_screen_tests dobrelant_resources
-stage "tests (TSan)" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$PWD/scripts/tsan.supp" \
+stage "tests (TSan)" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=6 suppressions=$PWD/scripts/tsan.supp" \
   ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" -L camera --timeout 300
 if [ -x scripts/fuzz.sh ]; then stage fuzzers bash scripts/fuzz.sh; fi
