@@ -28,10 +28,8 @@ stage "build (ASan+UBSan)" bash scripts/build.sh asan
 stage "tests (ASan+UBSan)" env ASAN_OPTIONS=detect_leaks=1 \
   ctest --test-dir build/asan --output-on-failure -j "$(nproc)" -LE no-asan --timeout 300 --repeat after-timeout:3
 # The camera screen's tests run real threads (video queue, detection, photo output) against the
-# main queue: run them under ThreadSanitizer too, building only what they need. A longer history
-# keeps the earlier stack of a race, so that a report whose other side ran in OpenCV's parallel
-# loops on TBB's threads can be matched by the suppressions.
+# main queue: run them under ThreadSanitizer too, building only what they need.
 stage "build (TSan)" bash scripts/build.sh tsan camera_geometry_tests camera_screen_tests dobrelant_resources
-stage "tests (TSan)" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=6 suppressions=$PWD/scripts/tsan.supp" \
+stage "tests (TSan)" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
   ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" -L camera --timeout 300
 if [ -x scripts/fuzz.sh ]; then stage fuzzers bash scripts/fuzz.sh; fi
