@@ -58,6 +58,8 @@ endfunction()
 # One label: the test discovery passes a list of labels on as separate words, so the second is lost.
 # COST, a test's rough run time, makes CTest start the long ones first, so that on a machine of few
 # cores they do not run alone at the end.
+# With DOBRELANT_TEST_WHOLE_PROGRAMS each program is one CTest test: under the sanitizers a process
+# start costs a fifth of a second, which over some 800 cases is a third of the run.
 function(dobrelant_test name)
   cmake_parse_arguments(ARG "" "COST" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_COST)
@@ -66,10 +68,15 @@ function(dobrelant_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} dobrelant_test_support GTest::gtest GTest::gmock)
   dobrelant_warnings(${name})
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}" COST ${ARG_COST}
-    DISCOVERY_TIMEOUT 60)
+  if(DOBRELANT_TEST_WHOLE_PROGRAMS)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" COST ${ARG_COST})
+  else()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES LABELS "${ARG_LABELS}" COST ${ARG_COST}
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # The layering rule is checked on every build: a lower layer must never include a higher one.

@@ -14,9 +14,9 @@ case "$kind" in
   ci) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOBRELANT_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
   # The ci kind already compiles every header on its own; line tables are all a sanitizer's report
-  # needs.
+  # needs; a test program starts once, not once per case.
   asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DDOBRELANT_WERROR=ON -DDOBRELANT_SANITIZE=ON -DDOBRELANT_HEADER_CHECKS=OFF
-               -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1) ;;
+               -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DDOBRELANT_TEST_WHOLE_PROGRAMS=ON) ;;
   tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOBRELANT_WERROR=ON -DDOBRELANT_THREAD_SANITIZE=ON) ;;
   fuzz) flags=(-DCMAKE_BUILD_TYPE=Debug -DDOBRELANT_BUILD_TESTS=OFF -DDOBRELANT_BUILD_FUZZ=ON
                -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
