@@ -10,11 +10,12 @@ for target in "$@"; do targets+=(--target "$target"); done
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   # Line tables are all a CI failure needs of debug information; full -g makes every object several
-  # times larger and every link slower.
+  # times larger and every link slower. A test program starts once, not once per case (a failing
+  # case is still named in the program's output).
   ci) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOBRELANT_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
+             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DDOBRELANT_TEST_WHOLE_PROGRAMS=ON) ;;
   # The ci kind already compiles every header on its own; line tables are all a sanitizer's report
-  # needs; a test program starts once, not once per case.
+  # needs.
   asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DDOBRELANT_WERROR=ON -DDOBRELANT_SANITIZE=ON -DDOBRELANT_HEADER_CHECKS=OFF
                -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DDOBRELANT_TEST_WHOLE_PROGRAMS=ON) ;;
   tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOBRELANT_WERROR=ON -DDOBRELANT_THREAD_SANITIZE=ON) ;;

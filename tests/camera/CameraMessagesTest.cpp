@@ -181,6 +181,8 @@ TEST(CameraMessages, PhotoDelegateEntriesReportAndHandOver) {
   auto screen = driver.presentCameraScreen();
   ASSERT_TRUE(screen);
   ASSERT_TRUE(driver.nextFrame(*screen));
+  // The corner engine reports on standard output as it loads: let it be loaded and running first.
+  ASSERT_TRUE(driver.waitForOutline(*screen));
   capture::PhotoOutput output;
   const auto& photoDone = entry<PhotoEntry>("captureOutput:didFinishProcessingPhoto:error:");
 
