@@ -2,6 +2,7 @@
 
 #include <glib-object.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/PixelLimits.h"
@@ -94,6 +95,27 @@ void fillRect(cairo_t* context, const Rect& userRect, const Color& color) {
   cairo_set_source_rgba(context, color.red, color.green, color.blue, color.alpha);
   cairo_fill(context);
   cairo_restore(context);
+}
+
+Rect clipRectInUserSpace(cairo_t* context, double pixels) {
+  cairo_matrix_t userToDevice;
+  cairo_get_matrix(context, &userToDevice);
+  cairo_identity_matrix(context);
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_clip_extents(context, &x0, &y0, &x1, &y1);
+  cairo_set_matrix(context, &userToDevice);
+  const double corners[4][2] = {{x0 - pixels, y0 - pixels}, {x1 + pixels, y0 - pixels},
+                                {x0 - pixels, y1 + pixels}, {x1 + pixels, y1 + pixels}};
+  double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+  for (const auto& corner : corners) {
+    double x = corner[0], y = corner[1];
+    cairo_device_to_user(context, &x, &y);
+    minX = std::min(minX, x);
+    minY = std::min(minY, y);
+    maxX = std::max(maxX, x);
+    maxY = std::max(maxY, y);
+  }
+  return {{minX, minY}, {maxX - minX, maxY - minY}};
 }
 
 }  // namespace dobrelant::graphics

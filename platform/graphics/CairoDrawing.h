@@ -46,4 +46,7 @@ void paintBitmap(cairo_t* context, const Bitmap& bitmap, const Rect& userRect, c
 
 void fillRect(cairo_t* context, const Rect& userRect, const Color& color);
 
+// The bounding box, in user space, of the clip grown by `pixels` device pixels on every side.
+Rect clipRectInUserSpace(cairo_t* context, double pixels);
+
 }  // namespace dobrelant::graphics

@@ -34,6 +34,8 @@ class CairoRendererContext final : public RendererContext {
 
   void fill(const Rect& rect, const Color& color) override { fillRect(context_, rect, color); }
 
+  Rect visibleRect(double pixels) const override { return clipRectInUserSpace(context_, pixels); }
+
  private:
   cairo_t* context_;
 };

@@ -27,6 +27,10 @@ class RendererContext {
   virtual void scale(double sx, double sy) = 0;
   virtual void draw(const Image& image, const Rect& rect) = 0;
   virtual void fill(const Rect& rect, const Color& color) = 0;
+  // The part of the canvas that drawing can still change (a band, when drawn in bands), grown by
+  // `pixels` device pixels on every side, as a rectangle in the current user units: a picture
+  // that arrives a part at a time draws only the part that shows.
+  virtual Rect visibleRect(double pixels) const = 0;
 };
 
 // Draws into a new image of a size in points at a scale factor (pixels = points x scale, rounded

@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/DecodeScale.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/JpegDecompression.h"
+
+namespace dobrelant::graphics {
+
+// A JPEG file decoded a few rows at a time, top to bottom, for a caller that draws the picture a
+// band at a time and so never needs all of its pixels at once.
+class JpegRowReader {
+ public:
+  // A file whose stored pixels already show the picture upright (no EXIF turn), decoded at the
+  // smallest exact k/8 that covers `drawnSize`, as loadImageFile decodes it; nullptr for anything
+  // else (no JPEG, a header that cannot be read, a turned photo), which the caller decodes whole.
+  static std::unique_ptr<JpegRowReader> openUpright(const std::filesystem::path& path, double scale,
+                                                    const DrawnPixelSize& drawnSize);
+  ~JpegRowReader();
+  JpegRowReader(const JpegRowReader&) = delete;
+  JpegRowReader& operator=(const JpegRowReader&) = delete;
+
+  int width() const { return static_cast<int>(d_.info.output_width); }
+  int height() const { return static_cast<int>(d_.info.output_height); }
+  // Pixels per point: the image scale loadImageFile would give these pixels.
+  double scale() const { return scale_; }
+
+  // Decodes the next `count` rows into rows `first` onwards of `rows` (as wide as the picture).
+  bool read(Bitmap& rows, int first, int count);
+  // Decodes whatever rows were not read and ends the decode: true when the whole file was sound,
+  // which a caller checks before it keeps anything drawn from the rows.
+  bool finish();
+
+ private:
+  JpegRowReader() = default;
+
+  std::FILE* file_ = nullptr;
+  JpegDecompressor d_;
+  std::vector<std::uint8_t> cmykRow_;
+  double scale_ = 1;
+  bool ok_ = true;
+};
+
+}  // namespace dobrelant::graphics

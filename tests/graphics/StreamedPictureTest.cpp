@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
+#include "platform/graphics/ImageRenderer.h"
+#include "platform/graphics/StreamedPicture.h"
+
+namespace dobrelant::graphics {
+namespace {
+
+// Every pixel different, so any shift in where a band samples the photo shows.
+std::shared_ptr<const Bitmap> noise(int width, int height) {
+  auto bitmap = std::make_shared<Bitmap>(width, height);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> value(0, 255);
+  for (std::uint8_t& byte : bitmap->pixels) byte = static_cast<std::uint8_t>(value(random));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) bitmap->row(y)[x * 4 + 3] = 255;
+  }
+  return bitmap;
+}
+
+// Hands out the rows of a bitmap in order, as a decoder does, and remembers how it was asked.
+struct RowFeed {
+  std::shared_ptr<const Bitmap> photo;
+  int next = 0;
+  int largestRead = 0;
+  bool inOrder = true;
+
+  StreamedPicture::RowSource source() {
+    return [this](Bitmap& rows, int first, int count) {
+      inOrder = inOrder && count > 0 && first >= 0 && first + count <= rows.height && next + count <= photo->height;
+      if (!inOrder) return false;
+      for (int y = 0; y < count; ++y) std::copy_n(photo->row(next + y), photo->width * 4, rows.row(first + y));
+      next += count;
+      largestRead = std::max(largestRead, count);
+      return true;
+    };
+  }
+};
+
+struct PageCase {
+  const char* name;
+  int photoWidth, photoHeight;
+  Size page;      // points; the photo is fitted and centred
+  double scale;   // renderer scale
+  bool padded;    // white page, as the padded resize mode draws
+};
+
+class StreamedPictureDrawing : public ::testing::TestWithParam<PageCase> {
+ protected:
+  static std::function<void(RendererContext&)> pageOf(const PageCase& c, Size photo,
+                                                      const std::function<void(RendererContext&, const Rect&)>& picture) {
+    return [=](RendererContext& context) {
+      if (c.padded) context.fill({{0, 0}, c.page}, Color::white());
+      const double fit = std::min(c.page.width / photo.width, c.page.height / photo.height);
+      const Size drawn{photo.width * fit, photo.height * fit};
+      picture(context, {{(c.page.width - drawn.width) / 2, (c.page.height - drawn.height) / 2}, drawn});
+    };
+  }
+};
+
+// Drawn a band at a time from rows as they arrive, the page has the pixels of the whole photo's
+// drawing, within the bound that bands of a whole photo keep (the rounding of Cairo's fixed-point
+// transform), and the photo was read once, top to bottom, never more than a few bands of it at once.
+TEST_P(StreamedPictureDrawing, DrawsThePageOfTheWholePhotoWhileHoldingAFewRows) {
+  const PageCase& c = GetParam();
+  RowFeed feed{noise(c.photoWidth, c.photoHeight)};
+  StreamedPicture picture(c.photoWidth, c.photoHeight, 1, feed.source());
+  const Image photo(feed.photo);
+  const ImageRenderer renderer(c.page, {.scale = c.scale});
+  const Image whole = renderer.image(pageOf(c, photo.size(), [&](RendererContext& context, const Rect& rect) {
+    context.draw(photo, rect);
+  }));
+  Bitmap joined(renderer.pixelWidth(), renderer.pixelHeight());
+  int next = 0;
+  ASSERT_TRUE(renderer.bands(pageOf(c, picture.size(), [&](RendererContext& context, const Rect& rect) {
+                               picture.draw(context, rect);
+                             }),
+                             [&](const Bitmap& band, int rows) {
+                               for (int y = 0; y < rows; ++y) {
+                                 std::copy_n(band.row(y), band.width * 4, joined.row(next + y));
+                               }
+                               next += rows;
+                               return true;
+                             }));
+  EXPECT_FALSE(picture.failed());
+  EXPECT_TRUE(feed.inOrder);
+  EXPECT_EQ(feed.next, c.photoHeight);
+  EXPECT_LT(feed.largestRead, c.photoHeight / 3);
+  ASSERT_EQ(whole.pixelWidth(), joined.width);
+  ASSERT_EQ(whole.pixelHeight(), joined.height);
+  int largest = 0;
+  double total = 0;
+  for (int y = 0; y < joined.height; ++y) {
+    for (int x = 0; x < joined.width * 4; ++x) {
+      const int difference = std::abs(whole.bitmap()->row(y)[x] - joined.row(y)[x]);
+      largest = std::max(largest, difference);
+      total += difference;
+    }
+  }
+  EXPECT_LE(largest, 4);
+  EXPECT_LT(total / (joined.width * 4.0 * joined.height), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, StreamedPictureDrawing,
+    ::testing::Values(PageCase{"portrait_shrunk_bilinear", 189, 252, {165, 233}, 1, false},
+                      PageCase{"landscape_shrunk_bilinear", 252, 189, {165, 233}, 1, false},
+                      PageCase{"padded_page", 189, 252, {165, 233}, 1, true},
+                      PageCase{"shrunk_five_times", 200, 1200, {40, 240}, 1, false},
+                      PageCase{"enlarged_at_twice_the_scale", 100, 140, {165, 233}, 2, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StreamedPictureFailure, ASourceThatFailsStopsTheDrawingAndMarksThePicture) {
+  int calls = 0;
+  StreamedPicture picture(50, 400, 1, [&](Bitmap&, int, int) {
+    ++calls;
+    return false;
+  });
+  const ImageRenderer renderer({50, 400}, {.scale = 1});
+  EXPECT_TRUE(renderer.bands([&](RendererContext& context) { picture.draw(context, {{0, 0}, {50, 400}}); },
+                             [](const Bitmap&, int) { return true; }));
+  EXPECT_TRUE(picture.failed());
+  EXPECT_EQ(calls, 1);
+}
+
+// Rows already passed cannot come back: a second drawing from the top is refused, not drawn from
+// rows that hold other parts of the photo.
+TEST(StreamedPictureFailure, ADrawingAboveTheRowsPassedIsRefused) {
+  RowFeed feed{noise(40, 300)};
+  StreamedPicture picture(40, 300, 1, feed.source());
+  const ImageRenderer renderer({40, 300}, {.scale = 1});
+  const auto draw = [&](RendererContext& context) { picture.draw(context, {{0, 0}, {40, 300}}); };
+  EXPECT_TRUE(renderer.bands(draw, [](const Bitmap&, int) { return true; }));
+  EXPECT_FALSE(picture.failed());
+  EXPECT_TRUE(renderer.bands(draw, [](const Bitmap&, int) { return true; }));
+  EXPECT_TRUE(picture.failed());
+}
+
+}  // namespace
+}  // namespace dobrelant::graphics
