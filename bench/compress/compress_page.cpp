@@ -3,7 +3,7 @@
 // compress_page whole <photo.jpg> <page.JPEG>           the same from the whole decoded photo, as
 //                                                       pages were made before decoding shrunk
 // The page road is the one a host's photo file takes: decoded with only the pixels the page
-// needs, then CompressToJPEG. One run per process, so that /usr/bin/time measures the peak
+// needs and drawn onto the page as its rows arrive, as CompressToJPEG draws it. One run per process, so that /usr/bin/time measures the peak
 // memory of exactly one page.
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +27,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s make-photo <photo> [width height] | [whole] <photo> <page>\n", argv[0]);
     return 2;
   }
-  const auto photo = helper.loadPagePhoto(argv[1]);
-  return photo && helper.CompressToJPEG(*photo, argv[2]) ? 0 : 1;
+  return helper.compressPagePhoto(argv[1], argv[2]) == dobrelant::services::ImgHelper::PagePhotoResult::written ? 0 : 1;
 }

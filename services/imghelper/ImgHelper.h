@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,6 +25,10 @@ class MessageTable;
 }
 namespace dobrelant::ui {
 class ImageView;
+}
+
+namespace dobrelant::graphics {
+class RendererContext;
 }
 
 namespace dobrelant::services {
@@ -166,6 +171,12 @@ class ImgHelper {
   // A host's photo file for CompressToJPEG, decoded with only the pixels the page needs and
   // already upright; nothing when it cannot be read.
   std::optional<graphics::Image> loadPagePhoto(const std::filesystem::path& path);
+  // CompressToJPEG of loadPagePhoto(photo), with the same page and the same texts, but a JPEG
+  // whose pixels are stored upright is drawn onto the page as its rows are decoded, so that the
+  // whole photo is never held. `unreadable` where loadPagePhoto gives nothing: nothing is then
+  // written and no text set.
+  enum class PagePhotoResult { written, unreadable, notCompressed };
+  PagePhotoResult compressPagePhoto(const std::filesystem::path& photo, std::string_view outputURI);
   // A new image of (w x sx, h x sy) points at the screen scale factor.
   graphics::Image scaleImageBy(const graphics::Image& image, double sx, double sy);
   // The same pixels with the scale that makes an encoder record `dpi`; nullopt without pixels.
@@ -214,12 +225,15 @@ class ImgHelper {
   // What resizeToRequiredSize draws, not yet drawn: a renderer and its drawing (which holds the
   // image). Nothing where resizeToRequiredSize gives an empty image; throws as it does.
   struct PageDrawing;
+  // Draws a picture of some size in points into a rectangle of the page.
+  using PictureDrawing = std::function<void(graphics::RendererContext&, const graphics::Rect&)>;
   std::optional<PageDrawing> pageDrawing(const graphics::Image& image);
-  std::optional<PageDrawing> scaledDrawing(const graphics::Image& image, double sx, double sy);
-  // saveImage(the drawing's image, jpeg, quality, path) without the page ever held whole: the
-  // drawing goes into the encoder a band of rows at a time. Nothing to draw fails as an empty
-  // image does.
-  bool savePage(const std::optional<PageDrawing>& page, std::int64_t quality, std::string_view path);
+  std::optional<PageDrawing> pageDrawing(graphics::Size size, const PictureDrawing& picture);
+  std::optional<PageDrawing> scaledDrawing(graphics::Size size, const PictureDrawing& picture, double sx, double sy);
+  // The JPEG of saveImage(the drawing's image, jpeg, quality, path) without the page ever held
+  // whole: the drawing goes into the encoder a band of rows at a time. Nothing to draw gives no
+  // data, as an empty image does.
+  std::vector<std::uint8_t> encodePage(const std::optional<PageDrawing>& page, std::int64_t quality);
   // Writes encoded JPEG data as the page file and reports as saveImage does; throws
   // ImgException(CREATE_FILE_ERROR) for no data or a failed write.
   bool writeJPEG(const std::vector<std::uint8_t>& data, std::string_view path);

@@ -109,12 +109,12 @@ std::int32_t ImgHelper::buildDocument(DocumentFormat format, std::string_view wo
   }
   for (const std::string& page : pages) {
     const std::string absolute = absoluteForm(page);
-    const auto image = loadPagePhoto(absolute);
-    if (!image) {
+    const PagePhotoResult compressed = compressPagePhoto(absolute, page);
+    if (compressed == PagePhotoResult::unreadable) {
       reportError("Input file not found - " + absolute, Echo::lastLogInfoAndConsole);
       return kFailed;
     }
-    if (!CompressToJPEG(*image, page)) {
+    if (compressed == PagePhotoResult::notCompressed) {
       if (pdf) {
         reportError("Tiff creation failed", Echo::lastLogInfoAndConsole);
         return kFailed;

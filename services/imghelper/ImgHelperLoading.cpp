@@ -119,13 +119,13 @@ graphics::Image ImgHelper::LoadImage(std::string_view inputURI, std::int64_t req
 }
 
 graphics::Image ImgHelper::CompressAndGetThumbnail(std::string_view inputURI, std::string_view outputURI) {
-  const auto input = loadPagePhoto(std::filesystem::path(inputURI));
-  if (!input) {
+  const PagePhotoResult compressed = compressPagePhoto(std::filesystem::path(inputURI), outputURI);
+  if (compressed == PagePhotoResult::unreadable) {
     reportError("Error Loading Input Image " + Tag(), Echo::lastLogInfo);
     throw ImgException(ImgException::LOAD_TO_BUFFER_ERROR, "Error Loading Image " + Tag());
   }
   const std::string creationFailure = "Error Creating Image " + Tag();
-  if (!CompressToJPEG(*input, outputURI)) {
+  if (compressed == PagePhotoResult::notCompressed) {
     reportError(creationFailure, Echo::lastLogInfo);
     throw ImgException(ImgException::CREATE_FILE_ERROR, creationFailure);
   }

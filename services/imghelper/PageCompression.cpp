@@ -9,7 +9,9 @@
 #include "platform/foundation/PathText.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageRenderer.h"
+#include "platform/graphics/JpegRowReader.h"
 #include "platform/graphics/PixelLayout.h"
+#include "platform/graphics/StreamedPicture.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
 
@@ -33,18 +35,26 @@ struct ImgHelper::PageDrawing {
   std::function<void(graphics::RendererContext&)> draw;
 };
 
-std::optional<ImgHelper::PageDrawing> ImgHelper::scaledDrawing(const graphics::Image& image, double sx, double sy) {
-  const graphics::Size size = image.size();
+namespace {
+
+auto imageDrawing(const graphics::Image& image) {
+  return [image](graphics::RendererContext& context, const graphics::Rect& rect) { context.draw(image, rect); };
+}
+
+}  // namespace
+
+std::optional<ImgHelper::PageDrawing> ImgHelper::scaledDrawing(graphics::Size size, const PictureDrawing& picture,
+                                                              double sx, double sy) {
   const graphics::Size target{size.width * sx, size.height * sy};
-  if (image.empty() || !drawableSize(target, graphics::mainScreenScale())) return std::nullopt;
-  return PageDrawing{graphics::ImageRenderer(target), [image, size, sx, sy](graphics::RendererContext& context) {
+  if (!drawableSize(target, graphics::mainScreenScale())) return std::nullopt;
+  return PageDrawing{graphics::ImageRenderer(target), [picture, size, sx, sy](graphics::RendererContext& context) {
                        context.scale(sx, sy);
-                       context.draw(image, {{0, 0}, size});
+                       picture(context, {{0, 0}, size});
                      }};
 }
 
 graphics::Image ImgHelper::scaleImageBy(const graphics::Image& image, double sx, double sy) {
-  const auto drawing = scaledDrawing(image, sx, sy);
+  const auto drawing = image.empty() ? std::nullopt : scaledDrawing(image.size(), imageDrawing(image), sx, sy);
   return drawing ? drawing->renderer.image(drawing->draw) : graphics::Image{};
 }
 
@@ -75,19 +85,23 @@ graphics::Size ImgHelper::pagePixelSize(graphics::Size size) {
 }
 
 std::optional<ImgHelper::PageDrawing> ImgHelper::pageDrawing(const graphics::Image& image) {
-  const graphics::Size size = image.size();
+  const auto page = pageDrawing(image.size(), imageDrawing(image));
+  return image.empty() ? std::nullopt : page;
+}
+
+std::optional<ImgHelper::PageDrawing> ImgHelper::pageDrawing(graphics::Size size, const PictureDrawing& picture) {
   const auto fit = pageFit(size);
   if (!fit) throw ImgException(ImgException::BITMAP_RESIZE_ERROR, "Error resize bitmap " + Tag());
-  if (!fit->canvas) return scaledDrawing(image, fit->sx, fit->sy);
+  if (!fit->canvas) return scaledDrawing(size, picture, fit->sx, fit->sy);
   const graphics::Size scaled{size.width * fit->sx, size.height * fit->sy};
   const graphics::Size canvas = *fit->canvas;
-  if (image.empty() || !drawableSize(canvas, 1) || !drawableSize(scaled, 1)) return std::nullopt;
+  if (!drawableSize(canvas, 1) || !drawableSize(scaled, 1)) return std::nullopt;
   // One redraw straight onto the white page; scaling first and then centring gives the same page.
   return PageDrawing{graphics::ImageRenderer(canvas, {.scale = 1}),
-                     [image, canvas, scaled](graphics::RendererContext& context) {
+                     [picture, canvas, scaled](graphics::RendererContext& context) {
                        context.fill({{0, 0}, canvas}, graphics::Color::white());
-                       context.draw(image, {{(canvas.width - scaled.width) * 0.5, (canvas.height - scaled.height) * 0.5},
-                                            scaled});
+                       picture(context, {{(canvas.width - scaled.width) * 0.5, (canvas.height - scaled.height) * 0.5},
+                                         scaled});
                      }};
 }
 
@@ -154,12 +168,11 @@ bool ImgHelper::saveImage(const graphics::Image& image, CompressFormat format, s
   return true;
 }
 
-bool ImgHelper::savePage(const std::optional<PageDrawing>& page, std::int64_t quality, std::string_view path) {
+std::vector<std::uint8_t> ImgHelper::encodePage(const std::optional<PageDrawing>& page, std::int64_t quality) {
   // The scale applyDpiScale gives the page, so that the file records the same resolution.
   const double scale = static_cast<double>(Handle.getDPI()) / 72.0;
-  return writeJPEG(page ? graphics::encodeJPEG(page->renderer, page->draw, scale, static_cast<double>(quality) / 100.0)
-                        : std::vector<std::uint8_t>{},
-                   path);
+  return page ? graphics::encodeJPEG(page->renderer, page->draw, scale, static_cast<double>(quality) / 100.0)
+              : std::vector<std::uint8_t>{};
 }
 
 bool ImgHelper::CompressToJPEG(const graphics::Image& image, std::string_view outputURI) {
@@ -174,12 +187,51 @@ bool ImgHelper::CompressToJPEG(const graphics::Image& image, std::string_view ou
   try {
     // The page is drawn into the encoder a band at a time: beside the photo, only one band of the
     // page and the encoded file are ever in memory.
-    savePage(page, quality, outputURI);
+    writeJPEG(encodePage(page, quality), outputURI);
   } catch (const std::exception&) {
     reportError("Error saving bitmap " + Tag(), Echo::lastLogInfo);
     return false;
   }
   return true;
+}
+
+ImgHelper::PagePhotoResult ImgHelper::compressPagePhoto(const std::filesystem::path& photo, std::string_view outputURI) {
+  const auto wholePhoto = [&] {
+    const auto image = loadPagePhoto(photo);
+    if (!image) return PagePhotoResult::unreadable;
+    return CompressToJPEG(*image, outputURI) ? PagePhotoResult::written : PagePhotoResult::notCompressed;
+  };
+  if (foundation::holdsNulByte(photo.native())) return PagePhotoResult::unreadable;
+  const auto rows = graphics::JpegRowReader::openUpright(photo, 1.0, [this](graphics::Size size) {
+    return pagePixelSize(size);
+  });
+  if (!rows) return wholePhoto();
+  graphics::StreamedPicture picture(rows->width(), rows->height(), rows->scale(),
+                                    [&rows](graphics::Bitmap& into, int first, int count) {
+                                      return rows->read(into, first, count);
+                                    });
+  const std::int32_t quality = GetJPEGQuality();
+  std::optional<PageDrawing> page;
+  try {
+    page = pageDrawing(picture.size(), [&picture](graphics::RendererContext& context, const graphics::Rect& rect) {
+      picture.draw(context, rect);
+    });
+  } catch (const std::exception&) {
+    // A resize mode outside the three: the whole road reports it, after finding out whether the
+    // photo can be read at all.
+    return wholePhoto();
+  }
+  const std::vector<std::uint8_t> data = encodePage(page, quality);
+  // A damaged photo is only found out as its rows arrive: it makes no page, as it would make no
+  // image.
+  if (picture.failed() || !rows->finish()) return PagePhotoResult::unreadable;
+  try {
+    writeJPEG(data, outputURI);
+  } catch (const std::exception&) {
+    reportError("Error saving bitmap " + Tag(), Echo::lastLogInfo);
+    return PagePhotoResult::notCompressed;
+  }
+  return PagePhotoResult::written;
 }
 
 }  // namespace dobrelant::services
