@@ -20,20 +20,24 @@ StreamedPicture::StreamedPicture(int width, int height, double scale, RowSource 
       held_(std::make_shared<Bitmap>()) {}
 
 void StreamedPicture::draw(RendererContext& context, const Rect& rect) {
-  if (failed_ || width_ <= 0 || height_ <= 0 || !(rect.height() > 0)) return;
+  if (failed_ || width_ <= 0 || height_ <= 0 || !(rect.height() > 0) || !std::isfinite(rect.minY())) return;
   const Rect visible = context.visibleRect(kFilterReachPixels);
-  const double rowsPerPoint = height_ / rect.height();
-  const auto rowAt = [&](double y) { return (y - rect.minY()) * rowsPerPoint; };
-  const int first = static_cast<int>(std::clamp(std::floor(rowAt(visible.minY())) - kFilterReachRows, 0.0, 1.0 * height_));
-  const int last = static_cast<int>(std::clamp(std::ceil(rowAt(visible.maxY())) + kFilterReachRows, 0.0, 1.0 * height_));
+  const double rowsPerUnit = height_ / rect.height();
+  const double top = (visible.minY() - rect.minY()) * rowsPerUnit;
+  const double bottom = (visible.maxY() - rect.minY()) * rowsPerUnit;
+  if (!std::isfinite(top) || !std::isfinite(bottom)) return;
+  const auto row = [this](double at) { return static_cast<int>(std::clamp(at, 0.0, 1.0 * height_)); };
+  const int first = row(std::floor(top) - kFilterReachRows);
+  const int last = row(std::ceil(bottom) + kFilterReachRows);
   if (first >= last) return;
   if (!hold(first, last)) {
     failed_ = true;
     return;
   }
-  // The held rows drawn where they lie in the whole picture: every pixel of the band samples the
-  // picture where the whole picture's drawing does.
-  const Rect part{{rect.minX(), rect.minY() + heldFirst_ / rowsPerPoint}, {rect.width(), held_->height / rowsPerPoint}};
+  // The held rows drawn where they lie in the whole picture, so that every pixel of the band
+  // samples the picture where the whole picture's drawing does. The image lives only for this
+  // drawing: the next band moves other rows into the same pixels.
+  const Rect part{{rect.minX(), rect.minY() + heldFirst_ / rowsPerUnit}, {rect.width(), held_->height / rowsPerUnit}};
   context.draw(Image(held_, 1, Orientation::up), part);
 }
 

@@ -195,7 +195,8 @@ bool ImgHelper::CompressToJPEG(const graphics::Image& image, std::string_view ou
   return true;
 }
 
-ImgHelper::PagePhotoResult ImgHelper::compressPagePhoto(const std::filesystem::path& photo, std::string_view outputURI) {
+ImgHelper::PagePhotoResult ImgHelper::compressPagePhoto(const std::filesystem::path& photo,
+                                                        std::string_view outputURI) {
   const auto wholePhoto = [&] {
     const auto image = loadPagePhoto(photo);
     if (!image) return PagePhotoResult::unreadable;

@@ -49,10 +49,12 @@ struct PageCase {
   bool padded;    // white page, as the padded resize mode draws
 };
 
+using PictureDrawing = std::function<void(RendererContext&, const Rect&)>;
+
 class StreamedPictureDrawing : public ::testing::TestWithParam<PageCase> {
  protected:
-  static std::function<void(RendererContext&)> pageOf(const PageCase& c, Size photo,
-                                                      const std::function<void(RendererContext&, const Rect&)>& picture) {
+  // The page: the photo fitted and centred, as the page road draws it.
+  static std::function<void(RendererContext&)> pageOf(const PageCase& c, Size photo, const PictureDrawing& picture) {
     return [=](RendererContext& context) {
       if (c.padded) context.fill({{0, 0}, c.page}, Color::white());
       const double fit = std::min(c.page.width / photo.width, c.page.height / photo.height);
