@@ -1,0 +1,116 @@
+#include "platform/graphics/MagnifiedCanvas.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/Magnification.h"
+#include "platform/graphics/PixelLimits.h"
+
+namespace dobrelant::graphics {
+namespace {
+
+// Below this many canvas pixels a second thread costs more than it saves.
+constexpr std::int64_t kPixelsPerThread = 1'000'000;
+constexpr unsigned kMostThreads = 4;
+
+struct PixmanRelease {
+  void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
+};
+using PixmanImage = std::unique_ptr<pixman_image_t, PixmanRelease>;
+
+pixman_fixed_t toFixed(double value) { return static_cast<pixman_fixed_t>(std::lround(value * 65536.0)); }
+
+// Canvas pixels to image pixels for a magnification by `factor`. The scale 1 / factor has no exact
+// 16.16 form, so the rounded step drifts further from the true position the further a pixel lies
+// from where the translation was fixed; Cairo fixes it to agree with the exact mapping at the centre
+// of what it draws, which for a drawing that fills the canvas is the canvas centre. Doing the same
+// gives Cairo's sample positions, and so its pixels.
+pixman_transform_t canvasToImage(int factor, int pixelWidth, int pixelHeight) {
+  const double step = 1.0 / factor;
+  pixman_transform_t transform;
+  pixman_transform_init_scale(&transform, toFixed(step), toFixed(step));
+  const double centreX = pixelWidth / 2.0;
+  const double centreY = pixelHeight / 2.0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    pixman_vector_t centre{{toFixed(centreX), toFixed(centreY), pixman_fixed_1}};
+    if (!pixman_transform_point_3d(&transform, &centre)) break;
+    const pixman_fixed_t errorX = toFixed((pixman_fixed_to_double(centre.vector[0]) * factor - centreX) * step);
+    const pixman_fixed_t errorY = toFixed((pixman_fixed_to_double(centre.vector[1]) * factor - centreY) * step);
+    if (errorX == 0 && errorY == 0) break;
+    transform.matrix[0][2] -= errorX;
+    transform.matrix[1][2] -= errorY;
+  }
+  return transform;
+}
+
+}  // namespace
+
+int wholeMagnification(const Image& image, int pixelWidth, int pixelHeight) {
+  if (image.empty() || image.orientation() != Orientation::up || !isWellFormed(*image.bitmap())) return 0;
+  if (!isAllowedPixelSize(pixelWidth, pixelHeight)) return 0;
+  const Bitmap& source = *image.bitmap();
+  if (pixelWidth % source.width != 0 || pixelHeight % source.height != 0) return 0;
+  const int factor = pixelWidth / source.width;
+  return factor == pixelHeight / source.height ? factor : 0;
+}
+
+CairoCanvas magnifiedCanvas(const Image& image, int pixelWidth, int pixelHeight) {
+  const int factor = wholeMagnification(image, pixelWidth, pixelHeight);
+  if (factor == 0) return {};
+  const Bitmap& source = *image.bitmap();
+
+  CairoCanvas canvas;
+  canvas.bitmap = std::make_unique<Bitmap>(pixelWidth, pixelHeight);  // each band clears its own rows
+  Bitmap& target = *canvas.bitmap;
+  // Pixman only reads the source, so handing it the const pixels is sound.
+  const PixmanImage from(pixman_image_create_bits(PIXMAN_a8r8g8b8, source.width, source.height,
+                                                  reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(source.pixels.data())),
+                                                  source.stride));
+  const PixmanImage to(pixman_image_create_bits(PIXMAN_a8r8g8b8, pixelWidth, pixelHeight,
+                                                reinterpret_cast<std::uint32_t*>(target.pixels.data()), target.stride));
+  if (!from || !to) return {};
+  const pixman_transform_t transform = canvasToImage(factor, pixelWidth, pixelHeight);
+  pixman_image_set_transform(from.get(), &transform);
+  pixman_image_set_filter(from.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(from.get(), PIXMAN_REPEAT_PAD);
+
+  // Every canvas pixel's sample position follows from its own coordinates alone, so the bands
+  // join into exactly the picture one pass over the whole canvas gives.
+  const auto drawRows = [&](int top, int rows) {
+    std::memset(target.row(top), 0, static_cast<std::size_t>(target.stride) * rows);
+    pixman_image_composite32(PIXMAN_OP_OVER, from.get(), nullptr, to.get(), 0, top, 0, 0, 0, top, pixelWidth, rows);
+  };
+  const auto pixels = static_cast<std::int64_t>(pixelWidth) * pixelHeight;
+  const unsigned threads = static_cast<unsigned>(std::clamp<std::int64_t>(
+      std::min<std::int64_t>(pixels / kPixelsPerThread, std::max(1U, std::thread::hardware_concurrency())), 1,
+      std::min<std::int64_t>(kMostThreads, pixelHeight)));
+  const int bandRows = (pixelHeight + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+  {
+    std::vector<std::jthread> helpers;
+    for (int top = bandRows; top < pixelHeight; top += bandRows) {
+      const int rows = std::min(bandRows, pixelHeight - top);
+      try {
+        helpers.emplace_back(drawRows, top, rows);
+      } catch (const std::system_error&) {
+        drawRows(top, rows);  // no thread to be had: this band waits its turn
+      }
+    }
+    drawRows(0, std::min(bandRows, pixelHeight));
+  }
+
+  canvas.surface = CairoSurface(cairo_image_surface_create_for_data(target.pixels.data(), CAIRO_FORMAT_ARGB32,
+                                                                    pixelWidth, pixelHeight, target.stride));
+  if (cairo_surface_status(canvas.surface.get()) != CAIRO_STATUS_SUCCESS) return {};
+  canvas.context = CairoContext(cairo_create(canvas.surface.get()));
+  if (cairo_status(canvas.context.get()) != CAIRO_STATUS_SUCCESS) return {};
+  return canvas;
+}
+
+}  // namespace dobrelant::graphics
