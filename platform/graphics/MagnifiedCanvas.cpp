@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -67,7 +66,7 @@ CairoCanvas magnifiedCanvas(const Image& image, int pixelWidth, int pixelHeight)
   const Bitmap& source = *image.bitmap();
 
   CairoCanvas canvas;
-  canvas.bitmap = std::make_unique<Bitmap>(pixelWidth, pixelHeight);  // each band clears its own rows
+  canvas.bitmap = std::make_unique<Bitmap>(pixelWidth, pixelHeight);  // every pixel is written below
   Bitmap& target = *canvas.bitmap;
   // Pixman only reads the source, so handing it the const pixels is sound.
   const PixmanImage from(pixman_image_create_bits(PIXMAN_a8r8g8b8, source.width, source.height,
@@ -83,9 +82,10 @@ CairoCanvas magnifiedCanvas(const Image& image, int pixelWidth, int pixelHeight)
 
   // Every canvas pixel's sample position follows from its own coordinates alone, so the bands
   // join into exactly the picture one pass over the whole canvas gives.
+  // The padded image covers every canvas pixel, and drawing it over a cleared canvas leaves exactly
+  // its resampled pixels, so they are written in place without clearing the canvas first.
   const auto drawRows = [&](int top, int rows) {
-    std::memset(target.row(top), 0, static_cast<std::size_t>(target.stride) * rows);
-    pixman_image_composite32(PIXMAN_OP_OVER, from.get(), nullptr, to.get(), 0, top, 0, 0, 0, top, pixelWidth, rows);
+    pixman_image_composite32(PIXMAN_OP_SRC, from.get(), nullptr, to.get(), 0, top, 0, 0, 0, top, pixelWidth, rows);
   };
   const auto pixels = static_cast<std::int64_t>(pixelWidth) * pixelHeight;
   const unsigned threads = static_cast<unsigned>(std::clamp<std::int64_t>(
