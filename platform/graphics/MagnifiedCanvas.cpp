@@ -17,7 +17,7 @@ namespace {
 
 // Below this many canvas pixels a second thread costs more than it saves.
 constexpr std::int64_t kPixelsPerThread = 1'000'000;
-constexpr unsigned kMostThreads = 4;
+constexpr std::int64_t kMostThreads = 4;
 
 struct PixmanRelease {
   void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
@@ -69,9 +69,9 @@ CairoCanvas magnifiedCanvas(const Image& image, int pixelWidth, int pixelHeight)
   canvas.bitmap = std::make_unique<Bitmap>(pixelWidth, pixelHeight);  // every pixel is written below
   Bitmap& target = *canvas.bitmap;
   // Pixman only reads the source, so handing it the const pixels is sound.
-  const PixmanImage from(pixman_image_create_bits(PIXMAN_a8r8g8b8, source.width, source.height,
-                                                  reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(source.pixels.data())),
-                                                  source.stride));
+  auto* sourcePixels = reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(source.pixels.data()));
+  const PixmanImage from(
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, source.width, source.height, sourcePixels, source.stride));
   const PixmanImage to(pixman_image_create_bits(PIXMAN_a8r8g8b8, pixelWidth, pixelHeight,
                                                 reinterpret_cast<std::uint32_t*>(target.pixels.data()), target.stride));
   if (!from || !to) return {};
@@ -80,18 +80,20 @@ CairoCanvas magnifiedCanvas(const Image& image, int pixelWidth, int pixelHeight)
   pixman_image_set_filter(from.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
   pixman_image_set_repeat(from.get(), PIXMAN_REPEAT_PAD);
 
-  // Every canvas pixel's sample position follows from its own coordinates alone, so the bands
-  // join into exactly the picture one pass over the whole canvas gives.
-  // The padded image covers every canvas pixel, and drawing it over a cleared canvas leaves exactly
-  // its resampled pixels, so they are written in place without clearing the canvas first.
+  // Every canvas pixel's sample position follows from its own coordinates alone, so the bands join
+  // into exactly the picture one pass over the whole canvas gives. The padded image covers every
+  // pixel, and drawing it over a cleared canvas leaves exactly its resampled pixels, so they are
+  // written in place without clearing the canvas first.
   const auto drawRows = [&](int top, int rows) {
     pixman_image_composite32(PIXMAN_OP_SRC, from.get(), nullptr, to.get(), 0, top, 0, 0, 0, top, pixelWidth, rows);
   };
-  const auto pixels = static_cast<std::int64_t>(pixelWidth) * pixelHeight;
-  const unsigned threads = static_cast<unsigned>(std::clamp<std::int64_t>(
-      std::min<std::int64_t>(pixels / kPixelsPerThread, std::max(1U, std::thread::hardware_concurrency())), 1,
-      std::min<std::int64_t>(kMostThreads, pixelHeight)));
-  const int bandRows = (pixelHeight + static_cast<int>(threads) - 1) / static_cast<int>(threads);
+  // Pixman settles an image's derived state on its first use, which writes to it: one row drawn
+  // before the threads start (and drawn again by the first band) leaves them only reading both.
+  drawRows(0, 1);
+  const std::int64_t wanted = static_cast<std::int64_t>(pixelWidth) * pixelHeight / kPixelsPerThread;
+  const int threads = static_cast<int>(std::max<std::int64_t>(
+      1, std::min<std::int64_t>({wanted, kMostThreads, std::thread::hardware_concurrency(), pixelHeight})));
+  const int bandRows = (pixelHeight + threads - 1) / threads;
   {
     std::vector<std::jthread> helpers;
     for (int top = bandRows; top < pixelHeight; top += bandRows) {
