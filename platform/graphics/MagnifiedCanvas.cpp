@@ -61,8 +61,9 @@ int wholeMagnification(const Image& image, int pixelWidth, int pixelHeight) {
 }
 
 CairoCanvas magnifiedCanvas(const Image& image, int pixelWidth, int pixelHeight) {
+  // At one canvas pixel per image pixel Cairo makes a plain copy, which is fast enough as it is.
   const int factor = wholeMagnification(image, pixelWidth, pixelHeight);
-  if (factor == 0) return {};
+  if (factor < 2) return {};
   const Bitmap& source = *image.bitmap();
 
   CairoCanvas canvas;

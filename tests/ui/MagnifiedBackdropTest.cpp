@@ -33,7 +33,7 @@ struct BackdropCase {
   double scale;
   bool translucent;
   graphics::Orientation orientation;
-  bool magnifies;  // whether the canvas is drawn by the threaded resampling
+  bool magnifies;  // whether the canvas is drawn by the threaded resampling (a whole factor of 2 or more)
 };
 
 class MagnifiedBackdrop : public ::testing::TestWithParam<BackdropCase> {};
@@ -70,7 +70,7 @@ TEST_P(MagnifiedBackdrop, GivesThePixelsOfTheOrdinaryDrawing) {
   }
   EXPECT_EQ(differing, 0) << "rows that differ";
 
-  EXPECT_EQ(graphics::wholeMagnification(backdrop, expected.width, expected.height) != 0, c.magnifies);
+  EXPECT_EQ(graphics::wholeMagnification(backdrop, expected.width, expected.height) > 1, c.magnifies);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         BackdropCase{"OddSizeTranslucentAtTwo", 1001, 703, 2, true, graphics::Orientation::up, true},
         BackdropCase{"OddRowsAtThree", 641, 479, 3, false, graphics::Orientation::up, true},
         BackdropCase{"SmallAtThree", 37, 23, 3, true, graphics::Orientation::up, true},
-        BackdropCase{"OnePixelPerPoint", 640, 480, 1, false, graphics::Orientation::up, true},
-        // Drawn the ordinary way: no whole magnification, or a picture that must be turned.
+        // Drawn the ordinary way: no magnification, none by a whole factor, or a picture to be turned.
+        BackdropCase{"OnePixelPerPoint", 640, 480, 1, false, graphics::Orientation::up, false},
         BackdropCase{"ScaleTwoAndAHalf", 101, 77, 2.5, false, graphics::Orientation::up, false},
         BackdropCase{"TaggedRight", 300, 200, 3, false, graphics::Orientation::right, false}),
     [](const auto& info) { return std::string(info.param.name); });
