@@ -31,8 +31,8 @@ graphics::Image drawImage(graphics::Size size, double scale, const std::function
   return finish(std::move(canvas), scale, draw);
 }
 
-graphics::Image drawImage(const graphics::Image& backdrop, double scale,
-                          const std::function<void(DrawContext&)>& draw) {
+graphics::Image drawOverBackdrop(const graphics::Image& backdrop, double scale,
+                                 const std::function<void(DrawContext&)>& draw) {
   scale = pixelsPerPoint(scale);
   const graphics::Size size = backdrop.size();
   auto canvas = graphics::magnifiedCanvas(backdrop, graphics::pixelsForPoints(size.width, scale),

@@ -34,7 +34,7 @@ std::optional<graphics::Rect> previewRectInImage(const graphics::Rect& previewRe
 std::optional<graphics::Image> markRegion(const std::optional<graphics::Image>& image,
                                           const std::optional<graphics::Rect>& rect) {
   if (!image || image->empty()) return std::nullopt;
-  auto marked = ui::drawImage(*image, 0, [&](ui::DrawContext& context) {
+  auto marked = ui::drawOverBackdrop(*image, 0, [&](ui::DrawContext& context) {
     if (!rect) return;
     ui::Path path = ui::Path::rect(*rect);
     path.lineWidth = kMarkLineWidth;

@@ -54,7 +54,7 @@ TEST_P(MagnifiedBackdrop, GivesThePixelsOfTheOrdinaryDrawing) {
     context.drawImage(backdrop, {{0, 0}, size});
     mark(context);
   });
-  const graphics::Image magnified = ui::drawImage(backdrop, c.scale, mark);
+  const graphics::Image magnified = ui::drawOverBackdrop(backdrop, c.scale, mark);
 
   ASSERT_FALSE(ordinary.empty());
   ASSERT_FALSE(magnified.empty());
