@@ -18,6 +18,8 @@ namespace {
 // Below this many canvas pixels a second thread costs more than it saves.
 constexpr std::int64_t kPixelsPerThread = 1'000'000;
 constexpr std::int64_t kMostThreads = 4;
+// Each round of centring rounds again; a few settle it (or come within the last unit).
+constexpr int kCentringRounds = 5;
 
 struct PixmanRelease {
   void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
@@ -37,7 +39,7 @@ pixman_transform_t canvasToImage(int factor, int pixelWidth, int pixelHeight) {
   pixman_transform_init_scale(&transform, toFixed(step), toFixed(step));
   const double centreX = pixelWidth / 2.0;
   const double centreY = pixelHeight / 2.0;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int round = 0; round < kCentringRounds; ++round) {
     pixman_vector_t centre{{toFixed(centreX), toFixed(centreY), pixman_fixed_1}};
     if (!pixman_transform_point_3d(&transform, &centre)) break;
     const pixman_fixed_t errorX = toFixed((pixman_fixed_to_double(centre.vector[0]) * factor - centreX) * step);
