@@ -13,4 +13,10 @@ namespace dobrelant::ui {
 // the size gives no pixels or cannot be allocated. Any thread.
 graphics::Image drawImage(graphics::Size size, double scale, const std::function<void(DrawContext&)>& draw);
 
+// drawImage at the size of `backdrop`, drawn first over the whole context, then `draw`: the same
+// image, but a backdrop that the scale magnifies by a whole factor of 2 or more is resampled on
+// several threads at once. Any thread.
+graphics::Image drawOverBackdrop(const graphics::Image& backdrop, double scale,
+                                 const std::function<void(DrawContext&)>& draw);
+
 }  // namespace dobrelant::ui

@@ -34,9 +34,7 @@ std::optional<graphics::Rect> previewRectInImage(const graphics::Rect& previewRe
 std::optional<graphics::Image> markRegion(const std::optional<graphics::Image>& image,
                                           const std::optional<graphics::Rect>& rect) {
   if (!image || image->empty()) return std::nullopt;
-  const graphics::Size size = image->size();
-  auto marked = ui::drawImage(size, 0, [&](ui::DrawContext& context) {
-    context.drawImage(*image, {{0, 0}, size});
+  auto marked = ui::drawOverBackdrop(*image, 0, [&](ui::DrawContext& context) {
     if (!rect) return;
     ui::Path path = ui::Path::rect(*rect);
     path.lineWidth = kMarkLineWidth;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/graphics/ImageRenderer.h"
 #include "screens/scanner/CodeRegionMark.h"
 
 using namespace dobrelant;
@@ -51,16 +52,29 @@ TEST(MarkRegion, NoImageGivesNoResultAndTheMarkIsRedOverThePicture) {
   EXPECT_FALSE(screens::markRegion(std::nullopt, Rect{{0, 0}, {1, 1}}));
   EXPECT_FALSE(screens::markRegion(graphics::Image{}, Rect{{0, 0}, {1, 1}}));
 
-  const auto plain = screens::placeholderFrame({40, 30});
-  const auto marked = screens::markRegion(plain, Rect{{10, 10}, {20, 10}});
-  ASSERT_TRUE(marked);
-  EXPECT_EQ(marked->size(), (graphics::Size{40, 30}));
-  auto pixel = [&](int x, int y) { return marked->bitmap()->row(y) + x * 4; };
-  EXPECT_EQ(pixel(20, 15)[2], 112);  // red at 0.3 over the 0.2 grey: 0.3 + 0.7 x 0.2
-  EXPECT_EQ(pixel(20, 15)[1], 36);
-  EXPECT_EQ(pixel(10, 15)[2], 255);  // the 5-point stroke on the edge
-  EXPECT_EQ(pixel(2, 2)[2], 51);     // untouched grey
-  EXPECT_EQ(screens::markRegion(plain, std::nullopt)->bitmap()->row(15)[20 * 4 + 2], 51);
+  // The image is drawn at the screen's scale; at 3 the frame is magnified by threads of its own.
+  const double screenScale = graphics::mainScreenScale();
+  for (const double scale : {1.0, 3.0}) {
+    SCOPED_TRACE(scale);
+    graphics::setMainScreenScale(scale);
+    const auto plain = screens::placeholderFrame({40, 30});
+    const auto marked = screens::markRegion(plain, Rect{{10, 10}, {20, 10}});
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->size(), (graphics::Size{40, 30}));
+    EXPECT_EQ(marked->scale(), scale);
+    auto pixel = [&](double x, double y) {
+      return marked->bitmap()->row(static_cast<int>(y * scale)) + static_cast<int>(x * scale) * 4;
+    };
+    EXPECT_EQ(pixel(20, 15)[2], 112);  // red at 0.3 over the 0.2 grey: 0.3 + 0.7 x 0.2
+    EXPECT_EQ(pixel(20, 15)[1], 36);
+    EXPECT_EQ(pixel(10, 15)[2], 255);  // the 5-point stroke on the edge
+    EXPECT_EQ(pixel(2, 2)[2], 51);     // untouched grey
+    EXPECT_EQ(pixel(39.9, 29.9)[2], 51);
+    const auto unmarked = screens::markRegion(plain, std::nullopt);
+    ASSERT_TRUE(unmarked);
+    EXPECT_EQ(unmarked->bitmap()->row(static_cast<int>(15 * scale))[static_cast<int>(20 * scale) * 4 + 2], 51);
+  }
+  graphics::setMainScreenScale(screenScale);
 }
 
 }  // namespace
