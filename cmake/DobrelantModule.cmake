@@ -10,6 +10,14 @@ function(dobrelant_warnings target)
   endif()
 endfunction()
 
+# A test program's own sources: the warnings, then DOBRELANT_TEST_PROGRAM_OPTIONS. The sanitizer
+# build optimises the library lightly, for its pixel loops, but not the test bodies, which compile
+# twice as slowly when optimised and run no faster.
+function(dobrelant_test_program target)
+  dobrelant_warnings(${target})
+  target_compile_options(${target} PRIVATE ${DOBRELANT_TEST_PROGRAM_OPTIONS})
+endfunction()
+
 # dobrelant_module(NAME [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
 # Without SOURCES, every .cpp and .c file of the calling folder (not its subfolders) is taken.
 function(dobrelant_module name)
@@ -58,8 +66,8 @@ endfunction()
 # One label: the test discovery passes a list of labels on as separate words, so the second is lost.
 # COST, a test's rough run time, makes CTest start the long ones first, so that on a machine of few
 # cores they do not run alone at the end.
-# With DOBRELANT_TEST_WHOLE_PROGRAMS each program is one CTest test: under the sanitizers a process
-# start costs a fifth of a second, which over some 800 cases is a third of the run.
+# With DOBRELANT_TEST_WHOLE_PROGRAMS each program is one CTest test: a process start costs up to a
+# fifth of a second (under the sanitizers), which over some 800 cases is a third of the run.
 function(dobrelant_test name)
   cmake_parse_arguments(ARG "" "COST" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_COST)
@@ -67,7 +75,7 @@ function(dobrelant_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} dobrelant_test_support GTest::gtest GTest::gmock)
-  dobrelant_warnings(${name})
+  dobrelant_test_program(${name})
   if(DOBRELANT_TEST_WHOLE_PROGRAMS)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" COST ${ARG_COST})

@@ -15,9 +15,11 @@ case "$kind" in
   ci) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOBRELANT_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DDOBRELANT_TEST_WHOLE_PROGRAMS=ON) ;;
   # The ci kind already compiles every header on its own; line tables are all a sanitizer's report
-  # needs.
+  # needs. The library at -O1 (the sanitizers' own advice: every finding kept) runs the tests in half
+  # the time; the test bodies stay at -O0, where they compile in half the time.
   asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DDOBRELANT_WERROR=ON -DDOBRELANT_SANITIZE=ON -DDOBRELANT_HEADER_CHECKS=OFF
-               -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DDOBRELANT_TEST_WHOLE_PROGRAMS=ON) ;;
+               "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DDOBRELANT_TEST_PROGRAM_OPTIONS=-O0
+               -DDOBRELANT_TEST_WHOLE_PROGRAMS=ON) ;;
   tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOBRELANT_WERROR=ON -DDOBRELANT_THREAD_SANITIZE=ON) ;;
   fuzz) flags=(-DCMAKE_BUILD_TYPE=Debug -DDOBRELANT_BUILD_TESTS=OFF -DDOBRELANT_BUILD_FUZZ=ON
                -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
