@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <random>
 
 #include "platform/graphics/ImageRenderer.h"
 #include "platform/graphics/StreamedPicture.h"
+#include "tests/graphics/TestImages.h"
 
 namespace dobrelant::graphics {
 namespace {
@@ -94,17 +94,9 @@ TEST_P(StreamedPictureDrawing, DrawsThePageOfTheWholePhotoWhileHoldingAFewRows) 
   EXPECT_LT(feed.largestRead, c.photoHeight / 3);
   ASSERT_EQ(whole.pixelWidth(), joined.width);
   ASSERT_EQ(whole.pixelHeight(), joined.height);
-  int largest = 0;
-  double total = 0;
-  for (int y = 0; y < joined.height; ++y) {
-    for (int x = 0; x < joined.width * 4; ++x) {
-      const int difference = std::abs(whole.bitmap()->row(y)[x] - joined.row(y)[x]);
-      largest = std::max(largest, difference);
-      total += difference;
-    }
-  }
-  EXPECT_LE(largest, 4);
-  EXPECT_LT(total / (joined.width * 4.0 * joined.height), 0.1);
+  const auto difference = test::differenceOf(*whole.bitmap(), joined);
+  EXPECT_LE(difference.largest, 4);
+  EXPECT_LT(difference.mean, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

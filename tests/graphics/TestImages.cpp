@@ -1,5 +1,6 @@
 #include "tests/graphics/TestImages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,20 @@ Bitmap solidBitmap(int width, int height, Bgra colour) {
 Bgra pixelAt(const Bitmap& bitmap, int x, int y) {
   const std::uint8_t* p = bitmap.row(y) + x * 4;
   return {p[0], p[1], p[2], p[3]};
+}
+
+PixelDifference differenceOf(const Bitmap& a, const Bitmap& b) {
+  PixelDifference difference;
+  double total = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width * 4; ++x) {
+      const int channel = std::abs(a.row(y)[x] - b.row(y)[x]);
+      difference.largest = std::max(difference.largest, channel);
+      total += channel;
+    }
+  }
+  difference.mean = total / (a.width * 4.0 * a.height);
+  return difference;
 }
 
 Bgra quadrantSample(const Bitmap& bitmap, Corner corner) {

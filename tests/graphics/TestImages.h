@@ -32,6 +32,13 @@ int cornerOfColour(Bgra colour, int tolerance = 40);
 
 bool near(Bgra a, Bgra b, int tolerance);
 
+// How far two bitmaps of the same size are apart, over every channel of every pixel.
+struct PixelDifference {
+  int largest = 0;
+  double mean = 0;
+};
+PixelDifference differenceOf(const Bitmap& a, const Bitmap& b);
+
 // A JPEG with an EXIF APP1 segment holding only the orientation tag, inserted after the SOI marker.
 std::vector<std::uint8_t> withExifOrientation(std::span<const std::uint8_t> jpeg, int exifValue, bool bigEndian);
 
