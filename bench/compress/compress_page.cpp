@@ -3,8 +3,8 @@
 // compress_page whole <photo.jpg> <page.JPEG>           the same from the whole decoded photo, as
 //                                                       pages were made before decoding shrunk
 // The page road is the one a host's photo file takes: decoded with only the pixels the page
-// needs and drawn onto the page as its rows arrive, as CompressToJPEG draws it. One run per process, so that /usr/bin/time measures the peak
-// memory of exactly one page.
+// needs and drawn onto the page as its rows arrive, as CompressToJPEG draws it. One run per
+// process, so that /usr/bin/time measures the peak memory of exactly one page.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
