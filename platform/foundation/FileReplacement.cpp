@@ -1,6 +1,7 @@
 #include "platform/foundation/FileReplacement.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <random>
 #include <utility>
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/PathText.h"
 
 namespace dobrelant::foundation {
@@ -25,13 +27,35 @@ std::string systemError(const std::string& what, const fs::path& path, int error
   return what + " " + path.string() + ": " + std::strerror(error);
 }
 
-// A name beside the target that no other writer (thread or process) picks at the same time.
+fs::path folderOf(const fs::path& target) {
+  return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// The longest file name the folder takes; the common limit where the system cannot say.
+std::size_t longestNameIn(const fs::path& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// A name beside the target that no other writer (thread or process) picks at the same time. It is
+// the target's name with a unique ending, the name cut short where that ending would make it too
+// long for the folder: a target whose name just fits must still be writable.
 fs::path temporaryName(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   static const unsigned salt = std::random_device{}();
   char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".%d-%x-%u.part", static_cast<int>(::getpid()), salt, counter++);
-  return target.string() + suffix;
+  const int suffixLength =
+      std::snprintf(suffix, sizeof suffix, ".%d-%x-%u.part", static_cast<int>(::getpid()), salt, counter++);
+  const std::size_t longest = longestNameIn(folderOf(target));
+  std::string name = target.filename().string();
+  const std::size_t room = longest > static_cast<std::size_t>(suffixLength) ? longest - suffixLength : 0;
+  if (name.size() > room) {
+    std::size_t cut = room;
+    // Not inside a UTF-8 sequence, so the temporary name stays readable text.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return target.parent_path() / (name + suffix);
 }
 
 // Follows symbolic links at `path` (not in its folders) to the file they name, which may not exist
@@ -47,10 +71,6 @@ std::optional<fs::path> followLinks(fs::path path) {
   return std::nullopt;
 }
 
-fs::path folderOf(const fs::path& target) {
-  return target.has_parent_path() ? target.parent_path() : fs::path(".");
-}
-
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -61,6 +81,17 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     bytes = bytes.subspan(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+// The rename is a change to the folder, which reaches the disk on its own schedule: until it does, a
+// crash can bring back the old file, or leave none under the name. A folder this process may not
+// read cannot be opened to be synced, and some filesystems cannot sync a folder at all; there the
+// rename stands as the system left it.
+std::optional<std::string> syncFolder(const fs::path& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return errno == EACCES ? std::nullopt : std::optional(systemError("Cannot open", folder, errno));
+  if (::fsync(fd.get()) != 0 && errno != EINVAL) return systemError("Cannot write", folder, errno);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -117,7 +148,7 @@ std::optional<std::string> ReplacementFile::commit() {
   if (::close(std::exchange(fd_, -1)) != 0) return systemError("Cannot write", target_, errno);
   if (std::rename(named_.c_str(), target_.c_str()) != 0) return systemError("Cannot replace", target_, errno);
   named_.clear();
-  return std::nullopt;
+  return syncFolder(folderOf(target_));
 }
 
 // Links the unnamed file into the folder under a name of its own, the only way to rename it over

@@ -12,7 +12,8 @@ namespace dobrelant::foundation {
 // The bytes go to a new file in the target's folder. Where the filesystem allows it, that file has
 // no name while it is written, so a writer that crashes or is killed leaves nothing behind; a name
 // exists only for the instant between linking it and renaming it over the target. commit() flushes
-// the data to disk, gives the new file the mode of the file it replaces, and renames it into place.
+// the data to disk, gives the new file the mode of the file it replaces, renames it into place and
+// flushes the folder, so a replacement reported as done survives a crash.
 // A symbolic link at the path is followed: the file it points to is replaced and the link stays.
 // Hard links to the old file keep the old contents (a rename cannot keep them and stay crash-safe).
 // A replacement destroyed without a successful commit leaves the target untouched.
@@ -31,7 +32,9 @@ class ReplacementFile {
   const std::filesystem::path& target() const { return target_; }
 
   // Puts the new file in place. Answers nullopt on success, else the system's description of the
-  // step that failed; the target is then as it was. The descriptor is closed either way.
+  // step that failed; the target is then as it was, except when only the folder's flush after the
+  // rename failed: the new file is in place then but may not survive a crash. The descriptor is
+  // closed either way.
   std::optional<std::string> commit();
 
  private:

@@ -109,6 +109,22 @@ TEST(FileReplacement, RefusesLinkLoopsAndFilesThatAreNotRegular) {
   EXPECT_EQ(testing::folderEntries(dir.path()), (std::vector<std::string>{"a", "b", "fifo"}));
 }
 
+// The temporary file beside the target must fit in the folder whenever the target's name does.
+TEST(FileReplacement, WritesATargetWhoseNameIsAsLongAsTheFolderAllows) {
+  testing::TempDir dir;
+  std::string accented;
+  while (accented.size() < 254) accented += "\xC3\xA9";
+  const std::string names[] = {std::string(236, 'p'), std::string(250, 'p'), std::string(255, 'p'), accented};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    ASSERT_EQ(writeFileReplacing(dir / name, bytesOf("first")), std::nullopt);
+    ASSERT_EQ(writeFileReplacing(dir / name, bytesOf("second")), std::nullopt);
+    EXPECT_EQ(readText(dir / name), "second");
+    EXPECT_EQ(testing::folderEntries(dir.path()), std::vector<std::string>{name});
+    fs::remove(dir / name);
+  }
+}
+
 // The file-size limit kills the writer in the middle of its write, as a crash would.
 TEST(FileReplacement, AWriterKilledWhileWritingLeavesTheOldFileAndNothingElse) {
   testing::TempDir dir;
