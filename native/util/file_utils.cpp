@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "native/util/regular_file.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileIdentity.h"
+#include "platform/foundation/FileReplacement.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ constexpr const char* kProbeExtension = ".tst";
 constexpr size_t kPathBuffer = 1024;
 constexpr size_t kLongestProbedFolder = 1001;
 constexpr size_t kLongestClearedFolder = 1022;
+constexpr size_t kCopyChunk = 32768;
 
 class DirectoryStream {
  public:
@@ -52,14 +56,36 @@ std::string uniqueProbePath(const char* folder) {
 
 bool isDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
+// A write may take fewer bytes than it was given (a signal, a pipe); the rest follows it.
 bool writeAll(int fd, const char* data, size_t length) {
   while (length > 0) {
     const ssize_t written = ::write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     data += written;
     length -= static_cast<size_t>(written);
   }
   return true;
+}
+
+// Whether everything up to the source's end reached the destination.
+bool copyAll(int from, int to) {
+  std::vector<char> buffer(kCopyChunk);
+  for (;;) {
+    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    if (n == 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || !writeAll(to, buffer.data(), static_cast<size_t>(n))) return false;
+  }
+}
+
+// The old file keeps its contents until the copy is whole: a full disk or a failed read must not
+// leave it emptied or cut short. A destination that is not a regular file (a FIFO, whose open would
+// wait for a reader) is refused.
+int copyReplacing(int from, const char* destination) {
+  dobrelant::foundation::ReplacementFile copy(destination);
+  if (copy.openError() || !copyAll(from, copy.fd())) return 0;
+  return copy.commit() ? 0 : 1;
 }
 
 }  // namespace
@@ -195,30 +221,14 @@ int copy_file(const char* source, const char* destination, int overwrite) {
   FileDescriptor in(dobrelant::native::openRegularFile(source));
   if (!in.valid()) return 0;
   const auto original = dobrelant::foundation::fileIdentity(in.get());
-  // Copying a file onto itself (by another name, or through a hard or symbolic link) would empty
-  // it before a byte was read: refuse it before the destination is opened for writing.
+  // A file copied onto itself (by another name, or through a hard or symbolic link) is refused.
   if (!original || dobrelant::foundation::fileIdentity(destination) == original) return 0;
-  FileDescriptor out(::open(destination, O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? 0 : O_EXCL), 0666));
+  if (overwrite) return copyReplacing(in.get(), destination);
+  // O_EXCL never opens an existing entry, so a FIFO there cannot make the open wait either.
+  FileDescriptor out(::open(destination, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (!out.valid()) return 0;
-  // The destination is emptied only once the file actually opened is known not to be the source:
-  // its name may have been made a link to the source since it was looked at.
-  if (dobrelant::foundation::fileIdentity(out.get()) == original) return 0;
-  if (overwrite && ::ftruncate(out.get(), 0) != 0) return 0;
-  static constexpr size_t kChunk = 32768;
-  auto* buffer = static_cast<char*>(malloc(kChunk));
-  if (buffer == nullptr) return 0;
-  bool reachedEnd = false;
-  for (;;) {
-    const ssize_t n = ::read(in.get(), buffer, kChunk);
-    if (n == 0) {
-      reachedEnd = true;
-      break;
-    }
-    if (n < 0 || ::write(out.get(), buffer, static_cast<size_t>(n)) != n) break;
-  }
-  free(buffer);
   // A failed close of the copy can mean its last blocks never reached the disk.
-  return reachedEnd && out.close() ? 1 : 0;
+  return copyAll(in.get(), out.get()) && out.close() ? 1 : 0;
 }
 
 int delete_file(const char* path) { return path != nullptr && unlink(path) == 0 ? 1 : 0; }

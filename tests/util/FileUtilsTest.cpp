@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,11 +13,14 @@
 #include <vector>
 
 #include "native/util/file_utils.h"
+#include "tests/support/BoundedChild.h"
+#include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
-using dobrelant::testing::TempDir;
+using namespace dobrelant::testing;
 namespace fs = std::filesystem;
 
 void writeBytes(const fs::path& path, size_t count, char fill) {
@@ -152,6 +156,56 @@ TEST(CopyFile, RefusesASourceThatIsNoRegularFileAndLeavesTheDestinationAlone) {
     EXPECT_EQ(copy_file((dir / name).c_str(), (dir / "fresh").c_str(), 0), 0);
     EXPECT_FALSE(fs::exists(dir / "fresh"));
   }
+}
+
+// Opening a FIFO for writing waits for a reader; the copy must refuse it at once instead.
+TEST(CopyFile, RefusesADestinationThatIsAFifoOrALinkToOneWithoutWaiting) {
+  TempDir dir;
+  writeBytes(dir / "source", 10, 's');
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(dir / "fifo", dir / "link");
+  for (const char* name : {"fifo", "link"}) {
+    for (const int overwrite : {0, 1}) {
+      SCOPED_TRACE(std::string(name) + (overwrite ? ", overwriting" : ""));
+      const std::string source = (dir / "source").string(), destination = (dir / name).string();
+      const ChildOutcome outcome = runBoundedChild(
+          [&] { return copy_file(source.c_str(), destination.c_str(), overwrite); }, std::chrono::seconds(10),
+          256u << 20);
+      EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
+      EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    }
+  }
+}
+
+// The copy is written beside the destination and takes its place only when whole, so a disk that
+// fills up halfway leaves the old file as it was.
+TEST(CopyFile, AnOverwriteThatRunsOutOfRoomKeepsTheOldFileAndAnswersFalse) {
+  TempDir sources;
+  writeBytes(sources / "large", 300000, 'l');
+  writeBytes(sources / "small", 1000, 's');
+  SmallFilesystem full(200000);
+  writeBytes(full / "destination", 100, 'd');
+  EXPECT_EQ(copy_file((sources / "large").c_str(), (full / "destination").c_str(), 1), 0);
+  EXPECT_EQ(fs::file_size(full / "destination"), 100U);
+  EXPECT_EQ(folderEntries(full.path()), std::vector<std::string>{"destination"});
+  // A copy that fits still replaces it.
+  EXPECT_EQ(copy_file((sources / "small").c_str(), (full / "destination").c_str(), 1), 1);
+  EXPECT_EQ(fs::file_size(full / "destination"), 1000U);
+  EXPECT_EQ(folderEntries(full.path()), std::vector<std::string>{"destination"});
+}
+
+TEST(CopyFile, AnOverwriteReplacesTheFileALinkNamesAndKeepsItsMode) {
+  TempDir dir;
+  writeBytes(dir / "source", 10, 's');
+  writeBytes(dir / "old", 100, 'd');
+  ASSERT_EQ(chmod((dir / "old").c_str(), 0640), 0);
+  fs::create_symlink("old", dir / "link");
+  EXPECT_EQ(copy_file((dir / "source").c_str(), (dir / "link").c_str(), 1), 1);
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(fs::file_size(dir / "old"), 10U);
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "old").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640U);
 }
 
 TEST(FileStreams, CopyDataReadsToTheEnd) {
