@@ -120,6 +120,24 @@ TEST_F(DocumentService, BuildTiffWritesOnePagePerFileAndRecompressesThePages) {
   }
 }
 
+// Pages are re-compressed and documents written through a file beside the final name, which must
+// fit in the folder wherever the final name does.
+TEST_F(DocumentService, PagesAndDocumentsWithNamesAsLongAsTheFolderAllowsAreBuilt) {
+  const std::string name(245, 'p');
+  const std::vector<std::string> paths = {page(name + ".jpg")};
+  const std::pair<std::string, std::string (ImgHelper::*)(const std::vector<std::string>&, std::string_view)>
+      builds[] = {{".pdf", &ImgHelper::BuildPdf}, {".tif", &ImgHelper::BuildTiff}};
+  for (const auto& [extension, build] : builds) {
+    SCOPED_TRACE(extension);
+    page(name + ".jpg");
+    const std::string output = (folder / "out" / (std::string(250 - extension.size(), 'o') + extension)).string();
+    EXPECT_EQ((helper.*build)(paths, output), "SUCCESS:::" + output) << ImgHelper::LastError();
+    const auto reloaded = graphics::loadImageFile(paths[0]);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->pixelWidth(), helper.GetRequiredWidth()) << "the page was re-compressed in place";
+  }
+}
+
 TEST_F(DocumentService, TextOperationsCheckTheListBeforeThePath) {
   const std::string untouched = page("keep.JPEG");
   const std::string before = readAll(untouched);

@@ -80,6 +80,20 @@ TEST_P(DocumentSafety, AnOutputThatIsOneOfThePagesIsRefusedAndThePageSurvives) {
   }
 }
 
+// The document is written beside its final name first; that name must fit wherever the final one does.
+TEST_P(DocumentSafety, AnOutputWhoseNameIsAsLongAsTheFolderAllowsIsWritten) {
+  const auto list = pages(2);
+  for (const std::size_t length : {236U, 250U, 255U}) {
+    SCOPED_TRACE(length);
+    const std::string extension = fs::path(GetParam().output).extension().string();
+    const fs::path output = dir / (std::string(length - extension.size(), 'o') + extension);
+    EXPECT_EQ(build(list, output), 0);
+    EXPECT_GT(fs::file_size(output), 0U);
+    EXPECT_EQ(folderEntries(dir.path()).size(), 3U);  // the two pages and the document
+    fs::remove(output);
+  }
+}
+
 TEST_P(DocumentSafety, AFailedBuildKeepsTheEarlierDocumentAndLeavesNoPartialFile) {
   auto list = pages(2);
   writeFile(output(), kEarlierDocument);
