@@ -23,6 +23,7 @@
 
 namespace {
 
+constexpr JDIMENSION kChromaBlockRows = 2;
 constexpr const char* kFolderRefused = "Directory not having read, write & delete permissions for tiff file";
 
 // libjpeg's default fatal handler ends the process; ours jumps back to the page that failed.
@@ -67,6 +68,9 @@ void setPageTags(TIFF* tif, const jpeg_decompress_struct& info, int quality, flo
     // The page is handed over as RGB and stored as YCbCr JPEG, the compact form readers expect.
     TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    // The colour is kept at half resolution in blocks of two rows; libtiff cannot read back a page
+    // shorter than one block, so a single row keeps its colour at full resolution.
+    if (info.output_height < kChromaBlockRows) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
   }
 }
 

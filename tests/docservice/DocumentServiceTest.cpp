@@ -14,6 +14,7 @@
 #include "services/imghelper/ImgHelper.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/JpegFixtures.h"
+#include "tests/pdf/fixtures/TiffFixtures.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -135,6 +136,30 @@ TEST_F(DocumentService, PagesAndDocumentsWithNamesAsLongAsTheFolderAllowsAreBuil
     const auto reloaded = graphics::loadImageFile(paths[0]);
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(reloaded->pixelWidth(), helper.GetRequiredWidth()) << "the page was re-compressed in place";
+  }
+}
+
+TEST_F(DocumentService, PagesOneRowHighBuildIntoATiffThatReadsBack) {
+  const std::string output = (folder / "out" / "doc.tif").string();
+  const auto row = graphics::encodeJPEG(dobrelant::testing::pictureWithBlock(600, 1, 10, 0, 1), 0.9);
+  std::ofstream(folder / "row.jpg", std::ios::binary).write(reinterpret_cast<const char*>(row.data()), row.size());
+  struct Case {
+    const char* name;
+    int64_t layoutWidth, layoutHeight;  // 0: the A6 page of the fixture
+    std::vector<std::string> pages;
+  };
+  const Case cases[] = {{"a one-row photo", 0, 0, {(folder / "row.jpg").string()}},
+                        {"a page of 1 x 1", 1, 1, pages(1)},
+                        {"a photo on a page of 2 x 2", 2, 2, pages(1)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.layoutWidth > 0) helper.SetCustomLayOutInPixels(c.layoutWidth, c.layoutHeight);
+    ASSERT_EQ(helper.BuildTiff(c.pages, output), "SUCCESS:::" + output) << ImgHelper::LastError();
+    EXPECT_TRUE(dobrelant::testing::everyTiffStripReadsBack(output));
+    if (haveProgram("tiffinfo")) {
+      std::string info;
+      EXPECT_EQ(runCommand("tiffinfo -D '" + output + "' 2>&1", &info), 0) << info;
+    }
   }
 }
 

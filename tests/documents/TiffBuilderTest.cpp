@@ -8,6 +8,7 @@
 #include "native/imagehelper/ImageHelper.h"
 #include "native/imagehelper/TiffBuilder.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
+#include "tests/pdf/fixtures/TiffFixtures.h"
 #include "tests/documents/BuilderFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -77,6 +78,29 @@ TEST_F(TiffBuilder, WritesOneJpegDirectoryPerPageInOrder) {
   }
   if (checkWith("tiffdump", output().string(), &report) >= 0) {
     EXPECT_NE(report.find("Photometric (262) SHORT (3) 1<6>"), std::string::npos) << report;
+  }
+}
+
+// Colour pages are stored with their colour at half resolution; a page one row high is shorter
+// than one such block, and libtiff must still read it back.
+TEST_F(TiffBuilder, PagesOfOneRowReadBack) {
+  struct Size {
+    int width, height, components;
+  };
+  const Size sizes[] = {{1, 1, 3}, {64, 1, 3}, {65, 1, 3}, {1, 1, 1}, {64, 1, 1}, {1, 48, 3}, {3, 3, 3}, {64, 48, 3}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " with " +
+                 std::to_string(size.components) + " components");
+    const auto page = writeJpegPages(
+        dir.path(), {JpegSpec{.width = size.width, .height = size.height, .components = size.components}});
+    ASSERT_EQ(build(page), 0);
+    const auto pages = readPages(output());
+    ASSERT_EQ(pages.size(), 1U);
+    EXPECT_EQ(pages[0].width, static_cast<uint32_t>(size.width));
+    EXPECT_EQ(pages[0].height, static_cast<uint32_t>(size.height));
+    EXPECT_TRUE(everyTiffStripReadsBack(output()));
+    std::string report;
+    EXPECT_LE(checkWith("tiffinfo", "-D " + output().string() + " 2>&1", &report), 0) << report;
   }
 }
 
