@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/foundation/PathText.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/Orientation.h"
 
@@ -30,6 +31,10 @@ VirtualCamera::VirtualCamera(Scene scene, Options options) : scene_(std::move(sc
 
 std::shared_ptr<VirtualCamera> VirtualCamera::fromImageFile(const std::filesystem::path& path, Options options,
                                                             std::string* error) {
+  if (foundation::holdsNulByte(path.native())) {
+    if (error) *error = std::string(foundation::kPathHoldsNulByte);
+    return nullptr;
+  }
   auto image = graphics::loadImageFile(path);
   if (!image) {
     if (error) *error = "Cannot read an image from " + path.string();

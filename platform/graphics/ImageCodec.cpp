@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/foundation/PathText.h"
 #include "platform/graphics/ImageRenderer.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/Orientation.h"
@@ -97,6 +98,7 @@ std::optional<Image> loadImageFile(const std::filesystem::path& path, double sca
 
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale, const DrawnPixelSize& drawnSize,
                                    PixelLayout layout) {
+  if (foundation::holdsNulByte(path.native())) return std::nullopt;
   // A JPEG is decoded as it is read, so its compressed bytes never sit in memory beside its pixels.
   if (const File jpeg = openJPEGFile(path)) return decodeJPEGFile(jpeg.get(), scale, drawnSize, layout);
   const auto bytes = readFile(path);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "platform/foundation/PathText.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/CairoDrawContext.h"
 #include "platform/ui/Rendering.h"
@@ -157,6 +158,7 @@ graphics::Image renderView(View& view, double scale) {
 }
 
 bool writePNG(const graphics::Image& image, const std::filesystem::path& path) {
+  if (foundation::holdsNulByte(path.native())) return false;
   const auto bytes = graphics::encodePNG(image);
   if (bytes.empty()) return false;
   std::ofstream out(path, std::ios::binary);

@@ -102,6 +102,17 @@ TEST_F(Cameras, CamerasCanBeFedByFilesAndFolders) {
   EXPECT_FALSE(error.empty());
 }
 
+// The system would read the path only up to the NUL and feed the camera another picture.
+TEST_F(Cameras, AFileCameraRefusesAPathHoldingANulByte) {
+  dobrelant::testing::TempDir dir;
+  const auto png = graphics::encodePNG(dobrelant::testing::redOverBlue(20, 30));
+  std::ofstream(dir / "a.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+  std::string error;
+  EXPECT_FALSE(VirtualCamera::fromImageFile(dir / (std::string("a.png") + std::string(1, '\0') + ".jpg"), {}, &error));
+  EXPECT_EQ(error, "path contains a NUL byte");
+  EXPECT_TRUE(VirtualCamera::fromImageFile(dir / "a.png", {}, &error)) << error;
+}
+
 TEST(AudioSession, KeepsCategoryAndActivationAndReportsRefusals) {
   auto& audio = capture::AudioSession::sharedInstance();
   EXPECT_FALSE(audio.setCategory(capture::AudioCategory::record));

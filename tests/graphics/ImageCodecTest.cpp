@@ -321,5 +321,17 @@ TEST(ImageCodec, LoadImageFileRefusesMissingFoldersAndOtherFiles) {
   EXPECT_EQ(loaded->pixelHeight(), 20);
 }
 
+// The system would read the path only up to the NUL and load another file.
+TEST(ImageCodec, LoadImageFileRefusesAPathHoldingANulByte) {
+  TempDir dir;
+  writeBytes(dir / "page", encodeJPEG(quadrantImage(10, 20), 0.5));
+  writeBytes(dir / "picture", encodePNG(quadrantImage(10, 20)));
+  for (const char* name : {"page", "picture"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(loadImageFile(dir / name));
+    EXPECT_FALSE(loadImageFile(dir / (std::string(name) + std::string(1, '\0') + ".jpg")));
+  }
+}
+
 }  // namespace
 }  // namespace dobrelant::graphics

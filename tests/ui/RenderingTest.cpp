@@ -159,4 +159,13 @@ TEST(Rendering, ScreenshotsRoundTripThroughPNG) {
   EXPECT_FALSE(ui::writePNG(graphics::Image(), dir / "empty.png"));
 }
 
+// The system would take the path only up to the NUL and write the picture at a shorter name.
+TEST(Rendering, WritePNGRefusesAPathHoldingANulByteAndWritesNothing) {
+  dobrelant::testing::TempDir dir;
+  const auto picture = ui::renderView(*ui::View::make<ui::ImageView>(Rect{{0, 0}, {1, 2}}), 1);
+  EXPECT_FALSE(ui::writePNG(picture, dir / (std::string("a") + std::string(1, '\0') + "b.png")));
+  EXPECT_TRUE(dobrelant::testing::folderEntries(dir.path()).empty());
+  EXPECT_TRUE(ui::writePNG(picture, dir / "ab.png"));
+}
+
 }  // namespace
