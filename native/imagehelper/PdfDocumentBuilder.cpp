@@ -10,6 +10,7 @@
 #include "native/pdf/jpeg_decode_check.h"
 #include "native/util/file_utils.h"
 #include "native/util/regular_file.h"
+#include "platform/foundation/DescriptorShortage.h"
 
 namespace dobrelant::native {
 
@@ -44,11 +45,15 @@ std::string makeFailure(i2pdf_doc* doc, int systemError) {
 }
 
 // The writer answers only that a page is unusable; a page it had to decode to refuse is worth
-// naming, since it opens as a picture elsewhere. Asked only once a page was refused.
-std::string addFailure(const char* page) {
+// naming, since it opens as a picture elsewhere. Asked only once a page was refused, with the
+// system's error as the writer gave up: a page that could not be opened for want of descriptors is
+// not at fault.
+std::string addFailure(const char* page, int addError) {
   std::string failure = std::string("Failed to add page to pdf: ") + page;
+  const std::string shortage = failure + ": " + std::string(dobrelant::foundation::kOutOfFileDescriptors);
+  if (dobrelant::foundation::isDescriptorShortage(addError)) return shortage;
   std::unique_ptr<FILE, int (*)(FILE*)> file(openRegularFileForReading(page), fclose);
-  if (!file) return failure;
+  if (!file) return dobrelant::foundation::isDescriptorShortage(errno) ? shortage : failure;
   switch (jpeg_decodes_cleanly(file.get(), read_from_file)) {
     case JPEG_DAMAGED: return failure + ": its image data is damaged";
     case JPEG_COLOUR_UNSUPPORTED: return failure + ": its colours are neither grey nor RGB (CMYK, say)";
@@ -73,7 +78,8 @@ void CImageHelper::createPdfFileFromJpegArray(const char* workingFolder, const c
     for (std::int32_t i = 0; i < count; ++i) {
       const char* page = pages != nullptr ? pages[i] : nullptr;
       if (page == nullptr) throw std::invalid_argument("memory not available");
-      if (i2pdf_addjpeg(doc.get(), page, 0) != 0) throw std::invalid_argument(addFailure(page));
+      errno = 0;
+      if (i2pdf_addjpeg(doc.get(), page, 0) != 0) throw std::invalid_argument(addFailure(page, errno));
     }
     errno = 0;
     if (i2pdf_makefile(doc.get()) != 0) throw std::invalid_argument(makeFailure(doc.get(), errno));

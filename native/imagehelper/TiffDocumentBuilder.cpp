@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "native/pdf/tiff_open.h"
 #include "native/util/file_utils.h"
 #include "native/util/regular_file.h"
+#include "platform/foundation/DescriptorShortage.h"
 #include "platform/foundation/FileReplacement.h"
 #include "platform/graphics/JpegErrors.h"
 #include "platform/graphics/PixelLimits.h"
@@ -72,6 +74,12 @@ void setPageTags(TIFF* tif, const jpeg_decompress_struct& info, int quality, flo
     // shorter than one block, so a single row keeps its colour at full resolution.
     if (info.output_height < kChromaBlockRows) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
   }
+}
+
+std::string pageOpenFailure(int error) {
+  const std::string failure = "unable to open input file";
+  if (!dobrelant::foundation::isDescriptorShortage(error)) return failure;
+  return failure + ": " + std::string(dobrelant::foundation::kOutOfFileDescriptors);
 }
 
 struct TiffCloser {
@@ -202,7 +210,7 @@ void CImageHelper::createTiffFileFromJpegArray(const char* workingFolder, const 
     const char* page = pages != nullptr ? pages[i] : nullptr;
     if (page == nullptr) throw std::invalid_argument("memory not available");
     std::unique_ptr<FILE, FileCloser> jpeg(openRegularFileForReading(page));
-    if (!jpeg) throw std::invalid_argument("unable to open input file");
+    if (!jpeg) throw std::invalid_argument(pageOpenFailure(errno));
     if (appent_jpeg_image(tif.get(), jpeg.get(), quality, message, x, y) != 1) {
       // libtiff's own account (a full disk, say) when the page failed in the writing.
       throw std::invalid_argument(message[0] != '\0' ? message : "Unable to write tif file: " + diagnostics.firstError);

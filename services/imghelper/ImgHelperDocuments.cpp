@@ -1,4 +1,7 @@
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -7,6 +10,8 @@
 
 #include "native/imagehelper/DocumentFailure.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/DescriptorShortage.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileIdentity.h"
 #include "platform/foundation/PathText.h"
 #include "platform/graphics/ImageCodec.h"
@@ -44,6 +49,19 @@ std::optional<std::string> outputRefusal(std::string_view outputPath, const std:
     return "Output file is one of the pages - " + absoluteForm(outputPath);
   }
   return std::nullopt;
+}
+
+// A page that does not open may be missing, or the process may have had no descriptor left for it
+// (`readError`, the system's error as its reading ended, or a second try now, tells which); only
+// the first is the page's fault.
+std::string unreadablePageText(const std::string& page, const std::string& absolute, int readError) {
+  bool shortage = foundation::isDescriptorShortage(readError);
+  if (!shortage && !foundation::holdsNulByte(page)) {
+    const foundation::FileDescriptor probe(::open(page.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    shortage = !probe.valid() && foundation::isDescriptorShortage(errno);
+  }
+  if (shortage) return "Input file not opened, " + std::string(foundation::kOutOfFileDescriptors) + " - " + absolute;
+  return "Input file not found - " + absolute;
 }
 
 bool entryExists(std::string_view path) {
@@ -108,10 +126,12 @@ std::int32_t ImgHelper::buildDocument(DocumentFormat format, std::string_view wo
     return kFailed;
   }
   for (const std::string& page : pages) {
-    const std::string absolute = absoluteForm(page);
-    const PagePhotoResult compressed = compressPagePhoto(absolute, page);
+    // Read by the path as given: relative to a deep working folder, its absolute form can be longer
+    // than the system takes.
+    errno = 0;
+    const PagePhotoResult compressed = compressPagePhoto(page, page);
     if (compressed == PagePhotoResult::unreadable) {
-      reportError("Input file not found - " + absolute, Echo::lastLogInfoAndConsole);
+      reportError(unreadablePageText(page, absoluteForm(page), errno), Echo::lastLogInfoAndConsole);
       return kFailed;
     }
     if (compressed == PagePhotoResult::notCompressed) {

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Console.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/runtime/MessageTable.h"
 #include "services/core/Config.h"
@@ -15,6 +17,7 @@
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/JpegFixtures.h"
 #include "tests/pdf/fixtures/TiffFixtures.h"
+#include "tests/support/FewDescriptors.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -361,6 +364,88 @@ TEST_F(DocumentService, PathsHoldingANulByteAreRefusedAndNothingIsWrittenAtTheir
     EXPECT_TRUE(fs::is_directory(folder / "documents" / "DobrelantDemoWorking1"));
     fs::remove(output);
   }
+}
+
+// Builders running side by side with few descriptors fail; a reason that names a page must name
+// the shortage too, since every page is there.
+TEST_F(DocumentService, BuildsOutOfFileDescriptorsSaySoInsteadOfBlamingPages) {
+  constexpr int kBuilders = 16;
+  constexpr int kPagesEach = 40;
+  std::vector<std::vector<std::string>> lists(kBuilders);
+  for (int b = 0; b < kBuilders; ++b) {
+    for (int p = 0; p < kPagesEach; ++p) {
+      lists[b].push_back(page("b" + std::to_string(b) + "_" + std::to_string(p) + ".jpg"));
+    }
+  }
+  std::mutex linesLock;
+  std::vector<std::string> lines;
+  foundation::setConsoleSink([&](std::string_view line) {
+    std::lock_guard lock(linesLock);
+    lines.emplace_back(line);
+  });
+  {
+    dobrelant::testing::FewDescriptors few(40);
+    std::vector<std::thread> builders;
+    for (int b = 0; b < kBuilders; ++b) {
+      builders.emplace_back([&, b] {
+        const std::string output = (folder / "out" / ("doc" + std::to_string(b))).string();
+        (void)(b % 2 == 0 ? helper.BuildPdf(lists[b], output) : helper.BuildTiff(lists[b], output));
+      });
+    }
+    for (auto& builder : builders) builder.join();
+  }
+  foundation::resetConsoleSink();
+  for (const std::string& line : lines) {
+    const bool blamesAPage = line.find("Input file not") != std::string::npos ||
+                             line.find("unable to open input file") != std::string::npos ||
+                             line.find("Failed to add page to pdf") != std::string::npos;
+    if (blamesAPage) {
+      EXPECT_NE(line.find("out of file descriptors"), std::string::npos) << line;
+    }
+  }
+}
+
+// Makes the working folder of the process a folder whose absolute path is longer than the system
+// takes (PATH_MAX, 4096 bytes), and removes it level by level afterwards, as its full name cannot be
+// used.
+class DeepWorkingFolder {
+ public:
+  explicit DeepWorkingFolder(const fs::path& under) : start_(fs::current_path()) {
+    fs::current_path(under);
+    for (std::size_t length = under.string().size(); length <= kDepth; length += kLevel.size() + 1) {
+      fs::create_directory(kLevel);
+      fs::current_path(kLevel);
+      ++levels_;
+    }
+  }
+  ~DeepWorkingFolder() {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(".", error)) fs::remove(entry.path().filename(), error);
+    for (; levels_ > 0; --levels_) {
+      fs::current_path("..", error);
+      fs::remove(kLevel, error);
+    }
+    fs::current_path(start_, error);
+  }
+  DeepWorkingFolder(const DeepWorkingFolder&) = delete;
+  DeepWorkingFolder& operator=(const DeepWorkingFolder&) = delete;
+
+ private:
+  static constexpr std::size_t kDepth = 4200;
+  inline static const std::string kLevel = std::string(200, 'd');
+  fs::path start_;
+  int levels_ = 0;
+};
+
+TEST_F(DocumentService, APageNamedRelativeToAFolderDeeperThanThePathLimitIsBuilt) {
+  const DeepWorkingFolder deep(folder.path());
+  const auto bytes = graphics::encodeJPEG(dobrelant::testing::pictureWithBlock(300, 420, 10, 20, 40), 0.9);
+  std::ofstream("page.jpg", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string output = (folder / "out" / "doc").string();
+  EXPECT_EQ(helper.BuildPdf({"page.jpg"}, output), "SUCCESS:::" + output) << ImgHelper::LastError();
+  EXPECT_EQ(helper.BuildTiff({"page.jpg"}, output), "SUCCESS:::" + output) << ImgHelper::LastError();
+  const auto reloaded = graphics::loadImageFile("page.jpg");
+  EXPECT_EQ(reloaded ? reloaded->pixelWidth() : 0, helper.GetRequiredWidth()) << "the page was re-compressed in place";
 }
 
 TEST_F(DocumentService, RecompressedPagesKeepTheirModeAndTheirLinks) {

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <thread>
 
+#include "native/imagehelper/DocumentFailure.h"
 #include "native/imagehelper/ImageHelper.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
+#include "tests/support/FewDescriptors.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -92,6 +94,20 @@ TEST_P(DocumentSafety, AnOutputWhoseNameIsAsLongAsTheFolderAllowsIsWritten) {
     EXPECT_EQ(folderEntries(dir.path()).size(), 3U);  // the two pages and the document
     fs::remove(output);
   }
+}
+
+// Two descriptors are left: enough to probe the folder and to open the document, none for a page.
+TEST_P(DocumentSafety, APageThatCannotBeOpenedForWantOfDescriptorsIsNotBlamed) {
+  const auto list = pages(2);
+  int result = 0;
+  {
+    FewDescriptors few(2);
+    result = build(list, output());
+  }
+  EXPECT_NE(result, 0);
+  EXPECT_NE(dobrelant::native::lastDocumentFailure().find("the process is out of file descriptors"), std::string::npos)
+      << dobrelant::native::lastDocumentFailure();
+  EXPECT_EQ(build(list, output()), 0) << dobrelant::native::lastDocumentFailure();
 }
 
 TEST_P(DocumentSafety, AFailedBuildKeepsTheEarlierDocumentAndLeavesNoPartialFile) {
