@@ -39,8 +39,9 @@ std::size_t longestNameIn(const fs::path& folder) {
 
 // A name beside the target that no other writer (thread or process) picks at the same time. It is
 // the target's name with a unique ending, the name cut short where that ending would make it too
-// long for the folder: a target whose name just fits must still be writable.
-fs::path temporaryName(const fs::path& target) {
+// long for the folder: a target whose name just fits must still be writable. It is used relative to
+// the folder's descriptor, so neither can a path that just fits make it too long.
+std::string temporaryName(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   static const unsigned salt = std::random_device{}();
   char suffix[64];
@@ -55,7 +56,12 @@ fs::path temporaryName(const fs::path& target) {
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name.resize(cut);
   }
-  return target.parent_path() / (name + suffix);
+  return name + suffix;
+}
+
+// The target's folder, for naming files in it by their names alone.
+FileDescriptor openFolder(const fs::path& target) {
+  return FileDescriptor(::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 // Follows symbolic links at `path` (not in its folders) to the file they name, which may not exist
@@ -87,8 +93,8 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 // crash can bring back the old file, or leave none under the name. A folder this process may not
 // read cannot be opened to be synced, and some filesystems cannot sync a folder at all; there the
 // rename stands as the system left it.
-std::optional<std::string> syncFolder(const fs::path& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+std::optional<std::string> syncFolder(int folderFd, const fs::path& folder) {
+  FileDescriptor fd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return errno == EACCES ? std::nullopt : std::optional(systemError("Cannot open", folder, errno));
   if (::fsync(fd.get()) != 0 && errno != EINVAL) return systemError("Cannot write", folder, errno);
   return std::nullopt;
@@ -116,12 +122,17 @@ ReplacementFile::ReplacementFile(const fs::path& target) {
     openError_ = "Not a regular file: " + target_.string();
     return;
   }
+  const FileDescriptor folder = openFolder(target_);
+  if (!folder.valid()) {
+    openError_ = systemError("Cannot create a file beside", target_, errno);
+    return;
+  }
   // The mode goes through the umask as for any new file; commit() copies an existing file's mode.
-  fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  fd_ = ::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // This filesystem cannot make unnamed files; a named one that is ours alone (O_EXCL) will do.
     named_ = temporaryName(target_);
-    fd_ = ::open(named_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::openat(folder.get(), named_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) named_.clear();
   }
   if (fd_ < 0) openError_ = systemError("Cannot create a file beside", target_, errno);
@@ -129,7 +140,9 @@ ReplacementFile::ReplacementFile(const fs::path& target) {
 
 ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!named_.empty()) ::unlink(named_.c_str());
+  if (named_.empty()) return;
+  const FileDescriptor folder = openFolder(target_);
+  if (folder.valid()) ::unlinkat(folder.get(), named_.c_str(), 0);
 }
 
 std::optional<std::string> ReplacementFile::commit() {
@@ -141,24 +154,29 @@ std::optional<std::string> ReplacementFile::commit() {
   if (::stat(target_.c_str(), &existing) == 0 && ::fchmod(fd_, existing.st_mode & 07777) != 0) {
     return systemError("Cannot keep the mode of", target_, errno);
   }
+  const FileDescriptor folder = openFolder(target_);
+  if (!folder.valid()) return systemError("Cannot replace", target_, errno);
   if (named_.empty()) {
-    if (auto failure = giveName()) return failure;
+    if (auto failure = giveName(folder.get())) return failure;
   }
   // A failed close can mean lost data, so it counts as a failed write.
   if (::close(std::exchange(fd_, -1)) != 0) return systemError("Cannot write", target_, errno);
-  if (std::rename(named_.c_str(), target_.c_str()) != 0) return systemError("Cannot replace", target_, errno);
+  const std::string name = target_.filename().string();
+  if (::renameat(folder.get(), named_.c_str(), folder.get(), name.c_str()) != 0) {
+    return systemError("Cannot replace", target_, errno);
+  }
   named_.clear();
-  return syncFolder(folderOf(target_));
+  return syncFolder(folder.get(), folderOf(target_));
 }
 
 // Links the unnamed file into the folder under a name of its own, the only way to rename it over
 // the target. The process's descriptor link works without privileges; the empty-path form is the
 // fallback where /proc is not mounted.
-std::optional<std::string> ReplacementFile::giveName() {
-  const fs::path name = temporaryName(target_);
+std::optional<std::string> ReplacementFile::giveName(int folder) {
+  const std::string name = temporaryName(target_);
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-      ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0) {
+  if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+      ::linkat(fd_, "", folder, name.c_str(), AT_EMPTY_PATH) != 0) {
     return systemError("Cannot write", target_, errno);
   }
   named_ = name;

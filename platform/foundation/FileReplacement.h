@@ -38,10 +38,10 @@ class ReplacementFile {
   std::optional<std::string> commit();
 
  private:
-  std::optional<std::string> giveName();
+  std::optional<std::string> giveName(int folder);
 
   std::filesystem::path target_;
-  std::filesystem::path named_;  // set while the new file has a name of its own
+  std::string named_;  // the new file's own name in the target's folder, while it has one
   std::optional<std::string> openError_;
   int fd_ = -1;
 };

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -123,6 +125,25 @@ TEST(FileReplacement, WritesATargetWhoseNameIsAsLongAsTheFolderAllows) {
     EXPECT_EQ(testing::folderEntries(dir.path()), std::vector<std::string>{name});
     fs::remove(dir / name);
   }
+}
+
+// A target whose path is as long as the system takes: the new file beside it has a longer name, so
+// it is named relative to the folder, never by a path longer than the target's.
+TEST(FileReplacement, WritesATargetWhosePathIsAsLongAsTheSystemTakes) {
+  testing::TempDir dir;
+  fs::path folder = dir.path();
+  const std::string name = "page.JPEG";
+  while (folder.string().size() + 1 + name.size() < PATH_MAX - 1) {
+    const std::size_t room = PATH_MAX - 1 - folder.string().size() - 1 - name.size() - 1;
+    folder /= std::string(std::min<std::size_t>(room, 200), 'd');
+  }
+  fs::create_directories(folder);
+  const fs::path page = folder / name;
+  ASSERT_EQ(page.string().size(), static_cast<std::size_t>(PATH_MAX - 1));
+  ASSERT_EQ(writeFileReplacing(page, bytesOf("first")), std::nullopt);
+  ASSERT_EQ(writeFileReplacing(page, bytesOf("second")), std::nullopt);
+  EXPECT_EQ(readText(page), "second");
+  EXPECT_EQ(testing::folderEntries(folder), std::vector<std::string>{name});
 }
 
 // The file-size limit kills the writer in the middle of its write, as a crash would.
