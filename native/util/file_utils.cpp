@@ -10,9 +10,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "native/util/regular_file.h"
 #include "platform/foundation/FileDescriptor.h"
@@ -68,14 +69,16 @@ bool writeAll(int fd, const char* data, size_t length) {
   return true;
 }
 
-// Whether everything up to the source's end reached the destination.
+// Whether everything up to the source's end reached the destination. Memory that is short is a
+// failed copy, as any other, never an exception through the C interface.
 bool copyAll(int from, int to) {
-  std::vector<char> buffer(kCopyChunk);
+  const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyChunk]);
+  if (!buffer) return false;
   for (;;) {
-    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    const ssize_t n = ::read(from, buffer.get(), kCopyChunk);
     if (n == 0) return true;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || !writeAll(to, buffer.data(), static_cast<size_t>(n))) return false;
+    if (n < 0 || !writeAll(to, buffer.get(), static_cast<size_t>(n))) return false;
   }
 }
 
