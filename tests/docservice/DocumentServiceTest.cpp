@@ -129,13 +129,12 @@ TEST_F(DocumentService, BuildTiffWritesOnePagePerFileAndRecompressesThePages) {
 TEST_F(DocumentService, PagesAndDocumentsWithNamesAsLongAsTheFolderAllowsAreBuilt) {
   const std::string name(245, 'p');
   const std::vector<std::string> paths = {page(name + ".jpg")};
-  const std::pair<std::string, std::string (ImgHelper::*)(const std::vector<std::string>&, std::string_view)>
-      builds[] = {{".pdf", &ImgHelper::BuildPdf}, {".tif", &ImgHelper::BuildTiff}};
-  for (const auto& [extension, build] : builds) {
-    SCOPED_TRACE(extension);
+  for (const bool pdf : {true, false}) {
+    SCOPED_TRACE(pdf ? "pdf" : "tiff");
     page(name + ".jpg");
-    const std::string output = (folder / "out" / (std::string(250 - extension.size(), 'o') + extension)).string();
-    EXPECT_EQ((helper.*build)(paths, output), "SUCCESS:::" + output) << ImgHelper::LastError();
+    const std::string output = (folder / "out" / (std::string(246, 'o') + (pdf ? ".pdf" : ".tif"))).string();
+    EXPECT_EQ(pdf ? helper.BuildPdf(paths, output) : helper.BuildTiff(paths, output), "SUCCESS:::" + output)
+        << ImgHelper::LastError();
     const auto reloaded = graphics::loadImageFile(paths[0]);
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(reloaded->pixelWidth(), helper.GetRequiredWidth()) << "the page was re-compressed in place";
