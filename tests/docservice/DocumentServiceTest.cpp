@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "services/imghelper/ImgHelper.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/JpegFixtures.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -375,6 +377,52 @@ TEST_F(DocumentService, MessageEntriesPassRawResolutionsThroughTheDefaultRule) {
   foundation::PlatformError error{"unset", 0, ""};
   EXPECT_EQ((*buildPdf)(helper, {}, "x.pdf", &error), "FAILED:::NO IMAGES AVAILABLE");
   EXPECT_EQ(error.domain, "unset");
+}
+
+// Each road runs in a child that is stopped at a deadline far beyond any refusal, since a page
+// opened as a FIFO would wait for a writer for ever.
+TEST_F(DocumentService, AFifoGivenAsAPageIsRefusedWithoutWaitingForAWriter) {
+  const std::string good = page("good.JPEG");
+  const std::string fifo = (folder / "fifo.JPEG").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string pdf = (folder / "out" / "d.pdf").string();
+  const std::string tiff = (folder / "out" / "d.tiff").string();
+  struct Road {
+    const char* name;
+    std::function<bool()> refuses;
+  };
+  const Road roads[] = {
+      {"BuildPdf", [&] { return helper.BuildPdf({good, fifo}, pdf) == "FAILED:::UNABLE TO CREATE PDF FILE"; }},
+      {"BuildTiff", [&] { return helper.BuildTiff({good, fifo}, tiff) == "FAILED:::UNABLE TO CREATE TIFF FILE"; }},
+      {"GetPDFForLastCapture",
+       [&] {
+         setLastCapturedImagePaths({fifo});
+         return helper.GetPDFForLastCapture(pdf) == "FAILED:::UNABLE TO CREATE PDF FILE";
+       }},
+      {"CompressAndGetThumbnail",
+       [&] {
+         try {
+           helper.CompressAndGetThumbnail(fifo, (folder / "out" / "page.JPEG").string());
+         } catch (const ImgException&) {
+           return true;
+         }
+         return false;
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    const auto outcome = testing::runBoundedChild(
+        [&] {
+          if (!road.refuses()) return 1;
+          return ImgHelper::LastError().find("fifo.JPEG") != std::string::npos ||
+                         ImgHelper::LastError().rfind("Error Loading Input Image", 0) == 0
+                     ? 0
+                     : 2;
+        },
+        std::chrono::seconds(20), std::size_t{1} << 30);
+    EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace
