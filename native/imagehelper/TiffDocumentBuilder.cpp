@@ -18,7 +18,7 @@
 #include "native/util/file_utils.h"
 #include "native/util/regular_file.h"
 #include "platform/foundation/FileReplacement.h"
-#include "platform/graphics/JpegErrors.h"
+#include "platform/graphics/JpegPadding.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace {
@@ -39,7 +39,7 @@ struct JpegErrorRoute {
 }
 
 void refuseDamagedData(j_common_ptr info, int level) {
-  if (level < 0 && dobrelant::graphics::isDamagedDataWarning(info->err->msg_code)) routeJpegError(info);
+  if (level < 0 && dobrelant::graphics::isDamageWarning(info)) routeJpegError(info);
 }
 
 bool startsLikeJpeg(FILE* jpeg) {
@@ -113,6 +113,7 @@ int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x
   }
   jpeg_decompress_struct info;
   JpegErrorRoute route;
+  dobrelant::graphics::JpegPaddingWatch padding;
   JSAMPLE* volatile row = nullptr;
   info.err = jpeg_std_error(&route.base);
   route.base.error_exit = routeJpegError;
@@ -125,6 +126,7 @@ int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x
   }
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, jpeg);
+  padding.watch(&info);
   jpeg_read_header(&info, TRUE);
   // Refused before anything is decoded: a few hundred bytes of header can claim gigapixels.
   if (!dobrelant::graphics::isAllowedPixelSize(info.image_width, info.image_height)) {

@@ -48,7 +48,7 @@ void skipInput(j_decompress_ptr info, long count) {
   jpeg_source_mgr* source = info->src;
   while (count > static_cast<long>(source->bytes_in_buffer)) {
     count -= static_cast<long>(source->bytes_in_buffer);
-    fillInput(info);
+    source->fill_input_buffer(info);
   }
   if (count <= 0) return;
   source->next_input_byte += count;
@@ -71,6 +71,7 @@ int decode(ReaderSource* source, JSAMPLE* row) {
   }
   jpeg_create_decompress(&info);
   info.src = &source->base;
+  errors.watchSource(&info);
   jpeg_read_header(&info, TRUE);
   if (!hasSupportedColour(info)) {
     jpeg_destroy_decompress(&info);

@@ -54,6 +54,7 @@ bool readJpegHeader(JpegDecompressor& d, const JpegSource& source, double scale,
   } else {
     jpeg_mem_src(&d.info, source.bytes.data(), static_cast<unsigned long>(source.bytes.size()));
   }
+  d.errors.watchSource(&d.info);
   jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
   if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
   if (!isAllowedPixelSize(d.info.image_width, d.info.image_height)) return false;

@@ -15,6 +15,7 @@
 #include "services/imghelper/ImgHelper.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/JpegFixtures.h"
+#include "tests/pdf/fixtures/PaddedJpegs.h"
 #include "tests/support/BoundedChild.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
@@ -377,6 +378,35 @@ TEST_F(DocumentService, MessageEntriesPassRawResolutionsThroughTheDefaultRule) {
   foundation::PlatformError error{"unset", 0, ""};
   EXPECT_EQ((*buildPdf)(helper, {}, "x.pdf", &error), "FAILED:::NO IMAGES AVAILABLE");
   EXPECT_EQ(error.domain, "unset");
+}
+
+// The page road re-compresses a padded photo to the very page file the unpadded photo gives, in
+// both builds; a damaged photo beside it is still refused.
+TEST_F(DocumentService, PaddedPhotosMakeThePagesOfTheirPictures) {
+  const auto intact = testing::makeJpeg(testing::JpegSpec{.width = 160, .height = 120});
+  const auto photo = folder / "photo.JPEG";
+  testing::writeFile(photo, intact);
+  ASSERT_EQ(helper.BuildPdf({photo.string()}, (folder / "out" / "d.pdf").string()),
+            "SUCCESS:::" + (folder / "out" / "d.pdf").string());
+  const auto expected = readAll(photo);
+  for (const bool pdf : {true, false}) {
+    for (const auto& padding : testing::paddingsThatChangeNoPixel()) {
+      SCOPED_TRACE(std::string(padding.name) + (pdf ? ", pdf" : ", tiff"));
+      auto bytes = intact;
+      padding.apply(bytes);
+      testing::writeFile(photo, bytes);
+      const std::string output = (folder / "out" / (pdf ? "d.pdf" : "d.tiff")).string();
+      EXPECT_EQ(pdf ? helper.BuildPdf({photo.string()}, output) : helper.BuildTiff({photo.string()}, output),
+                "SUCCESS:::" + output)
+          << ImgHelper::LastError();
+      EXPECT_EQ(readAll(photo), expected);
+    }
+  }
+  auto damaged = intact;
+  testing::damagesOnlyADecodeFinds().front().apply(damaged);
+  testing::writeFile(photo, damaged);
+  EXPECT_EQ(helper.BuildPdf({photo.string()}, (folder / "out" / "d.pdf").string()), "FAILED:::UNABLE TO CREATE PDF FILE");
+  EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + photo.string());
 }
 
 // Each road runs in a child that is stopped at a deadline far beyond any refusal, since a page

@@ -7,6 +7,7 @@
 
 #include "native/imagehelper/ImageHelper.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
+#include "tests/pdf/fixtures/PaddedJpegs.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
@@ -127,6 +128,25 @@ TEST_P(DocumentSafety, DamagedPagesAreRefused) {
     const std::string page = damagedPage("damaged.jpg", damage.apply);
     EXPECT_NE(build({good[0], page}, output()), 0);
     EXPECT_FALSE(fs::exists(output()));
+  }
+}
+
+// Padding changes no pixel: the TIFF builder, which decodes every page anew, writes the very
+// document the unpadded pages make.
+TEST_P(DocumentSafety, PaddedPagesAreTakenAsTheirPictures) {
+  const auto intact = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  writeFile(dir / "intact.jpg", intact);
+  ASSERT_EQ(build({(dir / "intact.jpg").string()}, output()), 0);
+  const auto unpadded = readFile(output());
+  for (const auto& padding : paddingsThatChangeNoPixel()) {
+    SCOPED_TRACE(padding.name);
+    auto bytes = intact;
+    padding.apply(bytes);
+    writeFile(dir / "padded.jpg", bytes);
+    ASSERT_EQ(build({(dir / "padded.jpg").string()}, output()), 0);
+    if (std::string(GetParam().name) == "Tiff") {
+      EXPECT_EQ(readFile(output()), unpadded);
+    }
   }
 }
 
