@@ -10,6 +10,7 @@
 #include "native/pdf/jpeg_decode_check.h"
 #include "native/util/file_utils.h"
 #include "native/util/regular_file.h"
+#include "platform/graphics/JpegDecodeBudget.h"
 
 namespace dobrelant::native {
 
@@ -52,6 +53,9 @@ std::string addFailure(const char* page) {
   switch (jpeg_decodes_cleanly(file.get(), read_from_file)) {
     case JPEG_DAMAGED: return failure + ": its image data is damaged";
     case JPEG_COLOUR_UNSUPPORTED: return failure + ": its colours are neither grey nor RGB (CMYK, say)";
+    case JPEG_OVER_BUDGET:
+      return failure + ": its image would take more than " + std::to_string(graphics::kJpegDecodeBudgetMiB) +
+             " MiB to decode";
     default: return failure;
   }
 }

@@ -18,6 +18,7 @@
 #include "native/util/file_utils.h"
 #include "native/util/regular_file.h"
 #include "platform/foundation/FileReplacement.h"
+#include "platform/graphics/JpegDecodeBudget.h"
 #include "platform/graphics/JpegPadding.h"
 #include "platform/graphics/PixelLimits.h"
 
@@ -133,6 +134,12 @@ int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x
     jpeg_destroy_decompress(&info);
     snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page too large: %u x %u pixels", info.image_width,
              info.image_height);
+    return -1;
+  }
+  if (!dobrelant::graphics::fitsJpegDecodeBudget(info)) {
+    jpeg_destroy_decompress(&info);
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page too large to decode: %u x %u pixels would take more than %d MiB",
+             info.image_width, info.image_height, dobrelant::graphics::kJpegDecodeBudgetMiB);
     return -1;
   }
   jpeg_start_decompress(&info);

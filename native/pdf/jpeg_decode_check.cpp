@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/graphics/JpegDecodeBudget.h"
 #include "platform/graphics/JpegErrors.h"
 
 namespace {
@@ -76,6 +77,10 @@ int decode(ReaderSource* source, JSAMPLE* row) {
   if (!hasSupportedColour(info)) {
     jpeg_destroy_decompress(&info);
     return JPEG_COLOUR_UNSUPPORTED;
+  }
+  if (!dobrelant::graphics::fitsJpegDecodeBudget(info)) {
+    jpeg_destroy_decompress(&info);
+    return JPEG_OVER_BUDGET;
   }
   info.scale_num = 1;
   info.scale_denom = kSmallestScale;

@@ -409,6 +409,18 @@ TEST_F(DocumentService, PaddedPhotosMakeThePagesOfTheirPictures) {
   EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + photo.string());
 }
 
+// The page road refuses a photo that cannot be decoded within the budget from its header, in a
+// child that may hold no more than a tenth of the coefficients libjpeg would take for it.
+TEST_F(DocumentService, APhotoThatCannotBeDecodedWithinTheBudgetIsRefusedBeforeItsMemoryIsTaken) {
+  const auto huge = folder / "huge.JPEG";
+  testing::writeFile(huge, testing::hugeProgressiveHeader());
+  const std::string output = (folder / "out" / "d.pdf").string();
+  const auto outcome = testing::runBoundedChild(
+      [&] { return helper.BuildPdf({huge.string()}, output) == "FAILED:::UNABLE TO CREATE PDF FILE" ? 0 : 1; },
+      std::chrono::seconds(20), testing::ownResidentBytes() + (std::size_t{58} << 20));
+  EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+}
+
 // Each road runs in a child that is stopped at a deadline far beyond any refusal, since a page
 // opened as a FIFO would wait for a writer for ever.
 TEST_F(DocumentService, AFifoGivenAsAPageIsRefusedWithoutWaitingForAWriter) {

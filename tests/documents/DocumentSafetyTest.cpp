@@ -5,10 +5,12 @@
 #include <atomic>
 #include <thread>
 
+#include "native/imagehelper/DocumentFailure.h"
 #include "native/imagehelper/ImageHelper.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/PaddedJpegs.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -169,6 +171,21 @@ TEST_P(DocumentSafety, APageClaimingMoreThanTwoHundredMegapixelsIsRefused) {
     }
   });
   EXPECT_NE(build({page}, output()), 0);
+  EXPECT_FALSE(fs::exists(output()));
+}
+
+// Refused from its header alone, with a reason, in a child that may hold no more than a tenth of
+// the coefficients libjpeg would take for it.
+TEST_P(DocumentSafety, APageThatCannotBeDecodedWithinTheBudgetIsRefusedBeforeItsMemoryIsTaken) {
+  writeFile(dir / "huge.jpg", hugeProgressiveHeader());
+  const std::size_t limit = ownResidentBytes() + (std::size_t{58} << 20);
+  const auto outcome = runBoundedChild(
+      [&] {
+        if (build({(dir / "huge.jpg").string()}, output()) == 0) return 1;
+        return dobrelant::native::lastDocumentFailure().find("than 256 MiB") != std::string::npos ? 0 : 2;
+      },
+      std::chrono::seconds(20), limit);
+  EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
   EXPECT_FALSE(fs::exists(output()));
 }
 

@@ -88,6 +88,19 @@ TEST(JpegFileSafety, DamagedFilesAreStillRefused) {
   }
 }
 
+// Refused before libjpeg allocates its coefficients: the child may hold no more than a tenth of
+// what they would take.
+TEST(JpegFileSafety, APictureThatCannotBeDecodedWithinTheBudgetIsRefusedBeforeItsMemoryIsTaken) {
+  TempDir dir;
+  testing::writeFile(dir / "huge.jpg", testing::hugeProgressiveHeader());
+  const std::size_t limit = testing::ownResidentBytes() + (std::size_t{58} << 20);
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    const ChildOutcome outcome = runBoundedChild([&] { return road.decode(dir / "huge.jpg") ? 1 : 0; }, kDeadline, limit);
+    EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
+  }
+}
+
 TEST(JpegFileSafety, AFifoGivenAsAPhotoIsRefusedWithoutWaitingForAWriter) {
   TempDir dir;
   const auto fifo = dir / "photo.jpg";
