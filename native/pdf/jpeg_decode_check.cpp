@@ -1,4 +1,5 @@
 #include "native/pdf/jpeg_decode_check.h"
+#include "native/pdf/jpeg_decode_verdict.h"
 
 // jpeglib.h needs the size types of stdio.h first.
 #include <stdio.h>
@@ -115,7 +116,7 @@ int jpeg_decodes_cleanly(FILE* file, read_fn read) {
   source->read = read;
   // A JPEG is at most 65535 pixels wide, so a row at an eighth of that fits many times over.
   auto row = std::make_unique<JSAMPLE[]>(kChunk);
-  return decode(source.get(), row.get());
+  return rememberJpegDecodeVerdict(file, read, decode(source.get(), row.get()));
 }
 
 }  // extern "C"
