@@ -15,7 +15,6 @@
 #include "services/imghelper/ImgHelper.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/JpegFixtures.h"
-#include "tests/pdf/fixtures/PaddedJpegs.h"
 #include "tests/support/BoundedChild.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"

@@ -8,7 +8,6 @@
 #include "native/imagehelper/DocumentFailure.h"
 #include "native/imagehelper/ImageHelper.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
-#include "tests/pdf/fixtures/PaddedJpegs.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/support/BoundedChild.h"
 #include "tests/support/SmallFilesystem.h"
@@ -64,13 +63,6 @@ class DocumentSafety : public ::testing::TestWithParam<Builder> {
   TempDir dir;
   ImageHelperHandle handle = nullptr;
 };
-
-size_t markerAt(const std::vector<std::uint8_t>& bytes, std::uint8_t code) {
-  for (size_t i = 2; i + 1 < bytes.size(); ++i) {
-    if (bytes[i] == 0xFF && bytes[i + 1] == code) return i;
-  }
-  return bytes.size();
-}
 
 TEST_P(DocumentSafety, AnOutputThatIsOneOfThePagesIsRefusedAndThePageSurvives) {
   const auto list = pages(2);

@@ -10,7 +10,6 @@
 #include "tests/graphics/TestImages.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/JpegFixtures.h"
-#include "tests/pdf/fixtures/PaddedJpegs.h"
 #include "tests/support/BoundedChild.h"
 #include "tests/support/TempDir.h"
 

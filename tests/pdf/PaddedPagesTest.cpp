@@ -5,7 +5,6 @@
 #include "native/pdf/i2pdf.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/JpegFixtures.h"
-#include "tests/pdf/fixtures/PaddedJpegs.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 
