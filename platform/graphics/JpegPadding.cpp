@@ -27,6 +27,14 @@ bool isDamagedDataCode(int msgCode) {
   }
 }
 
+// Moves `at` back over the bytes equal to `value` just before it, no further than `begin`, and
+// answers how many there were.
+std::size_t stepBackOver(const JOCTET*& at, const JOCTET* begin, JOCTET value) {
+  const JOCTET* const from = at;
+  while (at > begin && at[-1] == value) --at;
+  return static_cast<std::size_t>(from - at);
+}
+
 }  // namespace
 
 void JpegPaddingWatch::watch(j_decompress_ptr info) {
@@ -49,14 +57,12 @@ boolean JpegPaddingWatch::fillWatched(j_decompress_ptr info) {
 
 void JpegPaddingWatch::passed(const JOCTET* begin, const JOCTET* end) {
   const JOCTET* at = end;
-  std::size_t markerBytes = 0;
-  while (at > begin && at[-1] == 0xFF) --at, ++markerBytes;
+  const std::size_t markerBytes = stepBackOver(at, begin, 0xFF);
   if (at == begin) {
     trailingMarkerBytes_ += markerBytes;
     return;
   }
-  std::size_t zeros = 0;
-  while (at > begin && at[-1] == 0) --at, ++zeros;
+  std::size_t zeros = stepBackOver(at, begin, 0);
   if (at == begin && trailingMarkerBytes_ == 0) zeros += trailingZeros_;
   trailingMarkerBytes_ = markerBytes;
   trailingZeros_ = zeros;
@@ -71,7 +77,7 @@ bool JpegPaddingWatch::skippedOnlyPadding(j_decompress_ptr info, long skipped) c
   if (at == buffer_) {
     zeros = trailingZeros_;
   } else {
-    while (at > buffer_ && at[-1] == 0) --at, ++zeros;
+    zeros = stepBackOver(at, buffer_, 0);
     if (at == buffer_ && trailingMarkerBytes_ == 0) zeros += trailingZeros_;
   }
   const auto count = static_cast<std::size_t>(skipped);
