@@ -8,9 +8,11 @@
 #include "native/imagehelper/DocumentOutput.h"
 #include "native/pdf/i2pdf.h"
 #include "native/pdf/jpeg_decode_check.h"
+#include "native/pdf/jpeg_decode_verdict.h"
 #include "native/util/file_utils.h"
 #include "native/util/regular_file.h"
 #include "platform/foundation/DescriptorShortage.h"
+#include "platform/graphics/JpegDecodeBudget.h"
 
 namespace dobrelant::native {
 
@@ -46,17 +48,20 @@ std::string makeFailure(i2pdf_doc* doc, int systemError) {
 
 // The writer answers only that a page is unusable; a page it had to decode to refuse is worth
 // naming, since it opens as a picture elsewhere. Asked only once a page was refused, with the
-// system's error as the writer gave up: a page that could not be opened for want of descriptors is
-// not at fault.
+// system's error as the writer gave up (a page that could not be opened for want of descriptors is
+// not at fault), and answered from the writer's own decode of it.
 std::string addFailure(const char* page, int addError) {
   std::string failure = std::string("Failed to add page to pdf: ") + page;
   const std::string shortage = failure + ": " + std::string(dobrelant::foundation::kOutOfFileDescriptors);
   if (dobrelant::foundation::isDescriptorShortage(addError)) return shortage;
   std::unique_ptr<FILE, int (*)(FILE*)> file(openRegularFileForReading(page), fclose);
   if (!file) return dobrelant::foundation::isDescriptorShortage(errno) ? shortage : failure;
-  switch (jpeg_decodes_cleanly(file.get(), read_from_file)) {
+  switch (jpeg_decode_verdict(file.get(), read_from_file)) {
     case JPEG_DAMAGED: return failure + ": its image data is damaged";
     case JPEG_COLOUR_UNSUPPORTED: return failure + ": its colours are neither grey nor RGB (CMYK, say)";
+    case JPEG_OVER_BUDGET:
+      return failure + ": its image would take more than " + std::to_string(graphics::kJpegDecodeBudgetMiB) +
+             " MiB to decode";
     default: return failure;
   }
 }

@@ -20,7 +20,8 @@
 #include "native/util/regular_file.h"
 #include "platform/foundation/DescriptorShortage.h"
 #include "platform/foundation/FileReplacement.h"
-#include "platform/graphics/JpegErrors.h"
+#include "platform/graphics/JpegDecodeBudget.h"
+#include "platform/graphics/JpegPadding.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace {
@@ -42,7 +43,7 @@ struct JpegErrorRoute {
 }
 
 void refuseDamagedData(j_common_ptr info, int level) {
-  if (level < 0 && dobrelant::graphics::isDamagedDataWarning(info->err->msg_code)) routeJpegError(info);
+  if (level < 0 && dobrelant::graphics::isDamageWarning(info)) routeJpegError(info);
 }
 
 bool startsLikeJpeg(FILE* jpeg) {
@@ -125,6 +126,7 @@ int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x
   }
   jpeg_decompress_struct info;
   JpegErrorRoute route;
+  dobrelant::graphics::JpegPaddingWatch padding;
   JSAMPLE* volatile row = nullptr;
   info.err = jpeg_std_error(&route.base);
   route.base.error_exit = routeJpegError;
@@ -137,12 +139,19 @@ int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x
   }
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, jpeg);
+  padding.watch(&info);
   jpeg_read_header(&info, TRUE);
   // Refused before anything is decoded: a few hundred bytes of header can claim gigapixels.
   if (!dobrelant::graphics::isAllowedPixelSize(info.image_width, info.image_height)) {
     jpeg_destroy_decompress(&info);
     snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page too large: %u x %u pixels", info.image_width,
              info.image_height);
+    return -1;
+  }
+  if (!dobrelant::graphics::fitsJpegDecodeBudget(info)) {
+    jpeg_destroy_decompress(&info);
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page too large to decode: %u x %u pixels would take more than %d MiB",
+             info.image_width, info.image_height, dobrelant::graphics::kJpegDecodeBudgetMiB);
     return -1;
   }
   jpeg_start_decompress(&info);

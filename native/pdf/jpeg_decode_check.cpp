@@ -1,4 +1,5 @@
 #include "native/pdf/jpeg_decode_check.h"
+#include "native/pdf/jpeg_decode_verdict.h"
 
 // jpeglib.h needs the size types of stdio.h first.
 #include <stdio.h>
@@ -7,6 +8,7 @@
 
 #include <memory>
 
+#include "platform/graphics/JpegDecodeBudget.h"
 #include "platform/graphics/JpegErrors.h"
 
 namespace {
@@ -48,7 +50,7 @@ void skipInput(j_decompress_ptr info, long count) {
   jpeg_source_mgr* source = info->src;
   while (count > static_cast<long>(source->bytes_in_buffer)) {
     count -= static_cast<long>(source->bytes_in_buffer);
-    fillInput(info);
+    source->fill_input_buffer(info);
   }
   if (count <= 0) return;
   source->next_input_byte += count;
@@ -71,10 +73,15 @@ int decode(ReaderSource* source, JSAMPLE* row) {
   }
   jpeg_create_decompress(&info);
   info.src = &source->base;
+  errors.watchSource(&info);
   jpeg_read_header(&info, TRUE);
   if (!hasSupportedColour(info)) {
     jpeg_destroy_decompress(&info);
     return JPEG_COLOUR_UNSUPPORTED;
+  }
+  if (!dobrelant::graphics::fitsJpegDecodeBudget(info)) {
+    jpeg_destroy_decompress(&info);
+    return JPEG_OVER_BUDGET;
   }
   info.scale_num = 1;
   info.scale_denom = kSmallestScale;
@@ -109,7 +116,7 @@ int jpeg_decodes_cleanly(FILE* file, read_fn read) {
   source->read = read;
   // A JPEG is at most 65535 pixels wide, so a row at an eighth of that fits many times over.
   auto row = std::make_unique<JSAMPLE[]>(kChunk);
-  return decode(source.get(), row.get());
+  return rememberJpegDecodeVerdict(file, read, decode(source.get(), row.get()));
 }
 
 }  // extern "C"

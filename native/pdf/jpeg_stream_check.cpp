@@ -110,7 +110,10 @@ int jpeg_stream_is_complete(FILE* file, read_fn read) {
   int code = -1;  // a marker code already read, after scan data
   for (;;) {
     if (code < 0) {
-      if (bytes.next() != 0xFF) return 0;
+      // Cameras pad between segments with zero bytes, which every decoder passes over.
+      int next = bytes.next();
+      while (next == 0x00) next = bytes.next();
+      if (next != 0xFF) return 0;
       code = bytes.next();
       while (code == 0xFF) code = bytes.next();
       if (code < 0) return 0;

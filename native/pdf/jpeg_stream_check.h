@@ -9,8 +9,9 @@ extern "C" {
 
 // Walks the JPEG stream of `file` (read through `read` from offset 0) marker by marker: 1 when it
 // starts with SOI, has a frame header and at least one scan, every segment's length stays inside
-// the file, and the walk reaches the end-of-image marker; 0 for a stream that is cut short, has no
-// image data, or whose segments do not chain. Nothing is decoded.
+// the file (zero bytes between segments are passed over as padding), and the walk reaches the
+// end-of-image marker; 0 for a stream that is cut short, has no image data, or whose segments do
+// not chain. Nothing is decoded.
 int jpeg_stream_is_complete(FILE* file, read_fn read);
 
 #ifdef __cplusplus

@@ -1,6 +1,5 @@
 #include "platform/foundation/RegularFileReader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/RegularFile.h"
 
 namespace dobrelant::foundation {
 namespace {
@@ -25,25 +25,13 @@ PlatformError failure(int code) {
   return {"POSIX", code, std::move(reason)};
 }
 
-// 0 for a regular file, else the errno that refuses it.
-int refusalOf(const struct stat& info) {
-  if (S_ISREG(info.st_mode)) return 0;
-  return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-}
-
 }  // namespace
 
 FileBytes readRegularFile(const std::filesystem::path& path, std::size_t limit) {
-  // Looking first keeps devices from being opened at all; the second look, on what was opened,
-  // catches a file swapped in between.
+  const FileDescriptor file(openRegularFile(path.c_str()));
+  if (!file.valid()) return failure(errno);
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return failure(errno);
-  if (const int refused = refusalOf(info)) return failure(refused);
-
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0) return failure(errno);
   if (::fstat(file.get(), &info) != 0) return failure(errno);
-  if (const int refused = refusalOf(info)) return failure(refused);
   if (static_cast<std::uintmax_t>(info.st_size) > limit) return failure(EFBIG);
 
   std::vector<std::uint8_t> bytes;

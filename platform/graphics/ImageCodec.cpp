@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
+#include <variant>
 
 #include "platform/foundation/PathText.h"
+#include "platform/foundation/RegularFileReader.h"
 #include "platform/graphics/ImageRenderer.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/Orientation.h"
@@ -17,38 +18,10 @@
 namespace dobrelant::graphics {
 namespace {
 
-// Files larger than this are not images the layer could hold (see kMaxPixels).
-constexpr std::uintmax_t kMaxFileBytes = 1u << 30;
-
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kMaxFileBytes) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    return std::nullopt;
-  }
-  return bytes;
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The file opened at its start when it holds a JPEG that the layer could hold.
-File openJPEGFile(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kMaxFileBytes) return nullptr;
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return nullptr;
-  std::uint8_t signature[3] = {};
-  const bool jpeg = std::fread(signature, 1, sizeof signature, file.get()) == sizeof signature &&
-                    looksLikeJPEG(signature) && std::fseek(file.get(), 0, SEEK_SET) == 0;
-  return jpeg ? std::move(file) : nullptr;
+  auto bytes = foundation::readRegularFile(path, kMaxImageFileBytes);
+  if (auto* read = std::get_if<std::vector<std::uint8_t>>(&bytes)) return std::move(*read);
+  return std::nullopt;
 }
 
 // A quality fraction q becomes libjpeg's scale as round(q x 100), kept within 1..100: 0.70, 0.40
@@ -100,7 +73,7 @@ std::optional<Image> loadImageFile(const std::filesystem::path& path, double sca
                                    PixelLayout layout) {
   if (foundation::holdsNulByte(path.native())) return std::nullopt;
   // A JPEG is decoded as it is read, so its compressed bytes never sit in memory beside its pixels.
-  if (const File jpeg = openJPEGFile(path)) return decodeJPEGFile(jpeg.get(), scale, drawnSize, layout);
+  if (const JpegFile jpeg = openJPEGFile(path)) return decodeJPEGFile(jpeg.get(), scale, drawnSize, layout);
   const auto bytes = readFile(path);
   if (!bytes) return std::nullopt;
   // Only a JPEG carries an orientation; any other picture is stored upright.

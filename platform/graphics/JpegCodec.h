@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,6 +14,16 @@
 namespace dobrelant::graphics {
 
 bool looksLikeJPEG(std::span<const std::uint8_t> bytes);
+
+struct JpegFileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using JpegFile = std::unique_ptr<std::FILE, JpegFileCloser>;
+
+// The file at `path` opened at its start when it is a regular file that begins like a JPEG and is
+// no larger than a picture the layer could hold; null otherwise. It is opened as every named file
+// is (foundation::openRegularFile), so a FIFO or a device given as a photo is refused at once.
+JpegFile openJPEGFile(const std::filesystem::path& path);
 
 // Whole, undamaged JPEG data to BGRA pixels with the EXIF orientation as the tag; nullopt otherwise.
 // With `drawnSize`, decodes at the smallest exact k/8 of the stored size that covers it; with the

@@ -1,8 +1,12 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/JpegDecompression.h"
 #include "platform/graphics/Orientation.h"
+#include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
 namespace {
@@ -53,6 +57,19 @@ std::optional<Image> decodeJPEG(const JpegSource& source, double scale, const Dr
 
 bool looksLikeJPEG(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+JpegFile openJPEGFile(const std::filesystem::path& path) {
+  JpegFile file(foundation::openRegularFileForReading(path.c_str()));
+  if (!file) return nullptr;
+  struct stat info {};
+  if (::fstat(::fileno(file.get()), &info) != 0 || static_cast<std::uintmax_t>(info.st_size) > kMaxImageFileBytes) {
+    return nullptr;
+  }
+  std::uint8_t signature[3] = {};
+  const bool jpeg = std::fread(signature, 1, sizeof signature, file.get()) == sizeof signature &&
+                    looksLikeJPEG(signature) && std::fseek(file.get(), 0, SEEK_SET) == 0;
+  return jpeg ? std::move(file) : nullptr;
 }
 
 std::optional<Image> decodeJPEGData(std::span<const std::uint8_t> bytes, double scale,

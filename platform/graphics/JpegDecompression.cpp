@@ -1,6 +1,7 @@
 #include "platform/graphics/JpegDecompression.h"
 
 #include "platform/graphics/ExifOrientation.h"
+#include "platform/graphics/JpegDecodeBudget.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
@@ -54,9 +55,10 @@ bool readJpegHeader(JpegDecompressor& d, const JpegSource& source, double scale,
   } else {
     jpeg_mem_src(&d.info, source.bytes.data(), static_cast<unsigned long>(source.bytes.size()));
   }
+  d.errors.watchSource(&d.info);
   jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
   if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
-  if (!isAllowedPixelSize(d.info.image_width, d.info.image_height)) return false;
+  if (!isAllowedPixelSize(d.info.image_width, d.info.image_height) || !fitsJpegDecodeBudget(d.info)) return false;
 
   d.cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
   d.info.out_color_space = d.cmyk ? JCS_CMYK : JCS_EXT_BGRA;

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include <jerror.h>
-
 namespace dobrelant::graphics {
 namespace {
 
@@ -15,30 +13,12 @@ JpegErrors& owner(j_common_ptr info) {
 [[noreturn]] void jumpBack(j_common_ptr info) { std::longjmp(owner(info).jump, 1); }
 
 void noteMessage(j_common_ptr info, int level) {
-  if (level < 0 && isDamagedDataWarning(info->err->msg_code)) ++owner(info).damageWarnings;
+  if (level < 0 && isDamageWarning(info)) ++owner(info).damageWarnings;
 }
 
 void silence(j_common_ptr) {}
 
 }  // namespace
-
-bool isDamagedDataWarning(int msgCode) {
-  switch (msgCode) {
-    case JWRN_EXTRANEOUS_DATA:
-    case JWRN_HIT_MARKER:
-    case JWRN_JPEG_EOF:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_PROGRESSION:
-#if JPEG_LIB_VERSION >= 70 || defined(C_ARITH_CODING_SUPPORTED) || defined(D_ARITH_CODING_SUPPORTED)
-    case JWRN_ARITH_BAD_CODE:
-#endif
-      return true;
-    default:
-      return false;
-  }
-}
 
 jpeg_error_mgr* JpegErrors::install() {
   static_assert(offsetof(JpegErrors, manager) == 0);

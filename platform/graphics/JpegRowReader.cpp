@@ -8,13 +8,9 @@ std::unique_ptr<JpegRowReader> JpegRowReader::openUpright(const std::filesystem:
                                                           const DrawnPixelSize& drawnSize) {
   if (!(scale > 0)) scale = 1;
   std::unique_ptr<JpegRowReader> reader(new JpegRowReader());
-  reader->file_ = std::fopen(path.c_str(), "rb");
-  if (!reader->file_) return nullptr;
-  std::uint8_t signature[3] = {};
-  if (std::fread(signature, 1, sizeof signature, reader->file_) != sizeof signature || !looksLikeJPEG(signature) ||
-      std::fseek(reader->file_, 0, SEEK_SET) != 0) {
-    return nullptr;
-  }
+  JpegFile file = openJPEGFile(path);
+  if (!file) return nullptr;
+  reader->file_ = file.release();
   Orientation orientation = Orientation::up;
   int eighths = 8;
   if (!readJpegHeader(reader->d_, {.bytes = {}, .file = reader->file_}, scale, drawnSize, orientation, eighths) ||

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/JpegFixtures.h"
 #include "tests/pdf/fixtures/TiffFixtures.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/FewDescriptors.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
@@ -502,6 +504,93 @@ TEST_F(DocumentService, MessageEntriesPassRawResolutionsThroughTheDefaultRule) {
   foundation::PlatformError error{"unset", 0, ""};
   EXPECT_EQ((*buildPdf)(helper, {}, "x.pdf", &error), "FAILED:::NO IMAGES AVAILABLE");
   EXPECT_EQ(error.domain, "unset");
+}
+
+// The page road re-compresses a padded photo to the very page file the unpadded photo gives, in
+// both builds; a damaged photo beside it is still refused.
+TEST_F(DocumentService, PaddedPhotosMakeThePagesOfTheirPictures) {
+  const auto intact = testing::makeJpeg(testing::JpegSpec{.width = 160, .height = 120});
+  const auto photo = folder / "photo.JPEG";
+  testing::writeFile(photo, intact);
+  ASSERT_EQ(helper.BuildPdf({photo.string()}, (folder / "out" / "d.pdf").string()),
+            "SUCCESS:::" + (folder / "out" / "d.pdf").string());
+  const auto expected = readAll(photo);
+  for (const bool pdf : {true, false}) {
+    for (const auto& padding : testing::paddingsThatChangeNoPixel()) {
+      SCOPED_TRACE(std::string(padding.name) + (pdf ? ", pdf" : ", tiff"));
+      auto bytes = intact;
+      padding.apply(bytes);
+      testing::writeFile(photo, bytes);
+      const std::string output = (folder / "out" / (pdf ? "d.pdf" : "d.tiff")).string();
+      EXPECT_EQ(pdf ? helper.BuildPdf({photo.string()}, output) : helper.BuildTiff({photo.string()}, output),
+                "SUCCESS:::" + output)
+          << ImgHelper::LastError();
+      EXPECT_EQ(readAll(photo), expected);
+    }
+  }
+  auto damaged = intact;
+  testing::damagesOnlyADecodeFinds().front().apply(damaged);
+  testing::writeFile(photo, damaged);
+  EXPECT_EQ(helper.BuildPdf({photo.string()}, (folder / "out" / "d.pdf").string()), "FAILED:::UNABLE TO CREATE PDF FILE");
+  EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + photo.string());
+}
+
+// The page road refuses a photo that cannot be decoded within the budget from its header, in a
+// child that may hold no more than a tenth of the coefficients libjpeg would take for it.
+TEST_F(DocumentService, APhotoThatCannotBeDecodedWithinTheBudgetIsRefusedBeforeItsMemoryIsTaken) {
+  const auto huge = folder / "huge.JPEG";
+  testing::writeFile(huge, testing::hugeProgressiveHeader());
+  const std::string output = (folder / "out" / "d.pdf").string();
+  const auto outcome = testing::runBoundedChild(
+      [&] { return helper.BuildPdf({huge.string()}, output) == "FAILED:::UNABLE TO CREATE PDF FILE" ? 0 : 1; },
+      std::chrono::seconds(20), testing::ownResidentBytes() + (std::size_t{58} << 20));
+  EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+}
+
+// Each road runs in a child that is stopped at a deadline far beyond any refusal, since a page
+// opened as a FIFO would wait for a writer for ever.
+TEST_F(DocumentService, AFifoGivenAsAPageIsRefusedWithoutWaitingForAWriter) {
+  const std::string good = page("good.JPEG");
+  const std::string fifo = (folder / "fifo.JPEG").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string pdf = (folder / "out" / "d.pdf").string();
+  const std::string tiff = (folder / "out" / "d.tiff").string();
+  struct Road {
+    const char* name;
+    std::function<bool()> refuses;
+  };
+  const Road roads[] = {
+      {"BuildPdf", [&] { return helper.BuildPdf({good, fifo}, pdf) == "FAILED:::UNABLE TO CREATE PDF FILE"; }},
+      {"BuildTiff", [&] { return helper.BuildTiff({good, fifo}, tiff) == "FAILED:::UNABLE TO CREATE TIFF FILE"; }},
+      {"GetPDFForLastCapture",
+       [&] {
+         setLastCapturedImagePaths({fifo});
+         return helper.GetPDFForLastCapture(pdf) == "FAILED:::UNABLE TO CREATE PDF FILE";
+       }},
+      {"CompressAndGetThumbnail",
+       [&] {
+         try {
+           helper.CompressAndGetThumbnail(fifo, (folder / "out" / "page.JPEG").string());
+         } catch (const ImgException&) {
+           return true;
+         }
+         return false;
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    const auto outcome = testing::runBoundedChild(
+        [&] {
+          if (!road.refuses()) return 1;
+          return ImgHelper::LastError().find("fifo.JPEG") != std::string::npos ||
+                         ImgHelper::LastError().rfind("Error Loading Input Image", 0) == 0
+                     ? 0
+                     : 2;
+        },
+        std::chrono::seconds(20), std::size_t{1} << 30);
+    EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace

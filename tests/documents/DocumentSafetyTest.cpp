@@ -9,6 +9,7 @@
 #include "native/imagehelper/ImageHelper.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/FewDescriptors.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
@@ -63,13 +64,6 @@ class DocumentSafety : public ::testing::TestWithParam<Builder> {
   TempDir dir;
   ImageHelperHandle handle = nullptr;
 };
-
-size_t markerAt(const std::vector<std::uint8_t>& bytes, std::uint8_t code) {
-  for (size_t i = 2; i + 1 < bytes.size(); ++i) {
-    if (bytes[i] == 0xFF && bytes[i + 1] == code) return i;
-  }
-  return bytes.size();
-}
 
 TEST_P(DocumentSafety, AnOutputThatIsOneOfThePagesIsRefusedAndThePageSurvives) {
   const auto list = pages(2);
@@ -160,6 +154,25 @@ TEST_P(DocumentSafety, DamagedPagesAreRefused) {
   }
 }
 
+// Padding changes no pixel: the TIFF builder, which decodes every page anew, writes the very
+// document the unpadded pages make.
+TEST_P(DocumentSafety, PaddedPagesAreTakenAsTheirPictures) {
+  const auto intact = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  writeFile(dir / "intact.jpg", intact);
+  ASSERT_EQ(build({(dir / "intact.jpg").string()}, output()), 0);
+  const auto unpadded = readFile(output());
+  for (const auto& padding : paddingsThatChangeNoPixel()) {
+    SCOPED_TRACE(padding.name);
+    auto bytes = intact;
+    padding.apply(bytes);
+    writeFile(dir / "padded.jpg", bytes);
+    ASSERT_EQ(build({(dir / "padded.jpg").string()}, output()), 0);
+    if (std::string(GetParam().name) == "Tiff") {
+      EXPECT_EQ(readFile(output()), unpadded);
+    }
+  }
+}
+
 TEST_P(DocumentSafety, CmykPagesAreRefused) {
   const auto good = pages(1);
   for (const bool ycck : {false, true}) {
@@ -179,6 +192,21 @@ TEST_P(DocumentSafety, APageClaimingMoreThanTwoHundredMegapixelsIsRefused) {
     }
   });
   EXPECT_NE(build({page}, output()), 0);
+  EXPECT_FALSE(fs::exists(output()));
+}
+
+// Refused from its header alone, with a reason, in a child that may hold no more than a tenth of
+// the coefficients libjpeg would take for it.
+TEST_P(DocumentSafety, APageThatCannotBeDecodedWithinTheBudgetIsRefusedBeforeItsMemoryIsTaken) {
+  writeFile(dir / "huge.jpg", hugeProgressiveHeader());
+  const std::size_t limit = ownResidentBytes() + (std::size_t{58} << 20);
+  const auto outcome = runBoundedChild(
+      [&] {
+        if (build({(dir / "huge.jpg").string()}, output()) == 0) return 1;
+        return dobrelant::native::lastDocumentFailure().find("than 256 MiB") != std::string::npos ? 0 : 2;
+      },
+      std::chrono::seconds(20), limit);
+  EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
   EXPECT_FALSE(fs::exists(output()));
 }
 

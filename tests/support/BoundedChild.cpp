@@ -15,8 +15,8 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
-std::size_t residentBytes(pid_t child) {
-  std::ifstream statm("/proc/" + std::to_string(child) + "/statm");
+std::size_t residentBytes(const std::string& process) {
+  std::ifstream statm("/proc/" + process + "/statm");
   std::size_t size = 0, resident = 0;
   statm >> size >> resident;
   return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -39,7 +39,7 @@ ChildOutcome runBoundedChild(const std::function<int()>& body, std::chrono::mill
       return {ChildOutcome::Kind::signalled, WIFSIGNALED(status) ? WTERMSIG(status) : status};
     }
     ChildOutcome over;
-    if (residentBytes(child) > memoryLimit) {
+    if (residentBytes(std::to_string(child)) > memoryLimit) {
       over.kind = ChildOutcome::Kind::tooMuchMemory;
     } else if (std::chrono::steady_clock::now() > end) {
       over.kind = ChildOutcome::Kind::timedOut;
@@ -52,6 +52,8 @@ ChildOutcome runBoundedChild(const std::function<int()>& body, std::chrono::mill
     return over;
   }
 }
+
+std::size_t ownResidentBytes() { return residentBytes("self"); }
 
 std::string describe(const ChildOutcome& outcome) {
   switch (outcome.kind) {

@@ -24,4 +24,7 @@ ChildOutcome runBoundedChild(const std::function<int()>& body, std::chrono::mill
 
 std::string describe(const ChildOutcome& outcome);
 
+// The memory this process holds now; a child starts out holding as much.
+std::size_t ownResidentBytes();
+
 }  // namespace dobrelant::testing

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/JpegRowReader.h"
+#include "tests/graphics/TestImages.h"
+#include "tests/pdf/fixtures/DamagedJpegs.h"
+#include "tests/pdf/fixtures/JpegFixtures.h"
+#include "tests/support/BoundedChild.h"
+#include "tests/support/TempDir.h"
+
+namespace dobrelant::graphics {
+namespace {
+
+using dobrelant::testing::ChildOutcome;
+using dobrelant::testing::runBoundedChild;
+using dobrelant::testing::TempDir;
+
+// Far longer than any refusal takes; a reader that waits for a writer never gets there.
+constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr std::size_t kChildMemory = std::size_t{1} << 30;
+
+// Each road a JPEG file is decoded by: whole from memory, whole from the file, and row by row.
+struct Road {
+  const char* name;
+  std::optional<Bitmap> (*decode)(const std::filesystem::path&);
+};
+
+std::optional<Bitmap> wholeFromMemory(const std::filesystem::path& path) {
+  const auto image = decodeImage(test::readBytes(path), 1.0);
+  return image ? std::optional<Bitmap>(*image->bitmap()) : std::nullopt;
+}
+
+std::optional<Bitmap> wholeFromFile(const std::filesystem::path& path) {
+  const auto image = loadImageFile(path);
+  return image ? std::optional<Bitmap>(*image->bitmap()) : std::nullopt;
+}
+
+std::optional<Bitmap> rowByRow(const std::filesystem::path& path) {
+  const auto reader = JpegRowReader::openUpright(path, 1.0, {});
+  if (!reader) return std::nullopt;
+  Bitmap rows(reader->width(), reader->height());
+  if (!reader->read(rows, 0, rows.height) || !reader->finish()) return std::nullopt;
+  return rows;
+}
+
+const Road kRoads[] = {{"whole from memory", wholeFromMemory},
+                       {"whole from the file", wholeFromFile},
+                       {"row by row", rowByRow}};
+
+TEST(JpegFileSafety, PaddedFilesDecodeToThePixelsOfTheFileWithoutPadding) {
+  TempDir dir;
+  for (const bool progressive : {false, true}) {
+    const auto intact = testing::makeJpeg({.width = 160, .height = 120, .progressive = progressive});
+    testing::writeFile(dir / "intact.jpg", intact);
+    for (const auto& road : kRoads) {
+      SCOPED_TRACE(std::string(road.name) + (progressive ? ", progressive" : ", baseline"));
+      const auto expected = road.decode(dir / "intact.jpg");
+      ASSERT_TRUE(expected);
+      for (const auto& padding : testing::paddingsThatChangeNoPixel()) {
+        SCOPED_TRACE(padding.name);
+        auto padded = intact;
+        padding.apply(padded);
+        testing::writeFile(dir / "padded.jpg", padded);
+        const auto decoded = road.decode(dir / "padded.jpg");
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(test::differenceOf(*decoded, *expected).largest, 0);
+      }
+    }
+  }
+}
+
+TEST(JpegFileSafety, DamagedFilesAreStillRefused) {
+  TempDir dir;
+  for (const auto& damage : testing::damagesOnlyADecodeFinds()) {
+    auto damaged = testing::makeJpeg({.width = 160, .height = 120});
+    damage.apply(damaged);
+    testing::writeFile(dir / "damaged.jpg", damaged);
+    for (const auto& road : kRoads) {
+      SCOPED_TRACE(std::string(damage.name) + ", " + road.name);
+      EXPECT_FALSE(road.decode(dir / "damaged.jpg"));
+    }
+  }
+}
+
+// Refused before libjpeg allocates its coefficients: the child may hold no more than a tenth of
+// what they would take.
+TEST(JpegFileSafety, APictureThatCannotBeDecodedWithinTheBudgetIsRefusedBeforeItsMemoryIsTaken) {
+  TempDir dir;
+  testing::writeFile(dir / "huge.jpg", testing::hugeProgressiveHeader());
+  const std::size_t limit = testing::ownResidentBytes() + (std::size_t{58} << 20);
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    const ChildOutcome outcome = runBoundedChild([&] { return road.decode(dir / "huge.jpg") ? 1 : 0; }, kDeadline, limit);
+    EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
+  }
+}
+
+TEST(JpegFileSafety, AFifoGivenAsAPhotoIsRefusedWithoutWaitingForAWriter) {
+  TempDir dir;
+  const auto fifo = dir / "photo.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Opener {
+    const char* name;
+    bool (*opens)(const std::filesystem::path&);
+  };
+  const Opener openers[] = {
+      {"row reader", [](const auto& path) { return JpegRowReader::openUpright(path, 1.0, {}) != nullptr; }},
+      {"whole picture", [](const auto& path) { return loadImageFile(path).has_value(); }},
+  };
+  for (const auto& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    const ChildOutcome outcome = runBoundedChild([&] { return opener.opens(fifo) ? 1 : 0; }, kDeadline, kChildMemory);
+    EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
+  }
+}
+
+}  // namespace
+}  // namespace dobrelant::graphics
