@@ -92,7 +92,15 @@ std::optional<ImgHelper::PageDrawing> ImgHelper::pageDrawing(const graphics::Ima
 std::optional<ImgHelper::PageDrawing> ImgHelper::pageDrawing(graphics::Size size, const PictureDrawing& picture) {
   const auto fit = pageFit(size);
   if (!fit) throw ImgException(ImgException::BITMAP_RESIZE_ERROR, "Error resize bitmap " + Tag());
-  if (!fit->canvas) return scaledDrawing(size, picture, fit->sx, fit->sy);
+  if (!fit->canvas) {
+    // A page has no transparency: what shows through a transparent picture, or past the edge of
+    // one whose size ends within a pixel, is the paper, as on the padded page, and not the black
+    // that an untouched pixel is encoded as.
+    return scaledDrawing(size, [picture](graphics::RendererContext& context, const graphics::Rect& rect) {
+      context.fill(context.visibleRect(0), graphics::Color::white());
+      picture(context, rect);
+    }, fit->sx, fit->sy);
+  }
   const graphics::Size scaled{size.width * fit->sx, size.height * fit->sy};
   const graphics::Size canvas = *fit->canvas;
   if (!drawableSize(canvas, 1) || !drawableSize(scaled, 1)) return std::nullopt;
