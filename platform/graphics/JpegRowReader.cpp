@@ -4,8 +4,8 @@
 
 namespace dobrelant::graphics {
 
-std::unique_ptr<JpegRowReader> JpegRowReader::openUpright(const std::filesystem::path& path, double scale,
-                                                          const DrawnPixelSize& drawnSize) {
+std::unique_ptr<JpegRowReader> JpegRowReader::open(const std::filesystem::path& path, double scale,
+                                                   const DrawnPixelSize& drawnSize) {
   if (!(scale > 0)) scale = 1;
   std::unique_ptr<JpegRowReader> reader(new JpegRowReader());
   reader->file_ = std::fopen(path.c_str(), "rb");
@@ -15,10 +15,10 @@ std::unique_ptr<JpegRowReader> JpegRowReader::openUpright(const std::filesystem:
       std::fseek(reader->file_, 0, SEEK_SET) != 0) {
     return nullptr;
   }
-  Orientation orientation = Orientation::up;
   int eighths = 8;
-  if (!readJpegHeader(reader->d_, {.bytes = {}, .file = reader->file_}, scale, drawnSize, orientation, eighths) ||
-      orientation != Orientation::up || !startJpegDecompress(reader->d_)) {
+  if (!readJpegHeader(reader->d_, {.bytes = {}, .file = reader->file_}, scale, drawnSize, reader->orientation_,
+                      eighths) ||
+      !startJpegDecompress(reader->d_)) {
     return nullptr;
   }
   if (reader->d_.cmyk) reader->cmykRow_.resize(static_cast<std::size_t>(reader->width()) * 4);
