@@ -6,10 +6,10 @@
 # decoded photo (as before pages were decoded shrunk); the libjpeg-turbo floor (jpeg_floor, which
 # streams the photo from its file and turns the page upright as ours does); the floor making its
 # page durable with an fsync in its own process (ours makes its file durable, the floor and vips
-# leave that to the kernel); and `vips thumbnail`, with its
-# start-up (the same on a tiny photo) reported beside the ratio to it. The roads run in turn
-# (A B A B ...) so that all of them see the same machine, and each one's peak memory is measured;
-# ours is held to the floor round by round: the median ratio and its range over the rounds.
+# leave that to the kernel); and `vips thumbnail`, with its start-up (the same on a tiny photo)
+# reported beside the ratio to it. The roads run in turn (A B A B ...) so that all of them see
+# the same machine, and each one's peak memory is measured; ours is held to the others round by
+# round: the median ratio and its range over the rounds. The load is printed before and after.
 # Every run's exit status is checked and every page with ImageMagick: its size and quality, and
 # that it shows the same picture the same way up as another program's page; a side that fails
 # gets no figure and no ratio.
@@ -119,3 +119,4 @@ for size in ${SIZES:-2048x1536 4032x3024 8064x6048}; do
     unset ms cpu kb verdict
   done
 done
+echo "$(load_line) at the end"
