@@ -8,11 +8,13 @@ MEASURE_TIMER="$(dirname "${BASH_SOURCE[0]}")/run_timed.py"
 # the array CMD to that side's command. Prints one line per side: "side wall cpu", the medians of
 # its wall and CPU time (user + system) in milliseconds, or "side refused" when one of its runs
 # exited with a status other than 0 (the command goes to stderr and the side runs no more), so
-# that no ratio is formed from it.
+# that no ratio is formed from it. Each side's timed runs, in round order, are also kept for
+# paired_ratio.
 paired_medians() {
   local runs=$1 side timing wall cpu i
   shift
   local -A walls=() cpus=() failed=()
+  for side in "$@"; do : >"$(runs_file "$side")"; done
   for i in $(seq 0 "$runs"); do
     for side in "$@"; do
       [[ -n "${failed[$side]:-}" ]] && continue
@@ -20,10 +22,12 @@ paired_medians() {
       if ! timing=$(python3 "$MEASURE_TIMER" "${CMD[@]}"); then
         echo "FAILED (exit status): ${CMD[*]}" >&2
         failed[$side]=1
+        : >"$(runs_file "$side")"
         continue
       fi
       (( i == 0 )) && continue
       read -r wall cpu <<<"$timing"
+      echo "$wall $cpu" >>"$(runs_file "$side")"
       walls[$side]+=" $wall"
       cpus[$side]+=" $cpu"
     done
@@ -36,6 +40,23 @@ paired_medians() {
       echo "$side $(median ${walls[$side]}) $(median ${cpus[$side]})"
     fi
   done
+}
+
+runs_file() { echo "$MEASURE_WORK/runs.$1"; }
+
+# The ratio a / b of two sides' times (field 1 wall, 2 CPU) taken round by round from the last
+# paired_medians, so that each ratio compares runs that saw the same machine: "median (min-max)",
+# or "refused" when either side has no runs.
+paired_ratio() {  # <side a> <side b> <field>
+  local a b
+  a=$(runs_file "$1")
+  b=$(runs_file "$2")
+  if [[ ! -s "$a" || ! -s "$b" ]] || (( $(wc -l <"$a") != $(wc -l <"$b") )); then
+    echo refused
+    return
+  fi
+  paste -d' ' "$a" "$b" | awk -v f="$3" '{ print $f / $(f + 2) }' | sort -g |
+    awk '{ r[NR] = $1 } END { printf "%.2f (%.2f-%.2f)", r[int((NR + 1) / 2)], r[1], r[NR] }'
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }

@@ -4,10 +4,12 @@
 # page shrinks it, an upright portrait one and a landscape one that carries an EXIF turn (6, as
 # phones store portrait shots). The roads: the library's page road; the same from the whole
 # decoded photo (as before pages were decoded shrunk); the libjpeg-turbo floor (jpeg_floor, which
-# turns the page upright as ours does); the floor followed by an fsync of its page (ours makes
-# its file durable, the floor and vips leave that to the kernel); and `vips thumbnail`, with its
-# start-up (the same on a tiny photo) reported beside the ratio to it. The roads run in turn
-# (A B A B ...) so that all of them see the same machine, and each one's peak memory is measured.
+# streams the photo from its file and turns the page upright as ours does); the floor making its
+# page durable with an fsync in its own process (ours makes its file durable, the floor and vips
+# leave that to the kernel); and `vips thumbnail`, with its start-up (the same on a tiny photo)
+# reported beside the ratio to it. The roads run in turn (A B A B ...) so that all of them see
+# the same machine, and each one's peak memory is measured; ours is held to the others round by
+# round: the median ratio and its range over the rounds. The load is printed before and after.
 # Every run's exit status is checked and every page with ImageMagick: its size and quality, and
 # that it shows the same picture the same way up as another program's page; a side that fails
 # gets no figure and no ratio.
@@ -53,11 +55,15 @@ side_command() {
     ours) CMD=("$tools/compress_page" "$photo" "$work/ours.jpg") ;;
     whole) CMD=("$tools/compress_page" whole "$photo" "$work/whole.jpg") ;;
     floor) CMD=("$tools/jpeg_floor" "$photo" "$work/floor.jpg" $page_w $page_h) ;;
-    floor+fsync)
-      CMD=(sh -c '"$@" && sync "$3"' sh "$tools/jpeg_floor" "$photo" "$work/floor+fsync.jpg" $page_w $page_h) ;;
+    floor+fsync) CMD=("$tools/jpeg_floor" --fsync "$photo" "$work/floor+fsync.jpg" $page_w $page_h) ;;
     vips) CMD=(vips thumbnail "$photo" "$work/vips.jpg[Q=40]" $page_w --height $page_h) ;;
     vips-startup) CMD=(vips thumbnail "$work/tiny.jpg" "$work/vips-startup.jpg[Q=40]" $page_w --height $page_h --size down) ;;
   esac
+}
+# Round-by-round ratio of two roads' times (field 1 wall, 2 CPU); none for a road whose runs or
+# page were refused.
+paired() {
+  [[ "${cpu[$1]}" == refused || "${cpu[$2]}" == refused ]] && echo refused || paired_ratio "$1" "$2" "$3"
 }
 page_of() { [[ $1 == vips-startup ]] && echo "$work/tiny.jpg" || echo "$work/$1.jpg"; }
 
@@ -103,13 +109,14 @@ for size in ${SIZES:-2048x1536 4032x3024 8064x6048}; do
       printf '%-18s %-12s %8s %8s %10s  %s\n' "$((w * h / 1000000)) MP $shape" "$road" "${ms[$road]}" "${cpu[$road]}" \
         "$mib" "${verdict[$road]}"
     done
-    echo "  CPU:  ours / floor $(ratio "${cpu[ours]}" "${cpu[floor]}") (target <= 1.2)," \
-      "ours / floor+fsync $(ratio "${cpu[ours]}" "${cpu[floor+fsync]}"), ours / whole $(ratio "${cpu[ours]}" "${cpu[whole]}")," \
-      "ours / vips thumbnail $(ratio "${cpu[ours]}" "${cpu[vips]}") (its start-up alone ${cpu[vips-startup]} ms)"
-    echo "  wall: ours / floor $(ratio "${ms[ours]}" "${ms[floor]}")," \
-      "ours / floor+fsync $(ratio "${ms[ours]}" "${ms[floor+fsync]}"), ours / whole $(ratio "${ms[ours]}" "${ms[whole]}")," \
-      "ours / vips thumbnail $(ratio "${ms[ours]}" "${ms[vips]}") (its start-up alone ${ms[vips-startup]} ms)"
+    echo "  CPU:  ours / floor $(paired ours floor 2) (target <= 1.2)," \
+      "ours / floor+fsync $(paired ours floor+fsync 2), ours / whole $(paired ours whole 2)," \
+      "ours / vips thumbnail $(paired ours vips 2) (its start-up alone ${cpu[vips-startup]} ms)"
+    echo "  wall: ours / floor $(paired ours floor 1)," \
+      "ours / floor+fsync $(paired ours floor+fsync 1), ours / whole $(paired ours whole 1)," \
+      "ours / vips thumbnail $(paired ours vips 1) (its start-up alone ${ms[vips-startup]} ms)"
     echo "  peak memory: ours / floor $(ratio "${kb[ours]}" "${kb[floor]}") (target <= 3)"
     unset ms cpu kb verdict
   done
 done
+echo "$(load_line) at the end"

@@ -1,11 +1,13 @@
-// jpeg_floor <photo.jpg> <page.jpg> <page width> <page height>
+// jpeg_floor [--fsync] <photo.jpg> <page.jpg> <page width> <page height>
 // The least work a photo-to-page job can do with libjpeg-turbo alone: decode shrunk in the DCT
-// domain to the smallest k/8 that still covers the photo fitted within the page, box-resample to
-// that size row by row as the scanlines arrive, and encode each finished row at quality 40
-// (4:2:0) straight into the file. The page is the photo upright, as the library's page road
-// makes it: a photo whose EXIF orientation turns or mirrors it has its resampled rows put in
-// their upright places in a page buffer, which is then encoded; an upright photo's page is never
-// held whole. The floor of time and memory that compare.sh holds the library's page road to.
+// domain to the smallest k/8 that still covers the photo fitted within the page, reading the
+// photo from its file as the decoder asks for it, box-resample to that size row by row as the
+// scanlines arrive, and encode each finished row at quality 40 (4:2:0) straight into the file.
+// The page is the photo upright, as the library's page road makes it: a photo whose EXIF
+// orientation turns or mirrors it has its resampled rows put in their upright places in a page
+// buffer, which is then encoded; an upright photo's page is never held whole. --fsync makes the
+// page durable before the program ends, as the library does with its pages, in the same process.
+// The floor of time and memory that compare.sh holds the library's page road to.
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -13,12 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 // jpeglib.h uses size_t and FILE without including their headers.
 #include <jpeglib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,11 +150,11 @@ struct Job {
 
 // libjpeg longjmps out of here on a damaged photo; nothing with a destructor is created below
 // the setjmp.
-bool run(Job& job, const std::vector<unsigned char>& bytes, std::FILE* page, int pageWidth, int pageHeight,
+bool run(Job& job, std::FILE* photo, std::FILE* page, int pageWidth, int pageHeight,
          std::vector<unsigned char>& sourceRow, std::vector<float>& shrunk, std::vector<float>& sums,
          std::vector<unsigned char>& pageRow, std::vector<unsigned char>& turned, Taps& across, Taps& down) {
   if (setjmp(job.inFailure.jump) || setjmp(job.outFailure.jump)) return false;
-  jpeg_mem_src(&job.in, bytes.data(), bytes.size());
+  jpeg_stdio_src(&job.in, photo);
   jpeg_save_markers(&job.in, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&job.in, TRUE);
   const int orientation = orientationOf(job.in);
@@ -237,20 +239,20 @@ bool run(Job& job, const std::vector<unsigned char>& bytes, std::FILE* page, int
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s <photo.jpg> <page.jpg> <page width> <page height>\n", argv[0]);
+  const bool durable = argc == 6 && std::strcmp(argv[1], "--fsync") == 0;
+  if (argc != 5 && !durable) {
+    std::fprintf(stderr, "usage: %s [--fsync] <photo.jpg> <page.jpg> <page width> <page height>\n", argv[0]);
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
-  std::vector<unsigned char> bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
-  in.seekg(0);
-  if (bytes.empty() || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+  char** args = argv + (durable ? 2 : 1);
+  const std::unique_ptr<std::FILE, FileCloser> photo(std::fopen(args[0], "rb"));
+  if (!photo) {
+    std::fprintf(stderr, "cannot read %s\n", args[0]);
     return 1;
   }
-  const std::unique_ptr<std::FILE, FileCloser> page(std::fopen(argv[2], "wb"));
+  const std::unique_ptr<std::FILE, FileCloser> page(std::fopen(args[1], "wb"));
   if (!page) {
-    std::fprintf(stderr, "cannot write %s\n", argv[2]);
+    std::fprintf(stderr, "cannot write %s\n", args[1]);
     return 1;
   }
   Job job;
@@ -263,10 +265,11 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> sourceRow, pageRow, turned;
   std::vector<float> shrunk, sums;
   Taps across, down;
-  if (!run(job, bytes, page.get(), std::atoi(argv[3]), std::atoi(argv[4]), sourceRow, shrunk, sums, pageRow, turned,
-           across, down)) {
-    std::fprintf(stderr, "cannot make a page of %s\n", argv[1]);
+  if (!run(job, photo.get(), page.get(), std::atoi(args[2]), std::atoi(args[3]), sourceRow, shrunk, sums, pageRow,
+           turned, across, down)) {
+    std::fprintf(stderr, "cannot make a page of %s\n", args[0]);
     return 1;
   }
-  return std::fflush(page.get()) == 0 ? 0 : 1;
+  if (std::fflush(page.get()) != 0) return 1;
+  return durable && ::fsync(fileno(page.get())) != 0 ? 1 : 0;
 }

@@ -28,6 +28,17 @@ AffineTransform AffineTransform::scaled(double sx, double sy) const {
   return AffineTransform{sx, 0, 0, sy, 0, 0}.concatenated(*this);
 }
 
+AffineTransform AffineTransform::inverted() const {
+  const double determinant = a * d - b * c;
+  if (determinant == 0 || !std::isfinite(determinant)) return *this;
+  return {d / determinant,
+          -b / determinant,
+          -c / determinant,
+          a / determinant,
+          (c * ty - d * tx) / determinant,
+          (b * tx - a * ty) / determinant};
+}
+
 Point AffineTransform::apply(Point p) const {
   return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty};
 }

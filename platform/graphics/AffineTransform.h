@@ -17,6 +17,8 @@ struct AffineTransform {
   AffineTransform scaled(double sx, double sy) const;
   // This transform followed by `next`.
   AffineTransform concatenated(const AffineTransform& next) const;
+  // The transform that undoes this one; this one itself when it has no inverse.
+  AffineTransform inverted() const;
   Point apply(Point p) const;
   // The bounding box of the rectangle's four transformed corners.
   Rect apply(const Rect& r) const;

@@ -86,15 +86,21 @@ Image ImageRenderer::image(const std::function<void(RendererContext&)>& draw) co
   return std::move(canvas).release(scale);
 }
 
-bool ImageRenderer::bands(const std::function<void(RendererContext&)>& draw, const BandSink& take) const {
+bool ImageRenderer::bands(const std::function<void(RendererContext&)>& draw, const BandSink& take,
+                          Orientation across) const {
   const double scale = pixelScale();
   const int width = pixelWidth();
   const int height = pixelHeight();
   if (!isAllowedPixelSize(width, height)) return false;
-  CairoCanvas canvas = makeCanvas(width, std::min(height, kBandRows));
+  const int bandWidth = swapsAxes(across) ? height : width;
+  const int rowsAcross = swapsAxes(across) ? width : height;
+  // The picture's pixels moved to where `across` keeps them, before anything else is drawn.
+  const AffineTransform toStored = storedToUpright(across, bandWidth, rowsAcross).inverted();
+  const cairo_matrix_t storedMatrix{toStored.a, toStored.b, toStored.c, toStored.d, toStored.tx, toStored.ty};
+  CairoCanvas canvas = makeCanvas(bandWidth, std::min(rowsAcross, kBandRows));
   if (!canvas.context) return false;
   cairo_surface_t* surface = canvas.surface.get();
-  for (int top = 0; top < height; top += kBandRows) {
+  for (int top = 0; top < rowsAcross; top += kBandRows) {
     std::fill(canvas.bitmap->pixels.begin(), canvas.bitmap->pixels.end(), std::uint8_t{0});
     cairo_surface_mark_dirty(surface);
     // The band's rows are the picture's rows from `top`: the device offset moves everything drawn
@@ -102,11 +108,31 @@ bool ImageRenderer::bands(const std::function<void(RendererContext&)>& draw, con
     cairo_surface_set_device_offset(surface, 0, -top);
     const CairoContext context(cairo_create(surface));
     if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_transform(context.get(), &storedMatrix);
     drawOnto(context.get(), format_.opaque, scale, draw);
     cairo_surface_flush(surface);
-    if (!take(*canvas.bitmap, std::min(kBandRows, height - top))) return false;
+    if (!take(*canvas.bitmap, std::min(kBandRows, rowsAcross - top))) return false;
   }
   return true;
+}
+
+Image ImageRenderer::imageAcross(Orientation stored, const std::function<void(RendererContext&)>& draw) const {
+  const int width = pixelWidth();
+  const int height = pixelHeight();
+  if (!isAllowedPixelSize(width, height)) return {};
+  const int storedHeight = swapsAxes(stored) ? width : height;
+  Bitmap upright(width, height);  // every pixel is placed from a band
+  int top = 0;
+  const bool drawn = bands(
+      draw,
+      [&](const Bitmap& band, int rows) {
+        placeStoredRows(band, rows, top, band.width, storedHeight, stored, upright);
+        top += rows;
+        return true;
+      },
+      stored);
+  if (!drawn) return {};
+  return Image(std::make_shared<const Bitmap>(std::move(upright)), pixelScale(), Orientation::up);
 }
 
 }  // namespace dobrelant::graphics

@@ -57,8 +57,16 @@ class ImageRenderer {
   // the whole picture is never held: `take` gets each band top to bottom, with the number of its
   // rows that belong to the picture (the last band may be short). False when the size has no
   // pixels, no canvas can be made or `take` answers false.
+  // Across an orientation other than up, the bands run across the picture as a photo turned by
+  // it stores its pixels (for a turn that swaps the axes, bands pixelHeight() wide): a picture
+  // drawn from a turned photo's rows as they arrive then needs only a few of them per band.
   using BandSink = std::function<bool(const Bitmap& band, int rows)>;
-  bool bands(const std::function<void(RendererContext&)>& draw, const BandSink& take) const;
+  bool bands(const std::function<void(RendererContext&)>& draw, const BandSink& take,
+             Orientation across = Orientation::up) const;
+
+  // The same picture as image(), drawn in bands across `stored`, each band turned upright into the
+  // image as it is done: a turned photo's page holds the page, not the photo. Empty as image() is.
+  Image imageAcross(Orientation stored, const std::function<void(RendererContext&)>& draw) const;
 
  private:
   double pixelScale() const;

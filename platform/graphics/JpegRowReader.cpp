@@ -4,17 +4,17 @@
 
 namespace dobrelant::graphics {
 
-std::unique_ptr<JpegRowReader> JpegRowReader::openUpright(const std::filesystem::path& path, double scale,
-                                                          const DrawnPixelSize& drawnSize) {
+std::unique_ptr<JpegRowReader> JpegRowReader::open(const std::filesystem::path& path, double scale,
+                                                   const DrawnPixelSize& drawnSize) {
   if (!(scale > 0)) scale = 1;
   std::unique_ptr<JpegRowReader> reader(new JpegRowReader());
   JpegFile file = openJPEGFile(path);
   if (!file) return nullptr;
   reader->file_ = file.release();
-  Orientation orientation = Orientation::up;
   int eighths = 8;
-  if (!readJpegHeader(reader->d_, {.bytes = {}, .file = reader->file_}, scale, drawnSize, orientation, eighths) ||
-      orientation != Orientation::up || !startJpegDecompress(reader->d_)) {
+  if (!readJpegHeader(reader->d_, {.bytes = {}, .file = reader->file_}, scale, drawnSize, reader->orientation_,
+                      eighths) ||
+      !startJpegDecompress(reader->d_)) {
     return nullptr;
   }
   if (reader->d_.cmyk) reader->cmykRow_.resize(static_cast<std::size_t>(reader->width()) * 4);

@@ -14,11 +14,11 @@ namespace dobrelant::graphics {
 // band at a time and so never needs all of its pixels at once.
 class JpegRowReader {
  public:
-  // A file whose stored pixels already show the picture upright (no EXIF turn), decoded at the
-  // smallest exact k/8 that covers `drawnSize`, as loadImageFile decodes it; nullptr for anything
-  // else (no JPEG, a header that cannot be read, a turned photo), which the caller decodes whole.
-  static std::unique_ptr<JpegRowReader> openUpright(const std::filesystem::path& path, double scale,
-                                                    const DrawnPixelSize& drawnSize);
+  // A JPEG file's stored rows, decoded at the smallest exact k/8 that covers `drawnSize` (given
+  // the upright size, as loadImageFile asks it); nullptr for anything else (no JPEG, a header that
+  // cannot be read), which the caller decodes whole.
+  static std::unique_ptr<JpegRowReader> open(const std::filesystem::path& path, double scale,
+                                             const DrawnPixelSize& drawnSize);
   ~JpegRowReader();
   JpegRowReader(const JpegRowReader&) = delete;
   JpegRowReader& operator=(const JpegRowReader&) = delete;
@@ -27,6 +27,8 @@ class JpegRowReader {
   int height() const { return static_cast<int>(d_.info.output_height); }
   // Pixels per point: the image scale loadImageFile would give these pixels.
   double scale() const { return scale_; }
+  // The EXIF turn that shows the stored rows upright.
+  Orientation orientation() const { return orientation_; }
 
   // Decodes the next `count` rows into rows `first` onwards of `rows` (as wide as the picture).
   bool read(Bitmap& rows, int first, int count);
@@ -41,6 +43,7 @@ class JpegRowReader {
   JpegDecompressor d_;
   std::vector<std::uint8_t> cmykRow_;
   double scale_ = 1;
+  Orientation orientation_ = Orientation::up;
   bool ok_ = true;
 };
 

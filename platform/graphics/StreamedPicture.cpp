@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/graphics/Orientation.h"
+
 namespace dobrelant::graphics {
 namespace {
 
@@ -15,20 +17,32 @@ constexpr int kFilterReachRows = 2;
 
 }  // namespace
 
-StreamedPicture::StreamedPicture(int width, int height, double scale, RowSource source)
-    : width_(width), height_(height), scale_(scale > 0 ? scale : 1), source_(std::move(source)),
-      held_(std::make_shared<Bitmap>()) {}
+StreamedPicture::StreamedPicture(int width, int height, double scale, Orientation orientation, RowSource source)
+    : width_(width), height_(height), scale_(scale > 0 ? scale : 1), orientation_(orientation),
+      source_(std::move(source)), held_(std::make_shared<Bitmap>()) {}
+
+Size StreamedPicture::size() const {
+  const Size stored{width_ / scale_, height_ / scale_};
+  return swapsAxes(orientation_) ? Size{stored.height, stored.width} : stored;
+}
 
 void StreamedPicture::draw(RendererContext& context, const Rect& rect) {
-  if (failed_ || width_ <= 0 || height_ <= 0 || !(rect.height() > 0) || !std::isfinite(rect.minY())) return;
-  const Rect visible = context.visibleRect(kFilterReachPixels);
-  const double rowsPerUnit = height_ / rect.height();
-  const double top = (visible.minY() - rect.minY()) * rowsPerUnit;
-  const double bottom = (visible.maxY() - rect.minY()) * rowsPerUnit;
-  if (!std::isfinite(top) || !std::isfinite(bottom)) return;
+  if (failed_ || width_ <= 0 || height_ <= 0 || !(rect.width() > 0) || !(rect.height() > 0) ||
+      !std::isfinite(rect.minX()) || !std::isfinite(rect.minY())) {
+    return;
+  }
+  // Where each stored pixel lands, as context.draw places an Image of them: turns and mirrors keep
+  // the axes, so the part of the canvas still open maps to a range of stored rows.
+  const Size upright = size();
+  const AffineTransform toRect =
+      storedToUpright(orientation_, width_, height_)
+          .concatenated({rect.width() / (upright.width * scale_), 0, 0, rect.height() / (upright.height * scale_),
+                         rect.minX(), rect.minY()});
+  const Rect visible = toRect.inverted().apply(context.visibleRect(kFilterReachPixels));
+  if (!std::isfinite(visible.minY()) || !std::isfinite(visible.maxY())) return;
   const auto row = [this](double at) { return static_cast<int>(std::clamp(at, 0.0, 1.0 * height_)); };
-  const int first = row(std::floor(top) - kFilterReachRows);
-  const int last = row(std::ceil(bottom) + kFilterReachRows);
+  const int first = row(std::floor(visible.minY()) - kFilterReachRows);
+  const int last = row(std::ceil(visible.maxY()) + kFilterReachRows);
   if (first >= last) return;
   if (!hold(first, last)) {
     failed_ = true;
@@ -37,8 +51,8 @@ void StreamedPicture::draw(RendererContext& context, const Rect& rect) {
   // The held rows drawn where they lie in the whole picture, so that every pixel of the band
   // samples the picture where the whole picture's drawing does. The image lives only for this
   // drawing: the next band moves other rows into the same pixels.
-  const Rect part{{rect.minX(), rect.minY() + heldFirst_ / rowsPerUnit}, {rect.width(), held_->height / rowsPerUnit}};
-  context.draw(Image(held_, 1, Orientation::up), part);
+  const Rect part = toRect.apply(Rect{{0, 1.0 * heldFirst_}, {1.0 * width_, 1.0 * held_->height}});
+  context.draw(Image(held_, 1, orientation_), part);
 }
 
 bool StreamedPicture::hold(int first, int last) {

@@ -16,15 +16,18 @@ class StreamedPicture {
   // Fills rows `first` onwards of `rows` with the picture's next `count` rows; false on failure.
   using RowSource = std::function<bool(Bitmap& rows, int first, int count)>;
 
-  // A width x height pixel picture at `scale` pixels per point, orientation up.
-  StreamedPicture(int width, int height, double scale, RowSource source);
+  // A picture of width x height stored pixels at `scale` pixels per point, shown turned by
+  // `orientation` as an Image of these pixels would be.
+  StreamedPicture(int width, int height, double scale, Orientation orientation, RowSource source);
 
   // The size in points, as an Image of these pixels has.
-  Size size() const { return {width_ / scale_, height_ / scale_}; }
+  Size size() const;
 
   // What context.draw(image, rect) draws of the whole picture, within what the context can still
-  // change. The rows shown must come no higher than the last drawing's: a band above rows already
-  // passed, or a source that fails, draws nothing more and marks the picture failed.
+  // change. The stored rows shown must come no higher than the last drawing's: a band above rows
+  // already passed, or a source that fails, draws nothing more and marks the picture failed. A
+  // turned picture streams when the context's bands run across its stored rows
+  // (ImageRenderer::bands across the orientation); drawn in upright bands, it holds every row.
   void draw(RendererContext& context, const Rect& rect);
   bool failed() const { return failed_; }
 
@@ -35,6 +38,7 @@ class StreamedPicture {
   int width_;
   int height_;
   double scale_;
+  Orientation orientation_;
   RowSource source_;
   std::shared_ptr<Bitmap> held_;  // its height is the count of rows held, from heldFirst_
   int heldFirst_ = 0;

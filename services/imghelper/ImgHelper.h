@@ -171,10 +171,10 @@ class ImgHelper {
   // A host's photo file for CompressToJPEG, decoded with only the pixels the page needs and
   // already upright; nothing when it cannot be read.
   std::optional<graphics::Image> loadPagePhoto(const std::filesystem::path& path);
-  // CompressToJPEG of loadPagePhoto(photo), with the same page and the same texts, but a JPEG
-  // whose pixels are stored upright is drawn onto the page as its rows are decoded, so that the
-  // whole photo is never held. `unreadable` where loadPagePhoto gives nothing: nothing is then
-  // written and no text set.
+  // CompressToJPEG of loadPagePhoto(photo), with the same page and the same texts, but a JPEG is
+  // drawn onto the page as its rows are decoded, so that the whole photo is never held (a turned
+  // one's page is held whole instead). `unreadable` where loadPagePhoto gives nothing: nothing is
+  // then written and no text set.
   enum class PagePhotoResult { written, unreadable, notCompressed };
   PagePhotoResult compressPagePhoto(const std::filesystem::path& photo, std::string_view outputURI);
   // A new image of (w x sx, h x sy) points at the screen scale factor.
@@ -231,9 +231,11 @@ class ImgHelper {
   std::optional<PageDrawing> pageDrawing(graphics::Size size, const PictureDrawing& picture);
   std::optional<PageDrawing> scaledDrawing(graphics::Size size, const PictureDrawing& picture, double sx, double sy);
   // The JPEG of saveImage(the drawing's image, jpeg, quality, path) without the page ever held
-  // whole: the drawing goes into the encoder a band of rows at a time. Nothing to draw gives no
-  // data, as an empty image does.
-  std::vector<std::uint8_t> encodePage(const std::optional<PageDrawing>& page, std::int64_t quality);
+  // whole: the drawing goes into the encoder a band of rows at a time. Drawn across a turned
+  // photo's stored rows (ImageRenderer::bands), the page is held whole and then encoded. Nothing
+  // to draw gives no data, as an empty image does.
+  std::vector<std::uint8_t> encodePage(const std::optional<PageDrawing>& page, std::int64_t quality,
+                                       graphics::Orientation across = graphics::Orientation::up);
   // Writes encoded JPEG data as the page file and reports as saveImage does; throws
   // ImgException(CREATE_FILE_ERROR) for no data or a failed write.
   bool writeJPEG(const std::vector<std::uint8_t>& data, std::string_view path);

@@ -92,7 +92,15 @@ std::optional<ImgHelper::PageDrawing> ImgHelper::pageDrawing(const graphics::Ima
 std::optional<ImgHelper::PageDrawing> ImgHelper::pageDrawing(graphics::Size size, const PictureDrawing& picture) {
   const auto fit = pageFit(size);
   if (!fit) throw ImgException(ImgException::BITMAP_RESIZE_ERROR, "Error resize bitmap " + Tag());
-  if (!fit->canvas) return scaledDrawing(size, picture, fit->sx, fit->sy);
+  if (!fit->canvas) {
+    // A page has no transparency: what shows through a transparent picture, or past the edge of
+    // one whose size ends within a pixel, is the paper, as on the padded page, and not the black
+    // that an untouched pixel is encoded as.
+    return scaledDrawing(size, [picture](graphics::RendererContext& context, const graphics::Rect& rect) {
+      context.fill(context.visibleRect(0), graphics::Color::white());
+      picture(context, rect);
+    }, fit->sx, fit->sy);
+  }
   const graphics::Size scaled{size.width * fit->sx, size.height * fit->sy};
   const graphics::Size canvas = *fit->canvas;
   if (!drawableSize(canvas, 1) || !drawableSize(scaled, 1)) return std::nullopt;
@@ -168,11 +176,17 @@ bool ImgHelper::saveImage(const graphics::Image& image, CompressFormat format, s
   return true;
 }
 
-std::vector<std::uint8_t> ImgHelper::encodePage(const std::optional<PageDrawing>& page, std::int64_t quality) {
+std::vector<std::uint8_t> ImgHelper::encodePage(const std::optional<PageDrawing>& page, std::int64_t quality,
+                                                 graphics::Orientation across) {
+  if (!page) return {};
   // The scale applyDpiScale gives the page, so that the file records the same resolution.
   const double scale = static_cast<double>(Handle.getDPI()) / 72.0;
-  return page ? graphics::encodeJPEG(page->renderer, page->draw, scale, static_cast<double>(quality) / 100.0)
-              : std::vector<std::uint8_t>{};
+  const double level = static_cast<double>(quality) / 100.0;
+  if (across == graphics::Orientation::up) return graphics::encodeJPEG(page->renderer, page->draw, scale, level);
+  // The encoder takes the page's rows top to bottom, which a turned photo's rows only give all
+  // together: the page is held whole instead, drawn as the photo's rows arrive.
+  const graphics::Image upright = page->renderer.imageAcross(across, page->draw);
+  return upright.empty() ? std::vector<std::uint8_t>{} : graphics::encodeJPEG(upright.withScale(scale), level);
 }
 
 bool ImgHelper::CompressToJPEG(const graphics::Image& image, std::string_view outputURI) {
@@ -203,11 +217,11 @@ ImgHelper::PagePhotoResult ImgHelper::compressPagePhoto(const std::filesystem::p
     return CompressToJPEG(*image, outputURI) ? PagePhotoResult::written : PagePhotoResult::notCompressed;
   };
   if (foundation::holdsNulByte(photo.native())) return PagePhotoResult::unreadable;
-  const auto rows = graphics::JpegRowReader::openUpright(photo, 1.0, [this](graphics::Size size) {
+  const auto rows = graphics::JpegRowReader::open(photo, 1.0, [this](graphics::Size size) {
     return pagePixelSize(size);
   });
   if (!rows) return wholePhoto();
-  graphics::StreamedPicture picture(rows->width(), rows->height(), rows->scale(),
+  graphics::StreamedPicture picture(rows->width(), rows->height(), rows->scale(), rows->orientation(),
                                     [&rows](graphics::Bitmap& into, int first, int count) {
                                       return rows->read(into, first, count);
                                     });
@@ -222,7 +236,7 @@ ImgHelper::PagePhotoResult ImgHelper::compressPagePhoto(const std::filesystem::p
     // photo can be read at all.
     return wholePhoto();
   }
-  const std::vector<std::uint8_t> data = encodePage(page, quality);
+  const std::vector<std::uint8_t> data = encodePage(page, quality, rows->orientation());
   // A damaged photo is only found out as its rows arrive: it makes no page, as it would make no
   // image.
   if (picture.failed() || !rows->finish()) return PagePhotoResult::unreadable;

@@ -209,6 +209,37 @@ TEST_F(DocumentService, AMissingPageStopsTheBuildAfterEarlierPagesWereRecompress
   }
 }
 
+// Black text on a transparent background, as a host saves a page of text: a PNG, whose
+// untouched pixels are transparent.
+graphics::Image textOnTransparent(int width, int height) {
+  auto bitmap = std::make_shared<graphics::Bitmap>(graphics::Bitmap::transparent(width, height));
+  for (int y = height / 3; y < height * 2 / 3; ++y) {
+    for (int x = width / 3; x < width * 2 / 3; ++x) bitmap->row(y)[x * 4 + 3] = 255;
+  }
+  return graphics::Image(std::move(bitmap));
+}
+
+// A JPEG page has no transparency: what shows through the picture must be the paper's white, in
+// whichever way the picture is fitted to the page.
+TEST_F(DocumentService, ATransparentPageIsDrawnOnWhiteInEveryResizeMode) {
+  for (const ResizeMode mode : {ResizeMode::stretch, ResizeMode::aspectFit, ResizeMode::aspectFitPadded}) {
+    const fs::path path = folder / "text.png";
+    const auto png = graphics::encodePNG(textOnTransparent(300, 420));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    helper.SetResizeMode(mode);
+    const std::string output = (folder / "out" / "text.pdf").string();
+    ASSERT_EQ(helper.BuildPdf({path.string()}, output), "SUCCESS:::" + output) << rawValue(mode);
+    const auto page = graphics::loadImageFile(path);
+    ASSERT_TRUE(page) << rawValue(mode);
+    const int width = page->pixelWidth();
+    const int height = page->pixelHeight();
+    const auto level = [&](int x, int y) { return page->bitmap()->row(y)[x * 4 + 1]; };
+    EXPECT_GT(level(width / 10, height / 10), 230) << "the background, mode " << rawValue(mode);
+    EXPECT_GT(level(width - 1, height - 1), 230) << "the last pixel, mode " << rawValue(mode);
+    EXPECT_LT(level(width / 2, height / 2), 25) << "the text, mode " << rawValue(mode);
+  }
+}
+
 TEST_F(DocumentService, ADamagedPageIsReportedAndLeftAsItWas) {
   const std::string good = page("good.JPEG");
   const std::string damaged = page("damaged.JPEG");

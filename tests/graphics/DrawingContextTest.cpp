@@ -88,6 +88,15 @@ TEST(AffineTransform, BoundingBoxOfARotatedRectangle) {
   EXPECT_NEAR(diagonal.minX(), -10 / std::sqrt(2.0), 1e-9);
 }
 
+TEST(AffineTransform, TheInverseUndoesTheTransformAndASingularOneIsKept) {
+  const AffineTransform t = AffineTransform{}.translated(5, -3).rotated(pi / 2).scaled(2, -4);
+  const Point back = t.inverted().apply(t.apply(Point{7, 11}));
+  EXPECT_NEAR(back.x, 7, 1e-12);
+  EXPECT_NEAR(back.y, 11, 1e-12);
+  const AffineTransform flat{1, 2, 2, 4, 3, 3};
+  EXPECT_EQ(flat.inverted().apply(Point{1, 1}), flat.apply(Point{1, 1}));
+}
+
 TEST(BitmapContext, OriginIsBottomLeftAndBitmapsDrawUpright) {
   auto context = BitmapContext::make(40, 20);
   ASSERT_TRUE(context);

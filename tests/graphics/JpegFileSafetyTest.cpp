@@ -41,7 +41,7 @@ std::optional<Bitmap> wholeFromFile(const std::filesystem::path& path) {
 }
 
 std::optional<Bitmap> rowByRow(const std::filesystem::path& path) {
-  const auto reader = JpegRowReader::openUpright(path, 1.0, {});
+  const auto reader = JpegRowReader::open(path, 1.0, {});
   if (!reader) return std::nullopt;
   Bitmap rows(reader->width(), reader->height());
   if (!reader->read(rows, 0, rows.height) || !reader->finish()) return std::nullopt;
@@ -109,7 +109,7 @@ TEST(JpegFileSafety, AFifoGivenAsAPhotoIsRefusedWithoutWaitingForAWriter) {
     bool (*opens)(const std::filesystem::path&);
   };
   const Opener openers[] = {
-      {"row reader", [](const auto& path) { return JpegRowReader::openUpright(path, 1.0, {}) != nullptr; }},
+      {"row reader", [](const auto& path) { return JpegRowReader::open(path, 1.0, {}) != nullptr; }},
       {"whole picture", [](const auto& path) { return loadImageFile(path).has_value(); }},
   };
   for (const auto& opener : openers) {

@@ -47,6 +47,7 @@ struct PageCase {
   Size page;      // points; the photo is fitted and centred
   double scale;   // renderer scale
   bool padded;    // white page, as the padded resize mode draws
+  Orientation orientation = Orientation::up;  // the photo's turn; its rows arrive as stored
 };
 
 using PictureDrawing = std::function<void(RendererContext&, const Rect&)>;
@@ -64,30 +65,35 @@ class StreamedPictureDrawing : public ::testing::TestWithParam<PageCase> {
   }
 };
 
-// Drawn a band at a time from rows as they arrive, the page has the pixels of the whole photo's
-// drawing, within the bound that bands of a whole photo keep (the rounding of Cairo's fixed-point
-// transform), and the photo was read once, top to bottom, never more than a few bands of it at once.
+// Drawn a band at a time from rows as they arrive (across the stored rows of a turned photo), the
+// page has the pixels of the whole photo's drawing, within the bound that bands of a whole photo
+// keep (the rounding of Cairo's fixed-point transform), and the photo was read once, top to bottom,
+// never more than a few bands of it at once.
 TEST_P(StreamedPictureDrawing, DrawsThePageOfTheWholePhotoWhileHoldingAFewRows) {
   const PageCase& c = GetParam();
   RowFeed feed{noise(c.photoWidth, c.photoHeight)};
-  StreamedPicture picture(c.photoWidth, c.photoHeight, 1, feed.source());
-  const Image photo(feed.photo);
+  StreamedPicture picture(c.photoWidth, c.photoHeight, 1, c.orientation, feed.source());
+  const Image photo(feed.photo, 1, c.orientation);
   const ImageRenderer renderer(c.page, {.scale = c.scale});
   const Image whole = renderer.image(pageOf(c, photo.size(), [&](RendererContext& context, const Rect& rect) {
     context.draw(photo, rect);
   }));
+  const auto streamed = pageOf(c, picture.size(), [&](RendererContext& context, const Rect& rect) {
+    picture.draw(context, rect);
+  });
   Bitmap joined(renderer.pixelWidth(), renderer.pixelHeight());
-  int next = 0;
-  ASSERT_TRUE(renderer.bands(pageOf(c, picture.size(), [&](RendererContext& context, const Rect& rect) {
-                               picture.draw(context, rect);
-                             }),
-                             [&](const Bitmap& band, int rows) {
-                               for (int y = 0; y < rows; ++y) {
-                                 std::copy_n(band.row(y), band.width * 4, joined.row(next + y));
-                               }
-                               next += rows;
-                               return true;
-                             }));
+  if (c.orientation == Orientation::up) {
+    int next = 0;
+    ASSERT_TRUE(renderer.bands(streamed, [&](const Bitmap& band, int rows) {
+      for (int y = 0; y < rows; ++y) std::copy_n(band.row(y), band.width * 4, joined.row(next + y));
+      next += rows;
+      return true;
+    }));
+  } else {
+    const Image upright = renderer.imageAcross(c.orientation, streamed);
+    ASSERT_FALSE(upright.empty());
+    joined = *upright.bitmap();
+  }
   EXPECT_FALSE(picture.failed());
   EXPECT_TRUE(feed.inOrder);
   EXPECT_EQ(feed.next, c.photoHeight);
@@ -105,12 +111,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"landscape_shrunk_bilinear", 252, 189, {165, 233}, 1, false},
                       PageCase{"padded_page", 189, 252, {165, 233}, 1, true},
                       PageCase{"shrunk_five_times", 200, 1200, {40, 240}, 1, false},
-                      PageCase{"enlarged_at_twice_the_scale", 100, 140, {165, 233}, 2, true}),
+                      PageCase{"enlarged_at_twice_the_scale", 100, 140, {165, 233}, 2, true},
+                      PageCase{"turned_right", 252, 189, {165, 233}, 1, false, Orientation::right},
+                      PageCase{"turned_left_padded", 252, 189, {165, 233}, 1, true, Orientation::left},
+                      PageCase{"upside_down", 189, 252, {165, 233}, 1, false, Orientation::down},
+                      PageCase{"mirrored", 189, 252, {165, 233}, 1, false, Orientation::upMirrored},
+                      PageCase{"turned_right_mirrored_enlarged", 140, 100, {165, 233}, 2, true,
+                               Orientation::rightMirrored},
+                      PageCase{"turned_left_mirrored_shrunk", 200, 1200, {240, 40}, 1, false,
+                               Orientation::leftMirrored},
+                      PageCase{"upside_down_mirrored", 189, 252, {165, 233}, 1, true, Orientation::downMirrored}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StreamedPictureFailure, ASourceThatFailsStopsTheDrawingAndMarksThePicture) {
   int calls = 0;
-  StreamedPicture picture(50, 400, 1, [&](Bitmap&, int, int) {
+  StreamedPicture picture(50, 400, 1, Orientation::up, [&](Bitmap&, int, int) {
     ++calls;
     return false;
   });
@@ -125,7 +140,7 @@ TEST(StreamedPictureFailure, ASourceThatFailsStopsTheDrawingAndMarksThePicture) 
 // rows that hold other parts of the photo.
 TEST(StreamedPictureFailure, ADrawingAboveTheRowsPassedIsRefused) {
   RowFeed feed{noise(40, 300)};
-  StreamedPicture picture(40, 300, 1, feed.source());
+  StreamedPicture picture(40, 300, 1, Orientation::up, feed.source());
   const ImageRenderer renderer({40, 300}, {.scale = 1});
   const auto draw = [&](RendererContext& context) { picture.draw(context, {{0, 0}, {40, 300}}); };
   EXPECT_TRUE(renderer.bands(draw, [](const Bitmap&, int) { return true; }));

@@ -101,21 +101,27 @@ INSTANTIATE_TEST_SUITE_P(
                       PhotoCase{"plain_landscape", 480, 320, 1, ResizeMode::aspectFit, 165, 110},
                       PhotoCase{"landscape_turned_by_exif", 480, 320, 6, ResizeMode::aspectFit, 156, 233},
                       PhotoCase{"portrait_padded", 320, 480, 1, ResizeMode::aspectFitPadded, 165, 233},
-                      PhotoCase{"portrait_stretched", 320, 480, 1, ResizeMode::stretch, 165, 233}),
+                      PhotoCase{"portrait_stretched", 320, 480, 1, ResizeMode::stretch, 165, 233},
+                      PhotoCase{"upside_down_stretched", 320, 480, 3, ResizeMode::stretch, 165, 233},
+                      PhotoCase{"landscape_turned_left_padded", 480, 320, 8, ResizeMode::aspectFitPadded, 165, 233},
+                      PhotoCase{"landscape_transposed", 480, 320, 5, ResizeMode::aspectFit, 156, 233},
+                      PhotoCase{"mirrored", 320, 480, 2, ResizeMode::aspectFit, 156, 233}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A damaged photo is only found out while its rows are decoded: it is refused as an unreadable
-// one, and the page already at the path stays as it was.
+// one, and the page already at the path stays as it was, whether the photo is upright or turned.
 TEST_F(PagePhotoCompressionTest, ACutShortPhotoIsUnreadableAndWritesNothing) {
-  const fs::path photo = writePhoto(320, 480);
-  auto bytes = graphics::test::readBytes(photo);
-  bytes.resize(bytes.size() / 2);
-  graphics::test::writeBytes(photo, bytes);
   const fs::path path = work / "page.JPEG";
-  graphics::test::writeBytes(path, std::vector<std::uint8_t>{'o', 'l', 'd'});
-  EXPECT_EQ(helper.compressPagePhoto(photo, path.string()), Result::unreadable);
-  EXPECT_EQ(graphics::test::readBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-  EXPECT_EQ(ImgHelper::LastError(), "");
+  for (const int exif : {1, 6}) {
+    const fs::path photo = writePhoto(320, 480, exif);
+    auto bytes = graphics::test::readBytes(photo);
+    bytes.resize(bytes.size() / 2);
+    graphics::test::writeBytes(photo, bytes);
+    graphics::test::writeBytes(path, std::vector<std::uint8_t>{'o', 'l', 'd'});
+    EXPECT_EQ(helper.compressPagePhoto(photo, path.string()), Result::unreadable) << exif;
+    EXPECT_EQ(graphics::test::readBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << exif;
+    EXPECT_EQ(ImgHelper::LastError(), "") << exif;
+  }
   EXPECT_EQ(helper.compressPagePhoto(work / "missing.jpg", path.string()), Result::unreadable);
 }
 
