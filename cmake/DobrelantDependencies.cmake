@@ -41,3 +41,7 @@ find_library(PTHREADPOOL_LIBRARY pthreadpool REQUIRED)
 add_library(dobrelant_xnnpack INTERFACE)
 target_include_directories(dobrelant_xnnpack SYSTEM INTERFACE ${XNNPACK_INCLUDE_DIR})
 target_link_libraries(dobrelant_xnnpack INTERFACE ${XNNPACK_LIBRARY} ${PTHREADPOOL_LIBRARY} Threads::Threads)
+
+# ONNX Runtime is opened at run time, never linked: the build's copy (scripts/fetch/onnxruntime.sh)
+# is installed beside the library, where the library looks for it first.
+set(DOBRELANT_ONNXRUNTIME_LIBRARY ${PROJECT_SOURCE_DIR}/third_party/onnxruntime/lib/libonnxruntime.so.1)

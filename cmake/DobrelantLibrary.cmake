@@ -10,6 +10,16 @@ foreach(module IN LISTS modules)
 endforeach()
 target_link_libraries(dobrelant PRIVATE ${modules})
 set_target_properties(dobrelant PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+# The build tree lays the library out as an installation does, with links to the build's runtime
+# beside it and to the build's bundle where the installed bundle would be: the library finds both
+# by its own place alone, and the demo and other hosts of the build tree need nothing more.
+set(build_libdir ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR})
+set_target_properties(dobrelant PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${build_libdir})
+file(MAKE_DIRECTORY ${build_libdir} ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_DATADIR})
+if(EXISTS ${DOBRELANT_ONNXRUNTIME_LIBRARY})
+  file(CREATE_LINK ${DOBRELANT_ONNXRUNTIME_LIBRARY} ${build_libdir}/libonnxruntime.so.1 SYMBOLIC)
+endif()
+file(CREATE_LINK ${PROJECT_BINARY_DIR}/resources ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_DATADIR}/dobrelant SYMBOLIC)
 # Hosts include <dobrelant/...> and need C++20 for the C++ headers; the build tree also serves the
 # project's own layout, for the in-tree hosts that include sources by their paths.
 include(DobrelantPublicHeaders)

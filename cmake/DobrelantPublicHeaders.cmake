@@ -46,6 +46,7 @@ set(DOBRELANT_PUBLIC_HEADERS
   platform/ui/Label.h
   platform/ui/Rendering.h
   platform/ui/Accessibility.h
+  platform/ui/LayoutConstraint.h
   platform/dispatch/Clock.h
   platform/graphics/BitmapContext.h
   platform/graphics/Orientation.h

@@ -12,6 +12,9 @@
 # outputs are checked against its partner's (within 1e-4 of the output's scale): a model that fails
 # either check gets no figures at all.
 #
+# The reference is LiteRT's WebAssembly build, the only build of it that installs here (no native one
+# does): its ratios compare our runner with that build, not with a native TensorFlow Lite runtime.
+#
 # usage: bench/tflite/compare.sh [build folder]   (default build/bench-tflite, a Release build of its
 # own, so that no other build's settings are touched). SAMPLES (default 5) sets the pairs per model,
 # REFERENCE_TIME (default 1s) the warm-up and timing of the later runs.
@@ -91,6 +94,7 @@ def check_pair(model, ours, ref, tag):
             sys.exit(f"compare: {model} output {i} ({tag}) differs from the reference")
 
 print(f"{samples} paired fresh processes per model; medians in ms; ratios ours / reference (below 1: ours faster)")
+print("reference: LiteRT's WebAssembly build in Node (no native build of it installs here), not a native runtime")
 print(f"{'model':<14}{'ours load':>10}{'ref load':>10}{'ratio':>7}{'ours load+1st':>15}{'ref load+1st':>14}{'ratio':>7}"
       f"{'ours invoke':>13}{'ref invoke':>12}{'ratio':>7}")
 for model in models:

@@ -45,7 +45,12 @@ int32_t ImageHelper_GetJPEGQuality(ImageHelperHandle handle);
 float ImageHelper_GetSamplingSize(ImageHelperHandle handle, int32_t sampleHeight, int32_t sampleWidth,
                                   int32_t requiredHeight, int32_t requiredWidth);
 
-/* Build one multi-page TIFF or PDF from JPEG page files: 0 on success, non-zero on any failure. */
+/* Build one multi-page TIFF or PDF from JPEG page files: 0 on success, non-zero on any failure.
+ * xResolution and yResolution are in dots per inch (not the index that ImageHelper_SetDPI takes)
+ * and quality is a JPEG quality from 1 to 100, as ImageHelper_GetDPI and ImageHelper_GetJPEGQuality
+ * answer them. The TIFF build re-encodes every page at that quality and records the resolutions
+ * in each page (a resolution of 0 or less fails the build). The PDF build uses neither: it embeds
+ * each JPEG as it is, its page sized by the JPEG's own density. */
 int32_t ImageHelper_CreateTiffFileFromJpegArray(ImageHelperHandle handle, const char* workingFolder, char** pages,
                                                 int32_t count, const char* outputPath, int32_t xResolution,
                                                 int32_t yResolution, int32_t quality);

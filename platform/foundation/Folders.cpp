@@ -1,10 +1,12 @@
 #include "platform/foundation/Folders.h"
 
-#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "platform/foundation/BuildTreeLocations.h"
+#include "platform/foundation/LibraryLocation.h"
 
 namespace dobrelant::foundation {
 namespace {
@@ -38,14 +40,14 @@ std::filesystem::path cachesDirectory() {
 
 std::filesystem::path resourceBundleDirectory() {
   if (auto dir = fromEnvironment("DOBRELANT_RESOURCES"); !dir.empty()) return dir;
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&resourceBundleDirectory), &info) != 0 && info.dli_fname != nullptr) {
-    std::error_code ignored;
-    auto libraryDir = std::filesystem::canonical(info.dli_fname, ignored).parent_path();
-    auto installed = libraryDir.parent_path() / "share" / "dobrelant";
-    if (std::filesystem::is_directory(installed, ignored)) return installed;
-  }
-  return DOBRELANT_SOURCE_RESOURCES;
+  // Where the installation puts the bundle relative to the library (the build tree has a link there
+  // too); the library's folder is empty only when the loader cannot say where the library is.
+  const auto libraryDir = libraryDirectory();
+  const auto beside = (libraryDir / DOBRELANT_LIBDIR_TO_BUNDLE).lexically_normal();
+  std::error_code ignored;
+  if (!libraryDir.empty() && std::filesystem::is_directory(beside, ignored)) return beside;
+  if (const std::filesystem::path build = buildTreeResources(); !build.empty()) return build;
+  return beside;
 }
 
 }  // namespace dobrelant::foundation

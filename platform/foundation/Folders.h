@@ -13,8 +13,9 @@ std::filesystem::path documentsDirectory();
 // The user's caches folder: $DOBRELANT_CACHES_DIR, else $XDG_CACHE_HOME, else ~/.cache.
 std::filesystem::path cachesDirectory();
 
-// The library's resource bundle: $DOBRELANT_RESOURCES, else share/dobrelant beside the installed
-// library, else the source tree's resources/ folder (for builds that were never installed).
+// The library's resource bundle: $DOBRELANT_RESOURCES, else share/dobrelant beside the library (in
+// the build tree as installed), else, for a program of the build tree that links the modules
+// itself, the build's resources/ folder.
 std::filesystem::path resourceBundleDirectory();
 
 }  // namespace dobrelant::foundation

@@ -4,7 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/Export.h"
 #include "platform/ui/LayoutAnchor.h"
+
+DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::ui {
 
@@ -46,3 +49,5 @@ class LayoutConstraint : public std::enable_shared_from_this<LayoutConstraint> {
 };
 
 }  // namespace dobrelant::ui
+
+DOBRELANT_PUBLIC_END

@@ -102,8 +102,9 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
 
   // The entries by message name, for hosts that bind at run time: "initWithNibName:bundle:" and
   // "initWithCoder:" (a new screen), each property and outlet with its setter ("LastError" /
-  // "setLastError:", "btnCapture" / "setBtnCapture:", ...), the lifecycle hooks, the actions, the
-  // frame and photo delegates, "updatePolygonWithImage:frameSize:" and "prepareForSegue:sender:".
+  // "setLastError:", "btnCapture" / "setBtnCapture:", ...), "sender:", the lifecycle hooks, the
+  // actions, the frame and photo delegates, "updatePolygonWithImage:frameSize:" and
+  // "prepareForSegue:sender:".
   // Entries run on the caller's thread; the screen expects the main thread, as for direct calls.
   static const runtime::MessageTable& messages();
 

@@ -70,6 +70,8 @@ runtime::MessageTable makeTable() {
   addProperty(t, "cropImageCallback", &Self::cropImageCallback);
   addProperty(t, "saveImageCallback", &Self::saveImageCallback);
   addProperty(t, "UIImageArray", &Self::UIImageArray);
+  t.add<void(Self&, const std::shared_ptr<ui::ViewController>&)>(
+      "sender:", [](Self& s, const std::shared_ptr<ui::ViewController>& owner) { s.sender(owner); });
 
   for (const char* name : {"middleView", "borderView", "RectangleView", "topView", "previewView", "bottomView"}) {
     addOutlet<ui::View>(t, name);

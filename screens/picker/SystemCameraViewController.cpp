@@ -107,13 +107,24 @@ void SystemCameraViewController::imagePickerControllerDidFinishPicking(picker::I
   });
 }
 
-void SystemCameraViewController::imagePickerControllerDidCancel(picker::ImagePickerController&) {
+void SystemCameraViewController::imagePickerControllerDidCancel(picker::ImagePickerController& picker) {
   capturedPageCount = 0;
-  finishAndDismiss();
+  if (saveImageCallback) saveImageCallback();
+  // The picker slides away and this screen, which shows nothing of its own, then goes at once.
+  // Leaving first would take the picker along without its animation.
+  std::weak_ptr<SystemCameraViewController> weakSelf =
+      std::dynamic_pointer_cast<SystemCameraViewController>(shared_from_this());
+  picker.dismiss(true, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->leaveWithoutAnimation();
+  });
 }
 
 void SystemCameraViewController::finishAndDismiss() {
   if (saveImageCallback) saveImageCallback();
+  leaveWithoutAnimation();
+}
+
+void SystemCameraViewController::leaveWithoutAnimation() {
   // Asked of the presenter, so that this screen leaves together with the picker or review screen
   // it may still show; asked of this screen, only that one would go.
   if (auto presenter = presentingViewController()) {

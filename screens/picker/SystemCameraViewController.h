@@ -55,6 +55,8 @@ class DOBRELANT_EXPORT SystemCameraViewController : public ui::ViewController,
   void rearmImagePicker() { workDone_ = false; }
 
  private:
+  void leaveWithoutAnimation();
+
   std::shared_ptr<picker::ImagePickerController> cameraVC_;
   bool workDone_ = false;
   std::shared_ptr<CropImageController> cropVC_;

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/foundation/BuildTreeLocations.h"
+#include "platform/foundation/LibraryLocation.h"
+
 namespace dobrelant::services::ort {
 namespace {
 
@@ -58,13 +61,13 @@ std::vector<std::string> candidates() {
   }
   std::vector<std::string> found;
   std::error_code ignored;
-#ifdef DOBRELANT_BUILD_ONNXRUNTIME
-  if (fs::exists(DOBRELANT_BUILD_ONNXRUNTIME, ignored)) found.emplace_back(DOBRELANT_BUILD_ONNXRUNTIME);
-#endif
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&runtime), &info) != 0 && info.dli_fname != nullptr) {
-    const fs::path beside = fs::path(info.dli_fname).parent_path() / soname;
+  // What the installation put beside the library, or the build tree's link to its own copy.
+  if (const auto libraryDir = foundation::libraryDirectory(); !libraryDir.empty()) {
+    const fs::path beside = libraryDir / soname;
     if (fs::exists(beside, ignored)) found.push_back(beside.string());
+  }
+  if (const fs::path build = foundation::buildTreeOnnxRuntime(); !build.empty() && fs::exists(build, ignored)) {
+    found.push_back(build.string());
   }
   found.emplace_back(soname);
   return found;

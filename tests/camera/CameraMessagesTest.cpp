@@ -68,7 +68,8 @@ TEST(CameraMessages, TheScreenAnswersEveryMessageTheObjectRuntimeSends) {
                                  "captureOutput:didFinishProcessingPhoto:error:",
                                  "captureOutput:willBeginCaptureForResolvedSettings:",
                                  "captureOutput:willCapturePhotoForResolvedSettings:",
-                                 "updatePolygonWithImage:frameSize:"};
+                                 "updatePolygonWithImage:frameSize:",
+                                 "sender:"};
   const std::pair<const char*, const char*> properties[] = {{"LastError", "setLastError:"},
                                                             {"addImageCallback", "setAddImageCallback:"},
                                                             {"cropImageCallback", "setCropImageCallback:"},
@@ -147,6 +148,32 @@ TEST(CameraMessages, PropertiesAndOutletsReadAndWriteTheScreensOwn) {
   EXPECT_EQ(screen->flashImage(), otherFlashIcon);
   entry<void(CaptureImageController&, bool)>("viewDidAppear:")(*screen, false);
   EXPECT_TRUE(otherFlashIcon->image()) << "the appearance's flash icon rule set the new view's icon";
+}
+
+// Only the owner's presence matters: with one, an appearance restarts a stopped camera, and says so
+// when the camera already runs.
+TEST(CameraMessages, AnOwnerGivenByNameMakesAppearancesRestartTheCamera) {
+  CameraDriver driver;
+  auto screen = driver.presentCameraScreen(/*withOwner=*/false);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  // The corner engine reports on standard output as it loads: let it be loaded first.
+  ASSERT_TRUE(driver.waitForEngine(*screen));
+  const auto& appear = entry<void(CaptureImageController&, bool)>("viewWillAppear:");
+  const auto appearanceOutput = [&] {
+    ::testing::internal::CaptureStdout();
+    appear(*screen, false);
+    return ::testing::internal::GetCapturedStdout();
+  };
+  EXPECT_THAT(appearanceOutput(), ::testing::Not(::testing::HasSubstr("Camera Session is Running")));
+
+  entry<void(CaptureImageController&, const std::shared_ptr<ui::ViewController>&)>("sender:")(*screen,
+                                                                                            driver.review.host);
+  EXPECT_EQ(screen->ownerViewController(), driver.review.host);
+  EXPECT_THAT(appearanceOutput(), ::testing::HasSubstr("Camera Session is Running\n"));
+  screen->captureSession()->stopRunning();
+  appear(*screen, false);
+  EXPECT_TRUE(dispatch::MainLoop::pumpUntil([&] { return screen->captureSession()->isRunning(); }, 10s));
 }
 
 TEST(CameraMessages, APageTakenAndTheSessionEndedThroughTheEntries) {

@@ -1,6 +1,6 @@
 # Installs the library into a scratch prefix, checks what the package holds, and builds hosts
-# against it: C++ hosts through find_package (one of them runs a whole capture session) and a C
-# host through pkg-config.
+# against it: C++ hosts through find_package (one of them runs a whole capture session, one finds
+# the runtime the library opens) and a C host through pkg-config.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 function(run)
@@ -51,9 +51,28 @@ foreach(needed "ImageHelper_Init" "i2pdf_newfile" "dobrelant::services::ImgHelpe
   endif()
 endforeach()
 
+# The installed programs hold no path of the trees they were built from: they find what they need
+# beside themselves, and a build tree moved or deleted afterwards changes nothing for them.
+file(GLOB installed_programs ${prefix}/lib*/libdobrelant.so.* ${prefix}/lib/*/libdobrelant.so.* ${prefix}/bin/*)
+foreach(tree ${SOURCE_DIR} ${BUILD_DIR})
+  file(REAL_PATH ${tree} real_tree)
+  list(APPEND trees ${tree} ${real_tree})
+endforeach()
+list(REMOVE_DUPLICATES trees)
+foreach(program IN LISTS installed_programs)
+  run(strings -a ${program})
+  foreach(tree IN LISTS trees)
+    string(FIND "${output}" "${tree}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${program} holds the path ${tree} of the tree it was built in")
+    endif()
+  endforeach()
+endforeach()
+
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build --parallel 4)
 run(${WORK_DIR}/build/consumer)
+run(${WORK_DIR}/build/runtime_beside)
 run(${WORK_DIR}/build/capture_session ${WORK_DIR}/session)
 # The session's documents, read by tools of their own.
 find_program(pdfinfo pdfinfo)

@@ -186,6 +186,28 @@ TEST_F(PickerScreen, CancelAtTheFirstPageDeliversAnEmptyList) {
   EXPECT_EQ(delivered, (std::vector<std::vector<std::string>>{{}}));
 }
 
+TEST_F(PickerScreen, CancelSlidesThePickerAwayThenTakesTheScreenAwayAtOnce) {
+  start();
+  const auto pickerScreen = screen();
+  const auto picker = pickerScreen->cameraVC();
+  picker->cancel();
+  dispatch::MainLoop::drain();
+  // The session has ended; the picker is still on its way out, over the screen.
+  EXPECT_EQ(delivered, (std::vector<std::vector<std::string>>{{}}));
+  EXPECT_TRUE(picker->isBeingDismissed());
+  EXPECT_TRUE(picker->view()->window());
+  EXPECT_EQ(driver.host->presentedViewController(), pickerScreen);
+  driver.screenshot("picker-cancel-sliding-away.png");
+
+  // The picker's animation over, the screen goes without one of its own.
+  dispatch::Clock::advance(std::chrono::milliseconds(static_cast<int>(ui::ViewController::kTransitionSeconds * 1000)));
+  dispatch::MainLoop::drain();
+  EXPECT_FALSE(picker->view()->window());
+  EXPECT_EQ(driver.host->presentedViewController(), nullptr);
+  EXPECT_FALSE(pickerScreen->view()->window());
+  driver.screenshot("picker-cancelled.png");
+}
+
 TEST_F(PickerScreen, CancelAfterTwoPagesDeliversThem) {
   start();
   addAndPickAgain(0);
