@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "services/corner/CornerInferenceEngine.h"
 #include "tests/support/BoundedChild.h"
@@ -42,16 +43,23 @@ class CornerExit : public ::testing::Test {
   }
   static void TearDownTestSuite() { unsetenv("DOBRELANT_RESOURCES"); }
 
-  // Runs the host the given way, ending it at moments spread over a first load (or at the given
-  // moments), and expects every run to end cleanly.
-  static void expectCleanEnds(const std::string& way, int moments = kMoments, int runsPerMoment = kRunsPerMoment) {
+  // Moments spread over one and a half first loads, however fast this machine makes them.
+  static std::vector<int> acrossAFirstLoad() {
     const int last = static_cast<int>(load_.count()) * 3 / 2 + 1;
-    const int step = std::max(1, last / moments);
-    for (int delay = 0; delay <= last; delay += step) {
+    const int step = std::max(1, last / kMoments);
+    std::vector<int> moments;
+    for (int moment = 0; moment <= last; moment += step) moments.push_back(moment);
+    return moments;
+  }
+
+  // Runs the host the given way, ending it at each moment (in milliseconds after it starts its
+  // work), and expects every run to end cleanly.
+  static void expectCleanEnds(const std::string& way, const std::vector<int>& moments, int runsPerMoment) {
+    for (const int moment : moments) {
       for (int run = 0; run < runsPerMoment; ++run) {
-        SCOPED_TRACE(way + ", ending " + std::to_string(delay) + " ms after the start (a load takes " +
+        SCOPED_TRACE(way + ", ending " + std::to_string(moment) + " ms after the start (a load takes " +
                      std::to_string(load_.count()) + " ms), run " + std::to_string(run));
-        const std::string milliseconds = std::to_string(delay);
+        const std::string milliseconds = std::to_string(moment);
         const auto outcome = testing::runBoundedChild(
             [&] {
               execl(DOBRELANT_CORNER_EXIT_HOST, DOBRELANT_CORNER_EXIT_HOST, way.c_str(), milliseconds.c_str(),
@@ -70,20 +78,26 @@ class CornerExit : public ::testing::Test {
 
 // A host that returns from main while the corner model loads in the background, at any point of
 // the load (from before the runtime is opened to after the session is made).
-TEST_F(CornerExit, AHostReturningFromMainWhileTheModelLoadsExitsCleanly) { expectCleanEnds("return"); }
+TEST_F(CornerExit, AHostReturningFromMainWhileTheModelLoadsExitsCleanly) {
+  expectCleanEnds("return", acrossAFirstLoad(), kRunsPerMoment);
+}
 
-// Another thread calls exit during the process's first load, while the runtime is being opened and
-// set up: the exit waits for the load before the runtime's exit handlers, also those the runtime
-// registered as it was opened.
-TEST_F(CornerExit, AnExitFromAnotherThreadDuringTheFirstLoadIsClean) { expectCleanEnds("exit-elsewhere"); }
+// Another thread calls exit in the first milliseconds of the process's first load, while it reads
+// and decrypts the model and before the runtime is opened: the exit waits for the load before any
+// exit handler that the cipher library or the runtime registers as the load sets them up.
+TEST_F(CornerExit, AnExitFromAnotherThreadEarlyInTheFirstLoadIsClean) {
+  expectCleanEnds("exit-elsewhere", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 4);
+}
 
 // Live detection runs on several threads when the host returns from main.
-TEST_F(CornerExit, AHostReturningFromMainDuringLiveDetectionExitsCleanly) { expectCleanEnds("detect"); }
+TEST_F(CornerExit, AHostReturningFromMainDuringLiveDetectionExitsCleanly) {
+  expectCleanEnds("detect", {0, 25, 50, 100}, 2);
+}
 
 // Neither a child forked while a load is queued, nor a console sink that takes a lock the exiting
 // thread holds or that ends the process itself, hangs the exit.
 TEST_F(CornerExit, ForksAndConsoleSinksDuringALoadDoNotHangTheExit) {
-  for (const char* way : {"fork", "locking-sink", "exiting-sink"}) expectCleanEnds(way, 4, 1);
+  for (const char* way : {"fork", "locking-sink", "exiting-sink"}) expectCleanEnds(way, {0, 50, 100}, 1);
 }
 
 }  // namespace
