@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/dispatch/MainLoop.h"
@@ -188,6 +189,24 @@ void makeSpecial(const fs::path& file, Special kind) {
 
 const char* nameOf(Special kind) { return kind == Special::fifo ? "a FIFO" : "a link to /dev/zero"; }
 
+constexpr int kRefusedAsExpected = 0, kStarted = 1, kRefusedOtherwise = 2;
+
+// Starts the face service in a child that is stopped if it hangs or grows past `memory`; the
+// child's status tells whether the start was refused as `expected` says.
+dobrelant::testing::ChildOutcome startInABoundedChild(const std::function<bool(const FaceHelperException&)>& expected,
+                                                      std::size_t memory) {
+  return dobrelant::testing::runBoundedChild(
+      [&] {
+        try {
+          HumanFaceHelper helper("", nullptr);
+          return kStarted;
+        } catch (const FaceHelperException& error) {
+          return expected(error) ? kRefusedAsExpected : kRefusedOtherwise;
+        }
+      },
+      std::chrono::seconds(60), memory);
+}
+
 }  // namespace
 
 TEST_F(HumanFaceHelperTest, ConstructionReportsSuccessOnTheMainQueueAndWritesNoCacheFile) {
@@ -318,26 +337,18 @@ TEST_F(HumanFaceHelperTest, ModelAssetsThatAreNotRegularFilesFailTheStartWithout
   };
   const Case cases[] = {{kEmbeddingAsset, "Failed to load Norvelta_MTH_w600k_mbf_float16 file"},
                         {kGenderAsset, "Failed to load Norvelta_GEN_NONQ file"}};
-  constexpr int kRefused = 0, kStarted = 1, kOtherError = 2;
   for (const Case& c : cases) {
     for (Special kind : {Special::fifo, Special::linkToEndlessDevice}) {
       SCOPED_TRACE(std::string(c.asset) + " as " + nameOf(kind));
       BrokenBundle bundle(c.asset);
       makeSpecial(bundle.path() / c.asset, kind);
       ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.path());
-      const auto outcome = dobrelant::testing::runBoundedChild(
-          [&] {
-            try {
-              HumanFaceHelper helper("", nullptr);
-              return kStarted;
-            } catch (const FaceHelperException& error) {
-              return error.code == FaceHelperException::MODEL_FILE_ERROR && error.Description == c.description
-                         ? kRefused
-                         : kOtherError;
-            }
+      const auto outcome = startInABoundedChild(
+          [&](const FaceHelperException& error) {
+            return error.code == FaceHelperException::MODEL_FILE_ERROR && error.Description == c.description;
           },
-          std::chrono::seconds(60), std::size_t{2} << 30);
-      EXPECT_TRUE(outcome.exitedWith(kRefused)) << dobrelant::testing::describe(outcome);
+          std::size_t{2} << 30);
+      EXPECT_TRUE(outcome.exitedWith(kRefusedAsExpected)) << dobrelant::testing::describe(outcome);
     }
   }
 }
@@ -361,21 +372,13 @@ TEST_F(HumanFaceHelperTest, ADetectorNetworkFileFarTooLargeIsRefusedUnread) {
   BrokenBundle bundle(network, std::vector<std::uint8_t>{});
   fs::resize_file(bundle.path() / network, std::uintmax_t{3} << 29);
   ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.path());
-  constexpr int kRefused = 0, kStarted = 1, kOtherError = 2;
-  const auto outcome = dobrelant::testing::runBoundedChild(
-      [&] {
-        try {
-          HumanFaceHelper helper("", nullptr);
-          return kStarted;
-        } catch (const FaceHelperException& error) {
-          return error.Description.ends_with("pnet.tflite cannot be loaded: cannot read model file '" +
-                                             (bundle.path() / network).string() + "': File too large")
-                     ? kRefused
-                     : kOtherError;
-        }
+  const auto outcome = startInABoundedChild(
+      [&](const FaceHelperException& error) {
+        return error.Description.ends_with("pnet.tflite cannot be loaded: cannot read model file '" +
+                                           (bundle.path() / network).string() + "': File too large");
       },
-      std::chrono::seconds(60), std::size_t{512} << 20);
-  EXPECT_TRUE(outcome.exitedWith(kRefused)) << dobrelant::testing::describe(outcome);
+      std::size_t{512} << 20);
+  EXPECT_TRUE(outcome.exitedWith(kRefusedAsExpected)) << dobrelant::testing::describe(outcome);
 }
 
 TEST_F(HumanFaceHelperTest, SelectorConstructionFillsTheErrorAndNotifiesNobody) {
