@@ -18,15 +18,17 @@ constexpr std::size_t kChildMemory = std::size_t{1} << 30;
 // Work that never ends keeps an exit waiting only until the exit's deadline.
 TEST(ExitHold, AnExitStopsWaitingForWorkThatNeverEnds) {
   const auto outcome = testing::runBoundedChild(
-      [] {
+      []() -> int {
+        // Registered before the wait, so it runs once the wait has ended, and before the leak
+        // checker's handler, which would count the memory of the threads the fork left behind.
+        std::atexit([] { _exit(0); });
         ExitHold::waitBeforeEarlierExitHandlers();
         std::thread([] {
           const ExitHold held;
           for (;;) pause();
         }).detach();
         while (ExitHold::count() == 0) std::this_thread::yield();
-        std::exit(0);
-        return 1;
+        std::exit(3);
       },
       kChildDeadline, kChildMemory);
   EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
