@@ -28,16 +28,30 @@ struct ExitHold::State {
 namespace {
 
 std::atomic<ExitHold::State*> current{nullptr};
+// The state a forked child starts with, made before the fork: the child must not allocate, as a
+// thread that is not in it may have held the allocator's lock.
+ExitHold::State* spare = nullptr;  // guarded by the current state's mutex
 
 // Taken around a fork, so that the child's copy of the state is not in the middle of a change.
-void lockForFork() { current.load()->mutex.lock(); }
+void lockForFork() {
+  auto* fresh = new ExitHold::State;
+  current.load()->mutex.lock();
+  if (spare == nullptr) {
+    spare = fresh;
+  } else {
+    delete fresh;
+  }
+}
+
 void unlockAfterFork() { current.load()->mutex.unlock(); }
 
 // The child has only the forking thread: no hold of another thread can ever go in it. Holds taken
 // before the fork keep counting in the old state, which the child leaves alone.
 void startAfreshInChild() {
-  current.load()->mutex.unlock();
-  current.store(new ExitHold::State);
+  ExitHold::State* old = current.load();
+  current.store(spare);
+  spare = nullptr;
+  old->mutex.unlock();
 }
 
 // Made on first use and never destroyed: exits wait on it while the process's static objects are

@@ -94,10 +94,19 @@ TEST_F(CornerExit, AHostReturningFromMainDuringLiveDetectionExitsCleanly) {
   expectCleanEnds("detect", {0, 25, 50, 100}, 2);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocators are not safe to use in a child forked while other threads allocate.
+constexpr bool kForkedChildrenMayAllocate = false;
+#else
+constexpr bool kForkedChildrenMayAllocate = true;
+#endif
+
 // Neither a child forked while a load is queued, nor a console sink that takes a lock the exiting
 // thread holds or that ends the process itself, hangs the exit.
 TEST_F(CornerExit, ForksAndConsoleSinksDuringALoadDoNotHangTheExit) {
-  for (const char* way : {"fork", "locking-sink", "exiting-sink"}) expectCleanEnds(way, {0, 50, 100}, 1);
+  std::vector<std::string> ways{"locking-sink", "exiting-sink"};
+  if (kForkedChildrenMayAllocate) ways.push_back("fork");
+  for (const std::string& way : ways) expectCleanEnds(way, {0, 50, 100}, 1);
 }
 
 }  // namespace
