@@ -98,8 +98,9 @@ int exitFromTheSink() {
 
 }  // namespace
 
-// The host ends with threads still at work, whose memory a leak checker would count as lost.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+// The host ends with threads still at work, whose memory (and the runtime objects the process's end
+// no longer releases) a leak checker at exit would count as lost.
+extern "C" const char* __asan_default_options() { return "leak_check_at_exit=0"; }
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
