@@ -82,10 +82,9 @@ CornerInferenceEngine& CornerInferenceEngine::shared() {
 
 void CornerInferenceEngine::loadModelInBackground(std::shared_ptr<CornerEngineCallback> callback) {
   // The end of the process waits for the load from now, as a load still queued when the process
-  // ends would start under it. The thread that opens a camera screen is the one that returns from
-  // main, and it waits before any exit handler runs.
-  // An exit from any other thread waits too, before the handlers registered until now (the
-  // runtime's own come later, and it places the wait before them itself).
+  // ends would start under it: on the thread that opens a camera screen (the one that returns from
+  // main) before any exit handler runs, on any other thread before the handlers registered until
+  // now (the runtime's own come later, and the runtime places the wait before them itself).
   dispatch::ExitHold::waitWhenThisThreadEnds();
   static std::once_flag firstLoad;
   std::call_once(firstLoad, dispatch::ExitHold::waitBeforeEarlierExitHandlers);
