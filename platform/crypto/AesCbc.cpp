@@ -15,6 +15,14 @@ struct ContextDeleter {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter>;
 
+// The cipher library is set up without an exit handler of its own, which would tear its state
+// down when the process ends, under a model decryption still running on another thread. Its state
+// lives until the process ends instead. (A host that set the library up first keeps its choice.)
+bool cipherLibraryReady() {
+  static const bool ready = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+  return ready;
+}
+
 CipherResult failed(CipherStatus status, std::vector<std::uint8_t>& scratch) {
   OPENSSL_cleanse(scratch.data(), scratch.size());
   return {status, {}};
@@ -28,6 +36,7 @@ CipherResult run(bool encrypt, std::span<const std::uint8_t> key, std::span<cons
   if (iv.size() != aesBlockSize) return {CipherStatus::ivSizeError, {}};
   if (input.size() > static_cast<std::size_t>(INT_MAX) - aesBlockSize) return {CipherStatus::failure, {}};
 
+  if (!cipherLibraryReady()) return {CipherStatus::failure, {}};
   CipherContext context(EVP_CIPHER_CTX_new());
   if (!context) return {CipherStatus::failure, {}};
   if (EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1) {
@@ -63,7 +72,7 @@ CipherResult aes256CbcEncrypt(std::span<const std::uint8_t> key, std::span<const
 }
 
 bool randomBytes(std::span<std::uint8_t> out) {
-  return out.size() <= static_cast<std::size_t>(INT_MAX) &&
+  return cipherLibraryReady() && out.size() <= static_cast<std::size_t>(INT_MAX) &&
          RAND_bytes(out.data(), static_cast<int>(out.size())) == 1;
 }
 

@@ -4,8 +4,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/ConsoleSink.h"
+#include "platform/foundation/HeldConsoleLines.h"
 
 namespace dobrelant::foundation {
 namespace {
@@ -40,9 +42,23 @@ void writeToStandardOutput(std::string_view text) {
   std::fflush(stdout);
 }
 
+// The lines this thread holds back, while a HeldConsoleLines lives on it.
+thread_local std::vector<std::string>* heldLines = nullptr;
+
 }  // namespace
 
+HeldConsoleLines::HeldConsoleLines() : outer_(heldLines) { heldLines = &lines_; }
+
+HeldConsoleLines::~HeldConsoleLines() {
+  heldLines = outer_;
+  for (const std::string& line : lines_) consoleLine(line);
+}
+
 void consoleLine(std::string_view text) {
+  if (heldLines != nullptr) {
+    heldLines->emplace_back(text);
+    return;
+  }
   std::shared_ptr<const Route> route;
   {
     std::lock_guard guard(routeLock());

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/foundation/FileDescriptor.h"
@@ -13,7 +15,8 @@
 namespace dobrelant::foundation {
 namespace {
 
-constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+// How much a file that grows while it is read may add before the buffer grows again.
+constexpr std::size_t kGrowthChunk = std::size_t{1} << 20;
 
 PlatformError failure(int code) {
   std::string reason;
@@ -25,6 +28,14 @@ PlatformError failure(int code) {
   return {"POSIX", code, std::move(reason)};
 }
 
+// A read that a signal interrupted is tried again.
+ssize_t readSome(int file, std::uint8_t* into, std::size_t count) {
+  for (;;) {
+    const ssize_t got = ::read(file, into, count);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
 }  // namespace
 
 FileBytes readRegularFile(const std::filesystem::path& path, std::size_t limit) {
@@ -34,23 +45,33 @@ FileBytes readRegularFile(const std::filesystem::path& path, std::size_t limit) 
   if (::fstat(file.get(), &info) != 0) return failure(errno);
   if (static_cast<std::uintmax_t>(info.st_size) > limit) return failure(EFBIG);
 
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  for (;;) {
-    // One byte past the limit is enough to know the file is too large.
-    const std::size_t left = limit - bytes.size();
-    const std::size_t room = left < kReadChunk ? left + 1 : kReadChunk;
-    const std::size_t had = bytes.size();
-    bytes.resize(had + room);
-    const ssize_t got = ::read(file.get(), bytes.data() + had, room);
-    if (got < 0 && errno == EINTR) {
-      bytes.resize(had);
-      continue;
+  try {
+    // The measured size is read into a buffer of exactly that size; only a file that grows after
+    // it was measured makes the buffer grow, and never past the limit.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+      if (filled == bytes.size()) {
+        std::uint8_t probe = 0;
+        const ssize_t more = readSome(file.get(), &probe, 1);
+        if (more < 0) return failure(errno);
+        if (more == 0) return bytes;
+        if (filled == limit) return failure(EFBIG);
+        const std::size_t grown = std::min(limit, filled + kGrowthChunk);
+        bytes.reserve(grown);  // exactly: a doubled capacity could be twice the limit
+        bytes.resize(grown);
+        bytes[filled++] = probe;
+      }
+      const ssize_t got = readSome(file.get(), bytes.data() + filled, bytes.size() - filled);
+      if (got < 0) return failure(errno);
+      if (got == 0) {
+        bytes.resize(filled);
+        return bytes;
+      }
+      filled += static_cast<std::size_t>(got);
     }
-    if (got < 0) return failure(errno);
-    bytes.resize(had + static_cast<std::size_t>(got));
-    if (got == 0) return bytes;
-    if (bytes.size() > limit) return failure(EFBIG);
+  } catch (const std::bad_alloc&) {
+    return failure(ENOMEM);
   }
 }
 

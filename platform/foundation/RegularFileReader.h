@@ -20,8 +20,10 @@ using FileBytes = std::variant<std::vector<std::uint8_t>, PlatformError>;
 //
 // A failure is a PlatformError in the domain "POSIX" with the errno as code: EISDIR for a folder,
 // EINVAL for any other file that is not regular, EFBIG for more than `limit` bytes, or the system's
-// own reason for a failed open or read. Its description is the reason alone, for the caller to
-// phrase. Safe on any thread.
+// own reason for a failed open or read (ENOMEM when the memory for the bytes cannot be had; no
+// exception leaves). Its description is the reason alone, for the caller to phrase. The file is
+// read into one buffer of the size it has when opened, so the memory used is the file's size.
+// Safe on any thread.
 FileBytes readRegularFile(const std::filesystem::path& path, std::size_t limit);
 
 }  // namespace dobrelant::foundation

@@ -1,6 +1,8 @@
 #include "services/assets/AssetsHandler.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <new>
 
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PathText.h"
@@ -64,9 +66,14 @@ AssetsHandler::LoadResult AssetsHandler::loadAsset(std::string_view resourceName
   auto file = readAssetFile(path);
   if (auto* error = std::get_if<foundation::PlatformError>(&file)) return std::move(*error);
 
-  auto opened = openAsset(std::get<std::vector<std::uint8_t>>(file), assetKey());
-  if (auto* error = std::get_if<AssetsHandlerError>(&opened)) return makeError(*error);
-  return std::move(std::get<std::vector<std::uint8_t>>(opened));
+  try {
+    auto opened = openAsset(std::get<std::vector<std::uint8_t>>(file), assetKey());
+    if (auto* error = std::get_if<AssetsHandlerError>(&opened)) return makeError(*error);
+    return std::move(std::get<std::vector<std::uint8_t>>(opened));
+  } catch (const std::bad_alloc&) {
+    // The decrypted and inflated copies need memory too; without it the load fails like a read.
+    return foundation::PlatformError{"POSIX", ENOMEM, "The model asset could not be loaded: Cannot allocate memory"};
+  }
 }
 
 }  // namespace dobrelant::services

@@ -2,23 +2,28 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <string>
 #include <variant>
 
+#include "platform/dispatch/ExitHold.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/HeldConsoleLines.h"
 #include "services/assets/AssetsHandler.h"
 #include "services/corner/CornerHeatmaps.h"
 #include "services/corner/CornerInput.h"
-#include "services/corner/LoadsInFlight.h"
 
 namespace dobrelant::services {
 namespace {
 
 using graphics::Point;
+
+// Loads queued or running, on all engines.
+std::atomic<int> backgroundLoads{0};
 
 void reportFailure(const std::shared_ptr<CornerEngineCallback>& callback, foundation::PlatformError error) {
   if (!callback) return;
@@ -76,16 +81,29 @@ CornerInferenceEngine& CornerInferenceEngine::shared() {
 }
 
 void CornerInferenceEngine::loadModelInBackground(std::shared_ptr<CornerEngineCallback> callback) {
-  // Counted from now: a load still queued when the process ends would otherwise start under it.
-  auto inFlight = std::make_shared<LoadInFlight>();
+  // The end of the process waits for the load from now, as a load still queued when the process
+  // ends would start under it: on the thread that opens a camera screen (the one that returns from
+  // main) before any exit handler runs, on any other thread before the handlers registered until
+  // now (the runtime's own come later, and the runtime places the wait before them itself).
+  dispatch::ExitHold::waitWhenThisThreadEnds();
+  static std::once_flag firstLoad;
+  std::call_once(firstLoad, dispatch::ExitHold::waitBeforeEarlierExitHandlers);
+  auto held = std::make_shared<dispatch::ExitHold>();
+  ++backgroundLoads;
   dispatch::Queue::global(dispatch::QoS::userInitiated)
-      .async([this, callback = std::move(callback), inFlight = std::move(inFlight)]() mutable {
-        loadModel(std::move(callback));
-        inFlight.reset();
+      .async([this, callback = std::move(callback), held = std::move(held)]() mutable {
+        {
+          // The load's console lines reach the host's sink only once the exit no longer waits for
+          // it: a sink that ends the process or takes a lock of the exiting thread cannot hang it.
+          const foundation::HeldConsoleLines lines;
+          loadModel(std::move(callback));
+          held.reset();
+        }
+        --backgroundLoads;
       });
 }
 
-int CornerInferenceEngine::loadsInFlight() { return LoadInFlight::count(); }
+int CornerInferenceEngine::loadsInFlight() { return backgroundLoads; }
 
 void CornerInferenceEngine::loadModel(std::shared_ptr<CornerEngineCallback> callback) {
   auto asset = AssetsHandler::loadAsset(modelAssetName);
@@ -96,7 +114,6 @@ void CornerInferenceEngine::loadModel(std::shared_ptr<CornerEngineCallback> call
   foundation::PlatformError error;
   std::shared_ptr<const ORTWrapper> wrapper =
       ORTWrapper::initWithModelData(std::get<std::vector<std::uint8_t>>(asset), &error);
-  LoadInFlight::coverExitsFromAnyThread();
   {
     std::lock_guard lock(mutex_);
     session_ = wrapper;

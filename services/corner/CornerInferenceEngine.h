@@ -36,8 +36,9 @@ class CornerInferenceEngine {
   void loadModel(std::shared_ptr<CornerEngineCallback> callback);
 
   // Runs loadModel on a global queue (user-initiated), as a camera screen loads its model, and
-  // returns at once. The end of the process waits for such a load rather than tearing the
-  // inference runtime down under it, so a host may return from main at any time.
+  // returns at once. The end of the process waits a while for such a load rather than tearing the
+  // inference runtime down under it, so a host may return from main, or call exit on any thread,
+  // at any time.
   void loadModelInBackground(std::shared_ptr<CornerEngineCallback> callback);
 
   // How many loadModelInBackground loads are queued or running, on all engines.

@@ -1,6 +1,7 @@
 #include "services/faces/HumanFaceHelper.h"
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 
 #include "platform/foundation/Console.h"
@@ -37,11 +38,15 @@ using ModelCheck = std::function<std::optional<std::string>(const tflite::Interp
 std::unique_ptr<tflite::Interpreter> openInterpreter(const std::vector<std::uint8_t>& bytes, const std::string& model,
                                                      const ModelCheck& check) {
   std::string error;
-  auto interpreter = tflite::Interpreter::fromBuffer(std::as_bytes(std::span(bytes)), &error);
-  if (interpreter && interpreter->allocateTensors(&error)) {
-    const auto mismatch = check(*interpreter);
-    if (!mismatch) return interpreter;
-    error = *mismatch;
+  try {
+    auto interpreter = tflite::Interpreter::fromBuffer(std::as_bytes(std::span(bytes)), &error);
+    if (interpreter && interpreter->allocateTensors(&error)) {
+      const auto mismatch = check(*interpreter);
+      if (!mismatch) return interpreter;
+      error = *mismatch;
+    }
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory";  // a model that plans more than the process may have fails the start
   }
   throw FaceHelperException(FaceHelperException::INITIALIZATION_ERROR,
                             "Error initializing " + model + " interpreter: " + error);

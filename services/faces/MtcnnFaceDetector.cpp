@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,10 @@ constexpr int kCellStride = 2;
 constexpr int kRefineInput = 24;
 constexpr int kOutputInput = 48;
 constexpr double kSmallestCellFace = 12;
+
+// The stage networks are tens of kilobytes to under two megabytes; a larger file is not one of them
+// and is refused before it is read.
+constexpr std::size_t kMaxNetworkBytes = std::size_t{16} << 20;
 
 const char* const kErrorDomain = "MtcnnFaceDetector";
 
@@ -90,10 +95,24 @@ std::vector<cv::Mat> pyramidLevels(const cv::Mat& image, const std::vector<doubl
   return levels;
 }
 
+// Why the proposal network's outputs, as planned for its current input, are not the maps the
+// proposal step reads: the score pair and the four regressions of every cell, [1, columns, rows, 2]
+// and [1, columns, rows, 4]. A network with its outputs the other way round runs as well, but its
+// regressions would be read past their end.
+std::optional<std::string> proposalMapsMismatch(const tflite::Interpreter& net) {
+  const std::vector<int> scores = net.output(0).shape, regressions = net.output(1).shape;
+  const bool fit = scores.size() == 4 && scores[0] == 1 && scores[3] == 2 &&
+                   regressions == std::vector<int>{1, scores[1], scores[2], 4};
+  if (fit) return std::nullopt;
+  return "outputs 0 and 1 are " + shapeText(scores) + " and " + shapeText(regressions) +
+         ", not a map of score pairs and one of four regressions";
+}
+
 // Why a stage network cannot be fed and read as the cascade does: a float image of three channels
 // (side x side for the stages that judge box crops, any size for the proposal stage, side 0), the
-// score pair and the four regressions, and for the output stage the ten landmark values.
-std::optional<std::string> networkMismatch(const tflite::Interpreter& net, int side, int outputs) {
+// score pair and the four regressions, and for the output stage the ten landmark values. The
+// proposal network is planned here for an input of one cell, so that its maps can be checked.
+std::optional<std::string> networkMismatch(tflite::Interpreter& net, int side, int outputs) {
   if (net.inputCount() < 1 || net.outputCount() < outputs) {
     return "the network needs an input and " + std::to_string(outputs) + " outputs";
   }
@@ -103,7 +122,11 @@ std::optional<std::string> networkMismatch(const tflite::Interpreter& net, int s
   if (input.type != tflite::ElementType::Float32 || !fits) {
     return "input 0 takes " + shapeText(input.shape) + ", not a float image of three channels";
   }
-  if (side == 0) return std::nullopt;  // its outputs take their shape from each pyramid level
+  if (side == 0) {
+    std::string why;
+    if (!net.resizeInput(0, {1, kCellSize, kCellSize, 3}, &why) || !net.allocateTensors(&why)) return why;
+    return proposalMapsMismatch(net);
+  }
   const std::size_t least[] = {2, 4, 10};
   for (int i = 0; i < outputs; ++i) {
     if (elementCount(net.output(i)) < least[i]) {
@@ -141,11 +164,11 @@ struct MtcnnFaceDetector::Networks {
     }
     std::vector<std::vector<float>> out;
     if (!run(*proposal, transposedInput(scaled), out, error)) return false;
-    const auto shape = proposal->output(0).shape;  // [1, columns, rows, 2]
-    if (shape.size() != 4 || out.size() < 2) {
-      *error = "unexpected proposal network outputs";
+    if (auto mismatch = proposalMapsMismatch(*proposal)) {
+      *error = *mismatch;
       return false;
     }
+    const auto shape = proposal->output(0).shape;  // [1, columns, rows, 2]
     const int columns = shape[1], rows = shape[2];
     std::vector<MtcnnBox> boxes;
     for (int i = 0; i < columns; ++i) {
@@ -226,13 +249,19 @@ bool MtcnnFaceDetector::openNetworks(foundation::PlatformError& error) {
   // The proposal network is planned per pyramid level, so planning it at its stored size would only
   // cost time and memory; its input side is not fixed either.
   auto open = [&](const char* name, int side, int outputs) {
-    auto net = tflite::Interpreter::fromFile(modelFolder_ / name, &why);
-    if (net && side != 0 && !net->allocateTensors(&why)) net.reset();
-    if (net) {
-      if (auto mismatch = networkMismatch(*net, side, outputs)) {
-        why = *mismatch;
-        net.reset();
+    std::unique_ptr<tflite::Interpreter> net;
+    try {
+      net = tflite::Interpreter::fromFile(modelFolder_ / name, &why, kMaxNetworkBytes);
+      if (net && side != 0 && !net->allocateTensors(&why)) net.reset();
+      if (net) {
+        if (auto mismatch = networkMismatch(*net, side, outputs)) {
+          why = *mismatch;
+          net.reset();
+        }
       }
+    } catch (const std::bad_alloc&) {
+      why = "not enough memory";
+      net.reset();
     }
     if (!net) error = {kErrorDomain, 1, std::string("Face detector model ") + name + " cannot be loaded: " + why};
     return net;

@@ -51,6 +51,7 @@ std::optional<ORTValue> ORTValue::initWithTensorData(std::span<const std::uint8_
   const auto size = elementSize(elementType);
   if (!size || byteCount(shape, *size) != data.size()) return std::nullopt;
   try {
+    const RuntimeUse use;
     const Api& entries = api();
     OrtMemoryInfo* rawInfo = nullptr;
     check(entries.CreateCpuMemoryInfo(deviceAllocator, memTypeDefault, &rawInfo));
@@ -92,7 +93,9 @@ void ORTValue::releaseTensorMemory() {
 
 std::optional<std::vector<std::uint8_t>> ORTValue::tensorData() const {
   if (!_internalValue) return std::nullopt;
+  ElementType type{};
   try {
+    const RuntimeUse use;
     const Api& entries = api();
     int isTensor = 0;
     check(entries.IsTensor(_internalValue.get(), &isTensor));
@@ -103,22 +106,21 @@ std::optional<std::vector<std::uint8_t>> ORTValue::tensorData() const {
     Owned<OrtTensorTypeAndShapeInfo> info(rawInfo);
     std::size_t count = 0;
     check(entries.GetTensorShapeElementCount(info.get(), &count));
-    ElementType type{};
     check(entries.GetTensorElementType(info.get(), &type));
 
-    const auto size = readableElementSize(type);
-    if (!size) {
-      foundation::consoleLine("Unsupported tensor element type: " + std::to_string(static_cast<int>(type)));
-      return std::nullopt;
+    if (const auto size = readableElementSize(type)) {
+      void* bytes = nullptr;
+      check(entries.GetTensorMutableData(_internalValue.get(), &bytes));
+      const auto* first = static_cast<const std::uint8_t*>(bytes);
+      if (count == 0) return std::vector<std::uint8_t>{};
+      return std::vector<std::uint8_t>(first, first + count * *size);
     }
-    void* bytes = nullptr;
-    check(entries.GetTensorMutableData(_internalValue.get(), &bytes));
-    const auto* first = static_cast<const std::uint8_t*>(bytes);
-    if (count == 0) return std::vector<std::uint8_t>{};
-    return std::vector<std::uint8_t>(first, first + count * *size);
   } catch (const OrtFailure&) {
     return std::nullopt;
   }
+  // Printed once the runtime's work is done: a console sink is the host's code.
+  foundation::consoleLine("Unsupported tensor element type: " + std::to_string(static_cast<int>(type)));
+  return std::nullopt;
 }
 
 }  // namespace dobrelant::services

@@ -49,13 +49,15 @@ std::unique_ptr<ORTWrapper> ORTWrapper::initWithModelPath(const std::string& mod
 
 std::unique_ptr<ORTWrapper> ORTWrapper::make(std::span<const std::uint8_t> modelData, const std::string* modelPath,
                                              foundation::PlatformError* error) {
+  std::unique_ptr<ORTWrapper> wrapper(new ORTWrapper());
   try {
+    const RuntimeUse use;
     const Api& entries = api();
-    std::unique_ptr<ORTWrapper> wrapper(new ORTWrapper());
 
     OrtEnv* env = nullptr;
     check(entries.CreateEnv(warning, "CornerEngine", &env));
     wrapper->_env.reset(env);
+    waitBeforeExitHandlersOf(FirstStep::environment);
     OrtSessionOptions* options = nullptr;
     check(entries.CreateSessionOptions(&options));
     wrapper->_sessionOptions.reset(options);
@@ -73,19 +75,22 @@ std::unique_ptr<ORTWrapper> ORTWrapper::make(std::span<const std::uint8_t> model
       check(entries.CreateSessionFromArray(env, modelData.data(), modelData.size(), options, &session));
     }
     wrapper->_session.reset(session);
-    if (!wrapper->_session) {
-      foundation::consoleLine(sessionNotCreated);
-      report(error, {errorDomain, sessionNotCreatedCode, sessionNotCreated});
-      return nullptr;
+    if (wrapper->_session) {
+      wrapper->_inputName = sessionName(entries.SessionGetInputName, session, wrapper->_allocator);
+      waitBeforeExitHandlersOf(FirstStep::session);
     }
-
-    wrapper->_inputName = sessionName(entries.SessionGetInputName, session, wrapper->_allocator);
-    foundation::consoleLine("Input name: " + wrapper->_inputName);
-    return wrapper;
   } catch (const OrtFailure& failure) {
     report(error, toPlatformError(failure));
     return nullptr;
   }
+  // Printed once the runtime's work is done: a console sink is the host's code.
+  if (!wrapper->_session) {
+    foundation::consoleLine(sessionNotCreated);
+    report(error, {errorDomain, sessionNotCreatedCode, sessionNotCreated});
+    return nullptr;
+  }
+  foundation::consoleLine("Input name: " + wrapper->_inputName);
+  return wrapper;
 }
 
 std::optional<std::map<std::string, ORTValue>> ORTWrapper::runWithInput(const ORTValue& input, std::string_view,
@@ -93,6 +98,7 @@ std::optional<std::map<std::string, ORTValue>> ORTWrapper::runWithInput(const OR
   try {
     const OrtValue* inputValue = input.cxxValue();
     if (inputValue == nullptr) throw OrtFailure{invalidArgument, "The input holds no tensor"};
+    const RuntimeUse use;
     const Api& entries = api();
     const std::string outputName = sessionName(entries.SessionGetOutputName, _session.get(), _allocator);
 
@@ -103,6 +109,7 @@ std::optional<std::map<std::string, ORTValue>> ORTWrapper::runWithInput(const OR
 
     std::map<std::string, ORTValue> outputs;
     outputs.emplace(outputName, ORTValue(Owned<OrtValue>(output)));
+    waitBeforeExitHandlersOf(FirstStep::run);
     return outputs;
   } catch (const OrtFailure& failure) {
     report(error, toPlatformError(failure));

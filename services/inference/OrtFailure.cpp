@@ -1,5 +1,7 @@
 #include "services/inference/OrtFailure.h"
 
+#include <mutex>
+
 #include "services/inference/OrtOwned.h"
 #include "services/inference/OrtRuntime.h"
 
@@ -11,7 +13,17 @@ constexpr int runtimeUnavailable = -2;  // ORTWrapper::runtimeUnavailableCode
 const Api& api() {
   const Runtime& loaded = runtime();
   if (loaded.api == nullptr) throw OrtFailure{runtimeUnavailable, loaded.failure};
+  waitBeforeExitHandlersOf(FirstStep::open);
   return *loaded.api;
+}
+
+RuntimeUse::RuntimeUse() {
+  if (!hold_) throw OrtFailure{runtimeUnavailable, "ONNX Runtime is not available: the process is ending"};
+}
+
+void waitBeforeExitHandlersOf(FirstStep step) {
+  static std::once_flag firstTimes[4];
+  std::call_once(firstTimes[static_cast<int>(step)], dispatch::ExitHold::waitBeforeEarlierExitHandlers);
 }
 
 void check(OrtStatus* status) {
@@ -26,13 +38,27 @@ foundation::PlatformError toPlatformError(const OrtFailure& failure) {
   return {errorDomain, failure.code, failure.message};
 }
 
-void Releaser::operator()(OrtEnv* object) const noexcept { runtime().api->ReleaseEnv(object); }
-void Releaser::operator()(OrtSession* object) const noexcept { runtime().api->ReleaseSession(object); }
-void Releaser::operator()(OrtSessionOptions* object) const noexcept { runtime().api->ReleaseSessionOptions(object); }
-void Releaser::operator()(OrtValue* object) const noexcept { runtime().api->ReleaseValue(object); }
-void Releaser::operator()(OrtMemoryInfo* object) const noexcept { runtime().api->ReleaseMemoryInfo(object); }
+namespace {
+
+// Releases the object unless the process is ending, when the runtime may be torn down already and
+// the object goes with the process.
+template <typename T>
+void release(void (*entry)(T*), T* object) noexcept {
+  const dispatch::ExitHold hold;
+  if (hold) entry(object);
+}
+
+}  // namespace
+
+void Releaser::operator()(OrtEnv* object) const noexcept { release(runtime().api->ReleaseEnv, object); }
+void Releaser::operator()(OrtSession* object) const noexcept { release(runtime().api->ReleaseSession, object); }
+void Releaser::operator()(OrtSessionOptions* object) const noexcept {
+  release(runtime().api->ReleaseSessionOptions, object);
+}
+void Releaser::operator()(OrtValue* object) const noexcept { release(runtime().api->ReleaseValue, object); }
+void Releaser::operator()(OrtMemoryInfo* object) const noexcept { release(runtime().api->ReleaseMemoryInfo, object); }
 void Releaser::operator()(OrtTensorTypeAndShapeInfo* object) const noexcept {
-  runtime().api->ReleaseTensorTypeAndShapeInfo(object);
+  release(runtime().api->ReleaseTensorTypeAndShapeInfo, object);
 }
 
 }  // namespace dobrelant::services::ort

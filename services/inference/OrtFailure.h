@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "platform/dispatch/ExitHold.h"
 #include "platform/foundation/PlatformError.h"
 #include "services/inference/OrtApi.h"
 
@@ -22,5 +23,25 @@ const Api& api();
 void check(OrtStatus* status);
 
 foundation::PlatformError toPlatformError(const OrtFailure& failure);
+
+// Held while the wrapper works in the runtime: the runtime tears its own state down in exit
+// handlers, so the end of the process waits for this work first. Made once the process is ending,
+// it throws an OrtFailure instead, and the work does not start. No console line may be printed
+// while one lives (see dispatch::ExitHold).
+class RuntimeUse {
+ public:
+  RuntimeUse();
+
+ private:
+  dispatch::ExitHold hold_;
+};
+
+// The steps after whose first time the runtime has registered exit handlers of its own: some as
+// it is opened, more as it first makes an environment, a session and a run.
+enum class FirstStep { open, environment, session, run };
+
+// Called after each of those steps: the first time, every later exit is made to wait for the
+// runtime's work before the handlers the step registered.
+void waitBeforeExitHandlersOf(FirstStep step);
 
 }  // namespace dobrelant::services::ort

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/dispatch/MainLoop.h"
@@ -123,6 +124,28 @@ std::vector<std::uint8_t> oneValueModel() {
   return sealed(b.finish({x}, {y}));
 }
 
+// A proposal network of one cell per 12 x 12 window: a map of score pairs and one of four
+// regressions, every cell scored a face. `swapped` lists the regressions as output 0, a network
+// that runs as well as a sound one but whose maps are the wrong way round for the cascade.
+std::vector<std::uint8_t> proposalNetwork(bool swapped) {
+  dobrelant::tflite::testing::ModelBuilder b;
+  const int image = b.tensor({1, 12, 12, 3});
+  auto cellMap = [&](int channels, float bias) {
+    const int weights = b.constant({channels, 12, 12, 3}, std::vector<float>(channels * 12 * 12 * 3, 0.0f));
+    const int biases = b.constant({channels}, std::vector<float>(channels, bias));
+    const int map = b.tensor({1, 1, 1, channels});
+    const auto options =
+        fb::CreateConv2DOptions(b.fbb(), fb::Padding_VALID, 2, 2, fb::ActivationFunctionType_NONE).Union();
+    b.op(fb::BuiltinOperator_CONV_2D, {image, weights, biases}, {map}, fb::BuiltinOptions_Conv2DOptions, options);
+    return map;
+  };
+  const int scores = cellMap(2, 1.0f), regressions = cellMap(4, 1.0f);
+  const auto model = swapped ? b.finish({image}, {regressions, scores}) : b.finish({image}, {scores, regressions});
+  const auto bytes = std::as_bytes(std::span(model));
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()),
+          reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size()};
+}
+
 void writeFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));
@@ -165,6 +188,24 @@ void makeSpecial(const fs::path& file, Special kind) {
 }
 
 const char* nameOf(Special kind) { return kind == Special::fifo ? "a FIFO" : "a link to /dev/zero"; }
+
+constexpr int kRefusedAsExpected = 0, kStarted = 1, kRefusedOtherwise = 2;
+
+// Starts the face service in a child that is stopped if it hangs or grows past `memory`; the
+// child's status tells whether the start was refused as `expected` says.
+dobrelant::testing::ChildOutcome startInABoundedChild(const std::function<bool(const FaceHelperException&)>& expected,
+                                                      std::size_t memory) {
+  return dobrelant::testing::runBoundedChild(
+      [&] {
+        try {
+          HumanFaceHelper helper("", nullptr);
+          return kStarted;
+        } catch (const FaceHelperException& error) {
+          return expected(error) ? kRefusedAsExpected : kRefusedOtherwise;
+        }
+      },
+      std::chrono::seconds(60), memory);
+}
 
 }  // namespace
 
@@ -260,6 +301,8 @@ TEST_F(HumanFaceHelperTest, DetectorNetworkFailuresRaiseAtStartAndNotifyLater) {
       {"onet.tflite", std::nullopt, Special::fifo, "Not a regular file"},
       {"pnet.tflite", std::nullopt, Special::linkToEndlessDevice, "Not a regular file"},
       {"rnet.tflite", onet, std::nullopt, "input 0 takes [1, 48, 48, 3], not a float image of three channels"},
+      {"pnet.tflite", proposalNetwork(true), std::nullopt,
+       "outputs 0 and 1 are [1, 1, 1, 4] and [1, 1, 1, 2], not a map of score pairs and one of four regressions"},
   };
   for (const Case& c : cases) {
     const std::string network = std::string(kDetectorFolder) + "/" + c.network;
@@ -294,28 +337,48 @@ TEST_F(HumanFaceHelperTest, ModelAssetsThatAreNotRegularFilesFailTheStartWithout
   };
   const Case cases[] = {{kEmbeddingAsset, "Failed to load Norvelta_MTH_w600k_mbf_float16 file"},
                         {kGenderAsset, "Failed to load Norvelta_GEN_NONQ file"}};
-  constexpr int kRefused = 0, kStarted = 1, kOtherError = 2;
   for (const Case& c : cases) {
     for (Special kind : {Special::fifo, Special::linkToEndlessDevice}) {
       SCOPED_TRACE(std::string(c.asset) + " as " + nameOf(kind));
       BrokenBundle bundle(c.asset);
       makeSpecial(bundle.path() / c.asset, kind);
       ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.path());
-      const auto outcome = dobrelant::testing::runBoundedChild(
-          [&] {
-            try {
-              HumanFaceHelper helper("", nullptr);
-              return kStarted;
-            } catch (const FaceHelperException& error) {
-              return error.code == FaceHelperException::MODEL_FILE_ERROR && error.Description == c.description
-                         ? kRefused
-                         : kOtherError;
-            }
+      const auto outcome = startInABoundedChild(
+          [&](const FaceHelperException& error) {
+            return error.code == FaceHelperException::MODEL_FILE_ERROR && error.Description == c.description;
           },
-          std::chrono::seconds(60), std::size_t{2} << 30);
-      EXPECT_TRUE(outcome.exitedWith(kRefused)) << dobrelant::testing::describe(outcome);
+          std::size_t{2} << 30);
+      EXPECT_TRUE(outcome.exitedWith(kRefusedAsExpected)) << dobrelant::testing::describe(outcome);
     }
   }
+}
+
+// The check of the proposal network's maps accepts a sound network other than the shipped one,
+// and the cascade runs on what it proposes.
+TEST_F(HumanFaceHelperTest, AProposalNetworkWithItsMapsInOrderStartsAndDetects) {
+  BrokenBundle bundle(std::string(kDetectorFolder) + "/pnet.tflite", proposalNetwork(false));
+  ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.path());
+  HumanFaceHelper helper("", nullptr);
+  auto callback = std::make_shared<ResponseRecorder>();
+  helper.DetectHumanFaces(graphics::Image(std::make_shared<graphics::Bitmap>(64, 48)), callback);
+  const auto [completed, answer] = callback->next();
+  EXPECT_EQ(answer["STATUS"], completed) << answer.dump();
+}
+
+// A detector network file far larger than any network (a sparse file of 1.5 GiB) is refused by its
+// size, before a byte of it is read; the start runs in a child that is stopped if it grows.
+TEST_F(HumanFaceHelperTest, ADetectorNetworkFileFarTooLargeIsRefusedUnread) {
+  const std::string network = std::string(kDetectorFolder) + "/pnet.tflite";
+  BrokenBundle bundle(network, std::vector<std::uint8_t>{});
+  fs::resize_file(bundle.path() / network, std::uintmax_t{3} << 29);
+  ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.path());
+  const auto outcome = startInABoundedChild(
+      [&](const FaceHelperException& error) {
+        return error.Description.ends_with("pnet.tflite cannot be loaded: cannot read model file '" +
+                                           (bundle.path() / network).string() + "': File too large");
+      },
+      std::size_t{512} << 20);
+  EXPECT_TRUE(outcome.exitedWith(kRefusedAsExpected)) << dobrelant::testing::describe(outcome);
 }
 
 TEST_F(HumanFaceHelperTest, SelectorConstructionFillsTheErrorAndNotifiesNobody) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/ConsoleSink.h"
+#include "platform/foundation/HeldConsoleLines.h"
 
 namespace dobrelant::foundation {
 namespace {
@@ -40,6 +41,33 @@ TEST_F(ConsoleTest, AnEmptySinkSilencesAndResetRestoresStandardOutput) {
   resetConsoleSink();
   consoleLine("heard");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "heard\n");
+}
+
+// Lines held back on one thread reach the sink, in order, only when the outermost hold goes;
+// another thread's lines go straight through meanwhile.
+TEST_F(ConsoleTest, HeldLinesReachTheSinkInOrderWhenTheHoldGoes) {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  setConsoleSink([&](std::string_view line) {
+    std::lock_guard guard(lock);
+    lines.emplace_back(line);
+  });
+  auto seen = [&] {
+    std::lock_guard guard(lock);
+    return lines;
+  };
+  {
+    const HeldConsoleLines outer;
+    consoleLine("one");
+    {
+      const HeldConsoleLines inner;
+      consoleLine("two");
+    }
+    std::thread([] { consoleLine("elsewhere"); }).join();
+    consoleLine("three");
+    EXPECT_EQ(seen(), (std::vector<std::string>{"elsewhere"}));
+  }
+  EXPECT_EQ(seen(), (std::vector<std::string>{"elsewhere", "one", "two", "three"}));
 }
 
 void collect(const char* line, void* context) { static_cast<std::vector<std::string>*>(context)->emplace_back(line); }

@@ -1,5 +1,6 @@
 #include "services/inference/tflite/Interpreter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -19,9 +20,6 @@ bool fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
   return false;
 }
-
-// A model file is read whole; FlatBuffers cannot address more than 2 GB anyway.
-constexpr std::size_t kMaxModelBytes = std::size_t{1} << 31;
 
 // A zero-filled buffer of floats in block memory: a large one comes as fresh huge pages that the
 // system zeroes only when they are first touched, or as memory a released plan left behind.
@@ -140,8 +138,9 @@ bool Interpreter::State::bindStages(std::string* error) {
 Interpreter::Interpreter(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Interpreter::~Interpreter() = default;
 
-std::unique_ptr<Interpreter> Interpreter::fromFile(const std::filesystem::path& path, std::string* error) {
-  const auto file = foundation::readRegularFile(path, kMaxModelBytes);
+std::unique_ptr<Interpreter> Interpreter::fromFile(const std::filesystem::path& path, std::string* error,
+                                                   std::size_t maxBytes) {
+  const auto file = foundation::readRegularFile(path, std::min(maxBytes, kLargestModelFile));
   if (const auto* failure = std::get_if<foundation::PlatformError>(&file)) {
     fail(error, "cannot read model file '" + path.string() + "': " + failure->description);
     return nullptr;

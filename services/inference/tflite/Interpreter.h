@@ -27,7 +27,13 @@ struct TensorInfo {
 // Every fallible call answers false (or null) and, when `error` is given, fills it with the reason.
 class Interpreter {
  public:
-  static std::unique_ptr<Interpreter> fromFile(const std::filesystem::path& path, std::string* error);
+  // A file can hold no larger model than FlatBuffers can address.
+  static constexpr std::size_t kLargestModelFile = std::size_t{1} << 31;
+
+  // A file larger than `maxBytes` is refused before it is read: a caller that knows what kind of
+  // model it opens passes the most that kind can take, so a stray large file costs nothing.
+  static std::unique_ptr<Interpreter> fromFile(const std::filesystem::path& path, std::string* error,
+                                               std::size_t maxBytes = kLargestModelFile);
   // The model's bytes are read while the interpreter is made and not kept: they may go right after.
   static std::unique_ptr<Interpreter> fromBuffer(std::span<const std::byte> model, std::string* error);
   ~Interpreter();

@@ -1,0 +1,51 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+
+namespace dobrelant::dispatch {
+
+// Work that the end of the process waits for, for a while. Some libraries tear down their own
+// state in exit handlers; work running inside one of them when the process ends would crash in
+// the torn-down state, so such work is held, and an exit waits for the holds before those
+// handlers run.
+//
+// No exit waits for ever: the wait ends at a deadline, it waits only for the holds granted before
+// it began (work that keeps starting cannot keep it waiting), and a child forked from the process
+// starts with no holds (the threads that held them are not in it). Held work must not call the host: a
+// host callback could end the process from the held thread, which would then wait for itself, or
+// wait for a lock that the exiting thread holds. What the host should hear of held work reaches it
+// after the hold goes. Once an exit handler waits, no more holds are granted: the process is ending.
+class ExitHold {
+ public:
+  // How long an exit waits for the holds at most.
+  static constexpr std::chrono::seconds kLongestWait{5};
+
+  // Holds the end of the process from now until this object goes; safe on any thread. Not granted
+  // (false) once the process is ending, when the work must not start.
+  ExitHold();
+  ~ExitHold();
+  ExitHold(const ExitHold&) = delete;
+  ExitHold& operator=(const ExitHold&) = delete;
+
+  explicit operator bool() const { return state_ != nullptr; }
+
+  // Makes every exit wait for the holds before the exit handlers registered so far run (exit
+  // handlers run in the reverse order of their registration). A library that registers exit
+  // handlers of its own, at load or lazily on first use, calls this after it did.
+  static void waitBeforeEarlierExitHandlers();
+
+  // Makes the calling thread wait for the holds when it ends, and so, when it ends the process by
+  // returning from main or calling exit, before any exit handler runs at all.
+  static void waitWhenThisThreadEnds();
+
+  // How many holds are granted and not yet gone.
+  static int count();
+
+  struct State;
+
+ private:
+  State* state_;          // the holds this one counts in; null when not granted
+  std::uint64_t ticket_;  // its place among them
+};
+
+}  // namespace dobrelant::dispatch

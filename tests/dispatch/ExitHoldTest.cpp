@@ -1,0 +1,61 @@
+#include "platform/dispatch/ExitHold.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "tests/support/BoundedChild.h"
+
+namespace dobrelant::dispatch {
+namespace {
+
+// Far beyond the exit's own deadline; a child still running then is hung.
+constexpr std::chrono::seconds kChildDeadline{60};
+constexpr std::size_t kChildMemory = std::size_t{1} << 30;
+
+// Work that never ends keeps an exit waiting only until the exit's deadline.
+TEST(ExitHold, AnExitStopsWaitingForWorkThatNeverEnds) {
+  const auto outcome = testing::runBoundedChild(
+      []() -> int {
+        // Registered before the wait, so it runs once the wait has ended, and before the leak
+        // checker's handler, which would count the memory of the threads the fork left behind.
+        std::atexit([] { _exit(0); });
+        ExitHold::waitBeforeEarlierExitHandlers();
+        std::thread([] {
+          const ExitHold held;
+          for (;;) pause();
+        }).detach();
+        while (ExitHold::count() == 0) std::this_thread::yield();
+        std::exit(3);
+      },
+      kChildDeadline, kChildMemory);
+  EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+}
+
+// Once an exit handler has waited, no more holds are granted (work that starts then would run
+// under the exit's teardown); before, every hold is.
+TEST(ExitHold, NoHoldIsGrantedOnceAnExitHandlerHasWaited) {
+  const auto outcome = testing::runBoundedChild(
+      [] {
+        if (!ExitHold()) return 1;
+        std::atexit([] { _exit(ExitHold() ? 2 : 0); });  // runs after the wait, registered later
+        ExitHold::waitBeforeEarlierExitHandlers();
+        std::exit(3);
+      },
+      kChildDeadline, kChildMemory);
+  EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+}
+
+// A child forked while work is held starts with no holds: the thread that held it is not in it.
+TEST(ExitHold, AForkedChildStartsWithNoHolds) {
+  const ExitHold held;
+  ASSERT_EQ(ExitHold::count(), 1);
+  const auto outcome =
+      testing::runBoundedChild([] { return ExitHold::count() == 0 ? 0 : 1; }, kChildDeadline, kChildMemory);
+  EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+}
+
+}  // namespace
+}  // namespace dobrelant::dispatch
