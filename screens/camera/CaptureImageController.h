@@ -136,7 +136,18 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   bool setupCaptureSession();
   bool failSetup(const char* error, const char* toast);
   void resetCaptureSettings();
-  void resetGuidePolygon(bool live);
+  // Puts the guide on the overlay (and into boundingRect); with `keepOutline` the overlay keeps
+  // the outline it shows.
+  void resetGuidePolygon(bool live, bool keepOutline = false);
+  graphics::Rect guideRect() const;
+  // What the points of a live outline are relative to.
+  struct OutlineGeometry {
+    graphics::Rect guide;
+    graphics::Rect overlay;
+    graphics::Rect imageView;
+    bool operator==(const OutlineGeometry&) const = default;
+  };
+  OutlineGeometry outlineGeometry() const;
   void updateFlashIcon();
   void installToggleCameraButton();
   // Without a choice for late frames the output keeps the platform's default.
@@ -219,6 +230,9 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   // Width / height of the upright video frames, before they are cut to the view's shape.
   std::optional<double> videoAspect_;
   LiveCornerThrottle throttle_;
+  // The geometry of the last layout pass that put the guide on the overlay on the live road; none
+  // before the first one and after an appearance.
+  std::optional<OutlineGeometry> liveOutlineGeometry_;
   std::shared_ptr<CropImageController> cropVC_;
   std::weak_ptr<ui::ViewController> ownerViewController_;
   std::shared_ptr<capture::CaptureSession> captureSession_;
