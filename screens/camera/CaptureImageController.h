@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -245,7 +246,9 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   bool captureSound_;
   bool loaded_ = false;       // all outlets were connected when the view loaded
   bool setupFailed_ = false;  // the session has no camera behind it
-  bool sessionClosed_ = false;
+  // Set once the session has ended. The camera's starts on the background queue read it too: one
+  // asked for before the end (by the review screen leaving) must not leave the camera running.
+  std::shared_ptr<std::atomic<bool>> sessionClosed_ = std::make_shared<std::atomic<bool>>(false);
   // The live outline on screen when the shutter was pressed: the page is cut along it, whatever
   // detection hands over while the photo is being taken.
   std::optional<std::vector<graphics::Point>> shutterOutline_;

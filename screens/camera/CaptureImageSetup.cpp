@@ -206,8 +206,11 @@ void CaptureImageController::resetCaptureSettings() {
 }
 
 void CaptureImageController::startSessionInBackground() {
-  dispatch::Queue::global(dispatch::QoS::background).async([session = captureSession_] {
-    if (session) session->startRunning();
+  dispatch::Queue::global(dispatch::QoS::background).async([session = captureSession_, closed = sessionClosed_] {
+    if (!session || *closed) return;
+    session->startRunning();
+    // The session ended while the camera started: the end's stop may have come first.
+    if (*closed) session->stopRunning();
   });
 }
 

@@ -45,8 +45,8 @@ std::string CameraHelper::LastError() const { return state_->LastError; }
 void CameraHelper::setLastError(std::string_view text) { state_->LastError = text; }
 std::vector<std::string> CameraHelper::ImagePathArray() const { return state_->ImagePathArray; }
 void CameraHelper::setImagePathArray(std::vector<std::string> paths) { state_->ImagePathArray = std::move(paths); }
-std::vector<std::string> CameraHelper::Images() const { return state_->Images; }
-void CameraHelper::setImages(std::vector<std::string> paths) { state_->Images = std::move(paths); }
+std::vector<std::string> CameraHelper::Images() const { return state_->session->paths; }
+void CameraHelper::setImages(std::vector<std::string> paths) { state_->session->paths = std::move(paths); }
 
 void CameraHelper::CaptureImage() {}
 
@@ -64,10 +64,14 @@ void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sende
   const auto scene = instantiateScene(picker ? kPickerScene : kCameraScene);
   // The page and end handlers hold the session's state, not this object, so the session goes on
   // when the host lets its CameraHelper go.
-  const AddImageCallback storeAccepted = [state](const graphics::Image& page, const std::string& status) {
-    storePage(*state, page, status);
+  const auto session = std::make_shared<SessionPages>();
+  state->session = session;
+  const AddImageCallback storeAccepted = [state, session](const graphics::Image& page, const std::string& status) {
+    storePage(*state, *session, page, status);
   };
-  const SaveImageCallback deliverCaptured = [state, callback = std::move(callback)] { deliverPages(*state, callback); };
+  const SaveImageCallback deliverCaptured = [state, session, callback = std::move(callback)] {
+    deliverPages(*state, *session, callback);
+  };
   // A new session counts its own pages, whatever an earlier one left behind.
   capturedPageCount = 0;
   if (picker) {
@@ -91,14 +95,16 @@ void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sende
 }
 
 void CameraHelper::storeAcceptedImage(const graphics::Image& page, const std::string& status) {
-  storePage(*state_, page, status);
+  storePage(*state_, *state_->session, page, status);
 }
 
 void CameraHelper::storeAcceptedPickerImage(const graphics::Image& page, const std::string& status) {
-  storePage(*state_, page, status);
+  storePage(*state_, *state_->session, page, status);
 }
 
-void CameraHelper::deliverCapturedPaths(const StartCaptureCallback& callback) { deliverPages(*state_, callback); }
+void CameraHelper::deliverCapturedPaths(const StartCaptureCallback& callback) {
+  deliverPages(*state_, *state_->session, callback);
+}
 
 void CameraHelper::adoptControllerLastError(const CaptureImageController& controller) {
   state_->LastError = controller.LastError;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -202,3 +203,90 @@ TEST_P(HostTakesTheCameraAway, ItsCallbackGetsThePagesAndTheNextSessionCountsFro
 INSTANTIATE_TEST_SUITE_P(Screens, HostTakesTheCameraAway,
                          ::testing::Values(TakenAway{"camera_on_top", false}, TakenAway{"review_on_top", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The host takes its capture screens away while a message shows, on the review screen (after an
+// add, at the page limit, after finishing) or on the camera screen (after finishing there). The
+// session ends there, once, with every page saved so far; then, on the same helper, a quick user
+// adds pages to a new session, which counts and keeps only its own however late the first
+// session's message leaves.
+struct MessageOnScreen {
+  const char* name;
+  int pagesAdded;           // pages added on review screens before the ending
+  const char* ending;       // the action that shows the message: on a review screen, or "camera finish"
+  const char* message;
+  std::size_t pagesDelivered;
+};
+
+class HostTakesTheScreensAwayDuringAMessage : public ::testing::TestWithParam<MessageOnScreen> {};
+
+TEST_P(HostTakesTheScreensAwayDuringAMessage, TheSessionEndsOnceWithItsPagesAndTheNextCountsItsOwn) {
+  const MessageOnScreen& c = GetParam();
+  CameraDriver driver;
+  dobrelant::testing::TempDir output;
+  CaptureSupport::setOutputPath(output.path().string());
+  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+  CaptureSupport::setShowCaptureCountAndLimit(true);
+  CaptureSupport::setMaxPage(2);
+
+  HostSession host;
+  auto screen = host.start(driver);
+  ASSERT_TRUE(screen) << host.helper.LastError();
+  for (int page = 0; page < c.pagesAdded; ++page) ASSERT_NO_FATAL_FAILURE(addPage(driver, *screen, ""));
+  ui::ViewController* messageScreen = screen.get();
+  std::shared_ptr<screens::CropImageController> review;
+  if (std::string(c.ending) == "camera finish") {
+    driver.review.tapControl(*screen, "ActionSave:");
+  } else {
+    ASSERT_TRUE(driver.nextFrame(*screen));
+    review = driver.takePhoto(*screen);
+    ASSERT_TRUE(review);
+    driver.review.tapControl(*review, c.ending);
+    messageScreen = review.get();
+  }
+  EXPECT_EQ(driver.review.waitForToast(*messageScreen), c.message);
+  driver.review.screenshot(std::string("camera_taken_away_during_") + c.name + ".png");
+  driver.review.host->dismiss(false);
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
+  EXPECT_EQ(host.deliveries, 1) << "the session did not end with the dismissal";
+  const std::vector<std::string> first = host.delivered;
+  EXPECT_EQ(first.size(), c.pagesDelivered);
+  EXPECT_EQ(services::lastCapturedImagePaths(), first);
+
+  // The next session, on the same helper, while the first one's message may still be leaving.
+  host.deliveries = 0;
+  auto next = host.start(driver);
+  ASSERT_TRUE(next) << host.helper.LastError();
+  ASSERT_NE(next, screen);
+  ASSERT_TRUE(driver.nextFrame(*next));
+  auto firstReview = driver.takePhoto(*next);
+  ASSERT_TRUE(firstReview);
+  driver.review.tapControl(*firstReview, "ActionAdd:");
+  EXPECT_EQ(driver.review.waitForToast(*firstReview), "1 image Captured");
+  ASSERT_TRUE(driver.waitForCameraAgain(*next));
+  auto secondReview = driver.takePhoto(*next);
+  ASSERT_TRUE(secondReview);
+  driver.review.tapControl(*secondReview, "ActionAdd:");
+  EXPECT_EQ(driver.review.waitForToast(*secondReview), "Reached max limit.\nCaptured 2 images");
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return host.deliveries == 1; }, 6s));
+  EXPECT_EQ(host.delivered.size(), 2u);
+  EXPECT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
+
+  // Every late message has gone: each page file on disk is in exactly one session's list.
+  driver.review.advanceUntil([] { return false; }, 6s);
+  EXPECT_EQ(host.deliveries, 1);
+  std::vector<std::string> listed = first;
+  listed.insert(listed.end(), host.delivered.begin(), host.delivered.end());
+  std::vector<std::string> onDisk;
+  for (const auto& entry : std::filesystem::directory_iterator(output.path())) onDisk.push_back(entry.path().string());
+  std::sort(listed.begin(), listed.end());
+  std::sort(onDisk.begin(), onDisk.end());
+  EXPECT_EQ(onDisk, listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, HostTakesTheScreensAwayDuringAMessage,
+    ::testing::Values(MessageOnScreen{"add", 0, "ActionAdd:", "1 image Captured", 1},
+                      MessageOnScreen{"limit", 1, "ActionAdd:", "Reached max limit.\nCaptured 2 images", 2},
+                      MessageOnScreen{"review_finish", 1, "ActionSave:", "Completed 2 images capture", 2},
+                      MessageOnScreen{"camera_finish", 1, "camera finish", "Completed 1 image capture", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
