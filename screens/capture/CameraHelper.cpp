@@ -22,6 +22,7 @@ constexpr const char* kCameraScene = "CaptureImage";
 constexpr const char* kPickerScene = "SystemCamera";
 constexpr const char* kStoryboardError = "Storyboard Error";
 constexpr const char* kNoPresenterError = "No view controller to present the capture screen from";
+constexpr const char* kSenderBusyError = "The view controller to present the capture screen from shows another screen";
 
 bool usesPicker(services::CaptureModes mode) {
   return mode == services::CaptureModes::systemCamera || mode == services::CaptureModes::photoLibrary;
@@ -33,6 +34,40 @@ std::shared_ptr<ui::ViewController> instantiateScene(const char* identifier) {
   registerSystemCameraScreenClass();
   const auto storyboard = ui::Storyboard::load(kStoryboardName, ui::Bundle::library());
   return storyboard ? storyboard->instantiateViewController(identifier) : nullptr;
+}
+
+// No screen is shown and the callback will never run, so LastError is the host's only answer.
+void reportStartFailure(CaptureSessionState& state, const char* error) {
+  state.LastError = error;
+  Config::CaptureSupport::setLastLogInfo(error);
+  foundation::consoleLine(error);
+}
+
+// Screens whose presentation ends by itself: one already leaving, and the capture screens, which
+// leave when their session ends (a host may start its next session while the last one ends).
+bool isEndingOrCaptureScreen(const ui::ViewController& shown) {
+  return shown.isBeingDismissed() || dynamic_cast<const CaptureImageController*>(&shown) ||
+         dynamic_cast<const SystemCameraViewController*>(&shown);
+}
+
+// Presents a session's screen over `sender` as soon as sender presents nothing: at once, or when
+// the screens it still shows have gone.
+void showWhenSenderIsFree(const std::weak_ptr<ui::ViewController>& weakSender,
+                          const std::shared_ptr<ui::ViewController>& screen,
+                          const std::shared_ptr<CaptureSessionState>& state) {
+  const auto sender = weakSender.lock();
+  if (!sender) return;
+  if (sender->presentedViewController()) {
+    sender->afterPresentationEnds([weakSender, screen, state] { showWhenSenderIsFree(weakSender, screen, state); });
+    return;
+  }
+  // A new session counts its own pages, whatever an earlier one left behind.
+  capturedPageCount = 0;
+  const auto camera = std::dynamic_pointer_cast<CaptureImageController>(screen);
+  if (!camera) return sender->present(screen, true);
+  sender->present(screen, false, [state, weakScreen = std::weak_ptr<CaptureImageController>(camera)] {
+    if (const auto presented = weakScreen.lock()) state->LastError = presented->LastError;
+  });
 }
 
 }  // namespace
@@ -53,15 +88,18 @@ void CameraHelper::CaptureImage() {}
 void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sender, std::string_view /*workingDirectory*/,
                                 StartCaptureCallback callback) {
   const auto state = state_;
-  // No screen is shown and the callback will never run, so LastError is the host's only answer.
-  const auto reportFailure = [&](const char* error) {
-    state->LastError = error;
-    Config::CaptureSupport::setLastLogInfo(error);
-    foundation::consoleLine(error);
-  };
-  if (!sender) return reportFailure(kNoPresenterError);
+  // A host reads LastError right after this call: it tells of this start only.
+  state->LastError.clear();
+  if (!sender) return reportStartFailure(*state, kNoPresenterError);
+  if (const auto shown = sender->presentedViewController(); shown && !isEndingOrCaptureScreen(*shown)) {
+    return reportStartFailure(*state, kSenderBusyError);
+  }
   const bool picker = usesPicker(Config::CaptureSupport::CaptureMode());
   const auto scene = instantiateScene(picker ? kPickerScene : kCameraScene);
+  const auto pickerScreen = std::dynamic_pointer_cast<SystemCameraViewController>(scene);
+  const auto cameraScreen = std::dynamic_pointer_cast<CaptureImageController>(scene);
+  if (picker ? !pickerScreen : !cameraScreen) return reportStartFailure(*state, kStoryboardError);
+
   // The page and end handlers hold the session's state, not this object, so the session goes on
   // when the host lets its CameraHelper go.
   const auto session = std::make_shared<SessionPages>();
@@ -72,26 +110,16 @@ void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sende
   const SaveImageCallback deliverCaptured = [state, session, callback = std::move(callback)] {
     deliverPages(*state, *session, callback);
   };
-  // A new session counts its own pages, whatever an earlier one left behind.
-  capturedPageCount = 0;
+  scene->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
   if (picker) {
-    const auto screen = std::dynamic_pointer_cast<SystemCameraViewController>(scene);
-    if (!screen) return reportFailure(kStoryboardError);
-    screen->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
-    screen->addImageCallback = storeAccepted;
-    screen->saveImageCallback = deliverCaptured;
-    sender->present(screen, true);
-    return;
+    pickerScreen->addImageCallback = storeAccepted;
+    pickerScreen->saveImageCallback = deliverCaptured;
+  } else {
+    cameraScreen->addImageCallback = storeAccepted;
+    cameraScreen->saveImageCallback = deliverCaptured;
+    cameraScreen->setOwnerViewController(sender);
   }
-  const auto screen = std::dynamic_pointer_cast<CaptureImageController>(scene);
-  if (!screen) return reportFailure(kStoryboardError);
-  screen->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
-  screen->addImageCallback = storeAccepted;
-  screen->saveImageCallback = deliverCaptured;
-  screen->setOwnerViewController(sender);
-  sender->present(screen, false, [state, weakScreen = std::weak_ptr<CaptureImageController>(screen)] {
-    if (const auto presented = weakScreen.lock()) state->LastError = presented->LastError;
-  });
+  showWhenSenderIsFree(sender, scene, state);
 }
 
 void CameraHelper::storeAcceptedImage(const graphics::Image& page, const std::string& status) {

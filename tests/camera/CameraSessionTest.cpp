@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/dispatch/Queue.h"
 #include "screens/capture/CameraHelper.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
@@ -290,3 +292,90 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageOnScreen{"review_finish", 1, "ActionSave:", "Completed 2 images capture", 2},
                       MessageOnScreen{"camera_finish", 1, "camera finish", "Completed 1 image capture", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A host starts its next session as the last one ends: in the same turn as its own dismissal of
+// the screens, from inside the end callback, in a main-queue task that callback queued, or while
+// the page-limit message still shows. The start reports no failure, the last session ends once,
+// and the new camera screen comes up once the old screens have gone and ends with its own callback.
+enum class NextStart { sameTurnAsDismissal, insideCallback, taskQueuedByCallback, duringLimitMessage };
+
+struct StartingAgain {
+  const char* name;
+  NextStart when;
+};
+
+class HostStartsTheNextSession : public ::testing::TestWithParam<StartingAgain> {};
+
+TEST_P(HostStartsTheNextSession, ItsScreenComesUpOnceTheLastHasGoneAndEndsWithItsOwnCallback) {
+  const NextStart when = GetParam().when;
+  CameraDriver driver;
+  dobrelant::testing::TempDir output;
+  CaptureSupport::setOutputPath(output.path().string());
+  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+  CaptureSupport::setShowCaptureCountAndLimit(true);
+  CaptureSupport::setMaxPage(when == NextStart::duringLimitMessage ? 1 : 0);
+
+  screens::CameraHelper helper;
+  std::vector<std::vector<std::string>> firstDeliveries, nextDeliveries;
+  std::optional<std::string> errorAfterNextStart;
+  const auto startNext = [&] {
+    helper.StartCapture(driver.review.host, "", [&](const std::vector<std::string>& paths) {
+      nextDeliveries.push_back(paths);
+    });
+    errorAfterNextStart = helper.LastError();
+  };
+  helper.StartCapture(driver.review.host, "", [&](const std::vector<std::string>& paths) {
+    firstDeliveries.push_back(paths);
+    if (when == NextStart::insideCallback) startNext();
+    if (when == NextStart::taskQueuedByCallback) dispatch::Queue::main().async(startNext);
+  });
+  const auto first = driver.cameraScreen();
+  ASSERT_TRUE(first) << helper.LastError();
+  driver.review.window->layoutNow();
+  if (when == NextStart::duringLimitMessage) {
+    ASSERT_TRUE(driver.nextFrame(*first));
+    auto review = driver.takePhoto(*first);
+    ASSERT_TRUE(review);
+    driver.review.tapControl(*review, "ActionAdd:");
+    EXPECT_EQ(driver.review.waitForToast(*review), "Reached max limit.\nCaptured 1 image");
+    startNext();
+  } else {
+    ASSERT_NO_FATAL_FAILURE(addPage(driver, *first, ""));
+    if (when == NextStart::sameTurnAsDismissal) {
+      driver.review.host->dismiss(false);
+      startNext();
+    } else {
+      driver.review.tapControl(*first, "ActionSave:");
+    }
+  }
+  const auto nextOnTop = [&] {
+    const auto top = driver.cameraScreen();
+    return top && top != first && top->isViewLoaded() && !top->isBeingDismissed();
+  };
+  ASSERT_TRUE(driver.review.advanceUntil(nextOnTop, 6s)) << "no screen came up for the next session";
+  ASSERT_TRUE(errorAfterNextStart);
+  EXPECT_EQ(*errorAfterNextStart, "");
+  ASSERT_EQ(firstDeliveries.size(), 1u);
+  EXPECT_EQ(firstDeliveries[0].size(), 1u);
+
+  const auto next = driver.cameraScreen();
+  driver.review.window->layoutNow();
+  ASSERT_TRUE(driver.nextFrame(*next));
+  driver.review.screenshot(std::string("camera_next_session_") + GetParam().name + ".png");
+  driver.review.tapControl(*next, "ActionSave:");
+  EXPECT_TRUE(driver.review.advanceUntil([&] {
+    const auto shown = driver.review.toastsOn(*next);
+    return std::find(shown.begin(), shown.end(), "Images not captured") != shown.end();
+  }, 2s));
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return !nextDeliveries.empty(); }, 6s));
+  EXPECT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
+  EXPECT_EQ(nextDeliveries, std::vector<std::vector<std::string>>{{}});
+  EXPECT_EQ(firstDeliveries.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, HostStartsTheNextSession,
+                         ::testing::Values(StartingAgain{"same_turn_as_dismissal", NextStart::sameTurnAsDismissal},
+                                           StartingAgain{"inside_callback", NextStart::insideCallback},
+                                           StartingAgain{"task_queued_by_callback", NextStart::taskQueuedByCallback},
+                                           StartingAgain{"during_limit_message", NextStart::duringLimitMessage}),
+                         [](const auto& info) { return std::string(info.param.name); });
