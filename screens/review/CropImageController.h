@@ -141,15 +141,14 @@ class CropImageController : public ui::ViewController {
   std::vector<graphics::Point> inImageViewPoints(std::vector<graphics::Point> points) const;
   // Hands the page to addImageCallback; the reason its handler gave for not keeping it, if any.
   std::optional<std::string> handOverPage();
-
-  std::shared_ptr<dispatch::Queue> workQueue_;
-  std::shared_ptr<WorkState> workState_;
-  std::uint64_t lastQueuedRun_ = 0;
   // Leaves once the page's message has gone.
   void leave();
   // A message's completion that runs `step` unless the screens were taken away meanwhile.
   std::function<void(bool)> whenMessageGone(void (CropImageController::*step)());
 
+  std::shared_ptr<dispatch::Queue> workQueue_;
+  std::shared_ptr<WorkState> workState_;
+  std::uint64_t lastQueuedRun_ = 0;
   bool endingChosen_ = false;  // the user added, finished or retook the page
   bool sessionEnded_ = false;  // completedCallBack has been called
   bool takenAway_ = false;     // the host took the screens away before this one left by itself
