@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <chrono>
+#include <utility>
 
 #include "platform/dispatch/Queue.h"
 #include "platform/ui/Transition.h"
@@ -143,7 +144,12 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
     top->endAppearance(false, animated);
     presenter->endAppearance(true, animated);
     if (completion) completion();
+    for (auto& action : std::exchange(presenter->presentationEndActions_, {})) action();
   });
+}
+
+void ViewController::afterPresentationEnds(std::function<void()> action) {
+  presentationEndActions_.push_back(std::move(action));
 }
 
 }  // namespace dobrelant::ui

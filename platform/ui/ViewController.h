@@ -74,6 +74,10 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // On a presenting controller: takes away what it presents. Otherwise: takes this controller
   // away from its presenter. A second request while one is under way is ignored.
   void dismiss(bool animated, std::function<void()> completion = {});
+  // Runs `action` once this controller presents nothing any more: at the end of the dismissal that
+  // takes away what it presents, after that dismissal's completion. An action that finds a new
+  // presentation under way then may wait again.
+  void afterPresentationEnds(std::function<void()> action);
   std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
   std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
   bool isBeingDismissed() const { return dismissing_; }
@@ -110,6 +114,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
   bool dismissing_ = false;
+  std::vector<std::function<void()>> presentationEndActions_;
   NavigationController* navigation_ = nullptr;
   NavigationItem navigationItem_;
   std::shared_ptr<Storyboard> storyboard_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -137,7 +138,18 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   bool setupCaptureSession();
   bool failSetup(const char* error, const char* toast);
   void resetCaptureSettings();
-  void resetGuidePolygon(bool live);
+  // Puts the guide on the overlay (and into boundingRect); with `keepOutline` the overlay keeps
+  // the outline it shows.
+  void resetGuidePolygon(bool live, bool keepOutline = false);
+  graphics::Rect guideRect() const;
+  // What the points of a live outline are relative to.
+  struct OutlineGeometry {
+    graphics::Rect guide;
+    graphics::Rect overlay;
+    graphics::Rect imageView;
+    bool operator==(const OutlineGeometry&) const = default;
+  };
+  OutlineGeometry outlineGeometry() const;
   void updateFlashIcon();
   void installToggleCameraButton();
   // Without a choice for late frames the output keeps the platform's default.
@@ -220,6 +232,9 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   // Width / height of the upright video frames, before they are cut to the view's shape.
   std::optional<double> videoAspect_;
   LiveCornerThrottle throttle_;
+  // The geometry of the last layout pass that put the guide on the overlay on the live road; none
+  // before the first one and after an appearance.
+  std::optional<OutlineGeometry> liveOutlineGeometry_;
   std::shared_ptr<CropImageController> cropVC_;
   std::weak_ptr<ui::ViewController> ownerViewController_;
   std::shared_ptr<capture::CaptureSession> captureSession_;
@@ -232,7 +247,9 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   bool captureSound_;
   bool loaded_ = false;       // all outlets were connected when the view loaded
   bool setupFailed_ = false;  // the session has no camera behind it
-  bool sessionClosed_ = false;
+  // Set once the session has ended. The camera's starts on the background queue read it too: one
+  // asked for before the end (by the review screen leaving) must not leave the camera running.
+  std::shared_ptr<std::atomic<bool>> sessionClosed_ = std::make_shared<std::atomic<bool>>(false);
   // The live outline on screen when the shutter was pressed: the page is cut along it, whatever
   // detection hands over while the photo is being taken.
   std::optional<std::vector<graphics::Point>> shutterOutline_;

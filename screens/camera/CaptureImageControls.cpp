@@ -112,6 +112,9 @@ void CaptureImageController::ActionSave(ui::Control&) {
 }
 
 void CaptureImageController::completeCaptureAfterToast() {
+  // The host took the screen away while the message showed and the session ended then; the count
+  // may be the next session's by now.
+  if (*sessionClosed_) return;
   capturedPageCount = 0;
   endSession(true);
   setTorch(false);
@@ -120,8 +123,7 @@ void CaptureImageController::completeCaptureAfterToast() {
 void CaptureImageController::completeFromReview() { endSession(false); }
 
 void CaptureImageController::closeSession() {
-  if (sessionClosed_) return;
-  sessionClosed_ = true;
+  if (sessionClosed_->exchange(true)) return;
   capturedPageCount = 0;
   if (saveImageCallback) saveImageCallback();
 }

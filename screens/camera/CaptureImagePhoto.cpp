@@ -100,7 +100,7 @@ CaptureImageController::PreparedPhoto CaptureImageController::preparePhoto(const
 
 void CaptureImageController::presentReview(PreparedPhoto prepared) {
   // A host that took the screen away while the photo was prepared has ended the session already.
-  if (sessionClosed_) return;
+  if (*sessionClosed_) return;
   if (!prepared.photo) return abandonPhoto(prepared.failure);
   setTorch(false);
 

@@ -206,8 +206,11 @@ void CaptureImageController::resetCaptureSettings() {
 }
 
 void CaptureImageController::startSessionInBackground() {
-  dispatch::Queue::global(dispatch::QoS::background).async([session = captureSession_] {
-    if (session) session->startRunning();
+  dispatch::Queue::global(dispatch::QoS::background).async([session = captureSession_, closed = sessionClosed_] {
+    if (!session || *closed) return;
+    session->startRunning();
+    // The session ended while the camera started: the end's stop may have come first.
+    if (*closed) session->stopRunning();
   });
 }
 
@@ -217,23 +220,37 @@ void CaptureImageController::viewDidLayoutSubviews() {
   if (cropping == services::CroppingType::detectOnCapture) {
     resetGuidePolygon(false);
   } else if (cropping == services::CroppingType::liveDetection) {
-    resetGuidePolygon(true);
+    // A live outline is a place on the frames in the overlay's points. A pass that leaves the
+    // guide, the overlay and the image view where they were (a message coming or going) keeps it:
+    // the page the user sees outlined is the page the shutter cuts.
+    const OutlineGeometry geometry = outlineGeometry();
+    const bool keepOutline = liveOutlineGeometry_ == geometry;
+    resetGuidePolygon(true, keepOutline);
+    if (keepOutline) return;
+    liveOutlineGeometry_ = geometry;
     throttle_.resetOutline(polygonLiveView_.lock()->cropVertices);
   }
 }
 
-void CaptureImageController::resetGuidePolygon(bool live) {
+CaptureImageController::OutlineGeometry CaptureImageController::outlineGeometry() const {
+  return {guideRect(), polygonLiveView_.lock()->frame(), capturedImage_.lock()->frame()};
+}
+
+graphics::Rect CaptureImageController::guideRect() const {
+  const auto border = borderView_.lock();
+  return {{border->bounds().origin.x + kGuideInset, border->bounds().origin.y + kGuideInset}, border->frame().size};
+}
+
+void CaptureImageController::resetGuidePolygon(bool live, bool keepOutline) {
   auto overlay = polygonLiveView_.lock();
-  auto border = borderView_.lock();
   overlay->setBackgroundColor(Color::clear());
-  border->setBackgroundColor(Color::clear());
-  const graphics::Rect guide{{border->bounds().origin.x + kGuideInset, border->bounds().origin.y + kGuideInset},
-                             border->frame().size};
+  borderView_.lock()->setBackgroundColor(Color::clear());
+  const graphics::Rect guide = guideRect();
   {
     std::lock_guard guard(detectionInputMutex_);
     boundingRect_ = guide;
   }
-  overlay->cropVertices = rectToPoints(guide);
+  if (!keepOutline) overlay->cropVertices = rectToPoints(guide);
   if (live) {
     previewView_.lock()->bringSubviewToFront(overlay);
     overlay->setNeedsDisplay();
@@ -243,6 +260,9 @@ void CaptureImageController::resetGuidePolygon(bool live) {
 void CaptureImageController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   if (!loaded_) return;
+  // The camera starts again (after a review screen, say): no frame of this run has been searched
+  // yet, so the next layout pass puts the guide back.
+  liveOutlineGeometry_.reset();
   if (ownerViewController()) {
     if (captureSession_->isRunning()) {
       foundation::consoleLine("Camera Session is Running");

@@ -22,6 +22,7 @@ constexpr const char* kCameraScene = "CaptureImage";
 constexpr const char* kPickerScene = "SystemCamera";
 constexpr const char* kStoryboardError = "Storyboard Error";
 constexpr const char* kNoPresenterError = "No view controller to present the capture screen from";
+constexpr const char* kSenderBusyError = "The view controller to present the capture screen from shows another screen";
 
 bool usesPicker(services::CaptureModes mode) {
   return mode == services::CaptureModes::systemCamera || mode == services::CaptureModes::photoLibrary;
@@ -35,6 +36,40 @@ std::shared_ptr<ui::ViewController> instantiateScene(const char* identifier) {
   return storyboard ? storyboard->instantiateViewController(identifier) : nullptr;
 }
 
+// No screen is shown and the callback will never run, so LastError is the host's only answer.
+void reportStartFailure(CaptureSessionState& state, const char* error) {
+  state.LastError = error;
+  Config::CaptureSupport::setLastLogInfo(error);
+  foundation::consoleLine(error);
+}
+
+// Screens whose presentation ends by itself: one already leaving, and the capture screens, which
+// leave when their session ends (a host may start its next session while the last one ends).
+bool isEndingOrCaptureScreen(const ui::ViewController& shown) {
+  return shown.isBeingDismissed() || dynamic_cast<const CaptureImageController*>(&shown) ||
+         dynamic_cast<const SystemCameraViewController*>(&shown);
+}
+
+// Presents a session's screen over `sender` as soon as sender presents nothing: at once, or when
+// the screens it still shows have gone.
+void showWhenSenderIsFree(const std::weak_ptr<ui::ViewController>& weakSender,
+                          const std::shared_ptr<ui::ViewController>& screen,
+                          const std::shared_ptr<CaptureSessionState>& state) {
+  const auto sender = weakSender.lock();
+  if (!sender) return;
+  if (sender->presentedViewController()) {
+    sender->afterPresentationEnds([weakSender, screen, state] { showWhenSenderIsFree(weakSender, screen, state); });
+    return;
+  }
+  // A new session counts its own pages, whatever an earlier one left behind.
+  capturedPageCount = 0;
+  const auto camera = std::dynamic_pointer_cast<CaptureImageController>(screen);
+  if (!camera) return sender->present(screen, true);
+  sender->present(screen, false, [state, weakScreen = std::weak_ptr<CaptureImageController>(camera)] {
+    if (const auto presented = weakScreen.lock()) state->LastError = presented->LastError;
+  });
+}
+
 }  // namespace
 
 CameraHelper::CameraHelper() : state_(std::make_shared<CaptureSessionState>()) {}
@@ -45,60 +80,59 @@ std::string CameraHelper::LastError() const { return state_->LastError; }
 void CameraHelper::setLastError(std::string_view text) { state_->LastError = text; }
 std::vector<std::string> CameraHelper::ImagePathArray() const { return state_->ImagePathArray; }
 void CameraHelper::setImagePathArray(std::vector<std::string> paths) { state_->ImagePathArray = std::move(paths); }
-std::vector<std::string> CameraHelper::Images() const { return state_->Images; }
-void CameraHelper::setImages(std::vector<std::string> paths) { state_->Images = std::move(paths); }
+std::vector<std::string> CameraHelper::Images() const { return state_->session->paths; }
+void CameraHelper::setImages(std::vector<std::string> paths) { state_->session->paths = std::move(paths); }
 
 void CameraHelper::CaptureImage() {}
 
 void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sender, std::string_view /*workingDirectory*/,
                                 StartCaptureCallback callback) {
   const auto state = state_;
-  // No screen is shown and the callback will never run, so LastError is the host's only answer.
-  const auto reportFailure = [&](const char* error) {
-    state->LastError = error;
-    Config::CaptureSupport::setLastLogInfo(error);
-    foundation::consoleLine(error);
-  };
-  if (!sender) return reportFailure(kNoPresenterError);
+  // A host reads LastError right after this call: it tells of this start only.
+  state->LastError.clear();
+  if (!sender) return reportStartFailure(*state, kNoPresenterError);
+  if (const auto shown = sender->presentedViewController(); shown && !isEndingOrCaptureScreen(*shown)) {
+    return reportStartFailure(*state, kSenderBusyError);
+  }
   const bool picker = usesPicker(Config::CaptureSupport::CaptureMode());
   const auto scene = instantiateScene(picker ? kPickerScene : kCameraScene);
+  const auto pickerScreen = std::dynamic_pointer_cast<SystemCameraViewController>(scene);
+  const auto cameraScreen = std::dynamic_pointer_cast<CaptureImageController>(scene);
+  if (picker ? !pickerScreen : !cameraScreen) return reportStartFailure(*state, kStoryboardError);
+
   // The page and end handlers hold the session's state, not this object, so the session goes on
   // when the host lets its CameraHelper go.
-  const AddImageCallback storeAccepted = [state](const graphics::Image& page, const std::string& status) {
-    storePage(*state, page, status);
+  const auto session = std::make_shared<SessionPages>();
+  state->session = session;
+  const AddImageCallback storeAccepted = [state, session](const graphics::Image& page, const std::string& status) {
+    storePage(*state, *session, page, status);
   };
-  const SaveImageCallback deliverCaptured = [state, callback = std::move(callback)] { deliverPages(*state, callback); };
-  // A new session counts its own pages, whatever an earlier one left behind.
-  capturedPageCount = 0;
+  const SaveImageCallback deliverCaptured = [state, session, callback = std::move(callback)] {
+    deliverPages(*state, *session, callback);
+  };
+  scene->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
   if (picker) {
-    const auto screen = std::dynamic_pointer_cast<SystemCameraViewController>(scene);
-    if (!screen) return reportFailure(kStoryboardError);
-    screen->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
-    screen->addImageCallback = storeAccepted;
-    screen->saveImageCallback = deliverCaptured;
-    sender->present(screen, true);
-    return;
+    pickerScreen->addImageCallback = storeAccepted;
+    pickerScreen->saveImageCallback = deliverCaptured;
+  } else {
+    cameraScreen->addImageCallback = storeAccepted;
+    cameraScreen->saveImageCallback = deliverCaptured;
+    cameraScreen->setOwnerViewController(sender);
   }
-  const auto screen = std::dynamic_pointer_cast<CaptureImageController>(scene);
-  if (!screen) return reportFailure(kStoryboardError);
-  screen->setModalPresentationStyle(ui::ModalPresentationStyle::fullScreen);
-  screen->addImageCallback = storeAccepted;
-  screen->saveImageCallback = deliverCaptured;
-  screen->setOwnerViewController(sender);
-  sender->present(screen, false, [state, weakScreen = std::weak_ptr<CaptureImageController>(screen)] {
-    if (const auto presented = weakScreen.lock()) state->LastError = presented->LastError;
-  });
+  showWhenSenderIsFree(sender, scene, state);
 }
 
 void CameraHelper::storeAcceptedImage(const graphics::Image& page, const std::string& status) {
-  storePage(*state_, page, status);
+  storePage(*state_, *state_->session, page, status);
 }
 
 void CameraHelper::storeAcceptedPickerImage(const graphics::Image& page, const std::string& status) {
-  storePage(*state_, page, status);
+  storePage(*state_, *state_->session, page, status);
 }
 
-void CameraHelper::deliverCapturedPaths(const StartCaptureCallback& callback) { deliverPages(*state_, callback); }
+void CameraHelper::deliverCapturedPaths(const StartCaptureCallback& callback) {
+  deliverPages(*state_, *state_->session, callback);
+}
 
 void CameraHelper::adoptControllerLastError(const CaptureImageController& controller) {
   state_->LastError = controller.LastError;

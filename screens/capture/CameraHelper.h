@@ -30,13 +30,16 @@ struct CaptureSessionState;
 // photo library screen (modes 2 and 3) is presented over `sender`. Each page the user accepts is
 // saved as a JPEG in Config::CaptureSupport::OutputPath; when the session ends the callback gets the
 // saved paths once, in the order they were accepted, and they become the last capture
-// (services::lastCapturedImagePaths(), replaced after the callback has returned). When no screen
-// can be shown the callback is never called and LastError says why.
+// (services::lastCapturedImagePaths(), replaced after the callback has returned). Each start
+// clears LastError first. When no screen can be shown (no sender, a broken storyboard, or a
+// sender that shows another screen of the host's) the callback is never called and LastError says
+// why. While `sender` still shows capture screens (a session that is ending, from its callback
+// say, or still running), the new screen comes up as soon as they have gone.
 //
 // A page that cannot be saved is left out of the list and not counted: the user is told on the
 // review screen and LastError says why. A host that takes the screens away itself (dismissing
-// what it presented) ends the session there: the callback gets the pages saved so far, without a
-// page that was still under review.
+// what it presented) ends the session there, whatever they show: the callback gets the pages
+// saved so far, without a page that was still under review.
 //
 // The screens hold the session's handlers and its state, so the session goes on even when the
 // host drops its CameraHelper. Everything here runs on the main thread.

@@ -1,6 +1,7 @@
 #pragma once
 // What a CameraHelper's session keeps, and the two handlers that the capture screens call. The
 // screens hold the handlers, and through them this state, for as long as they live.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,15 +11,26 @@
 
 namespace dobrelant::screens {
 
+// The pages of one session. Its screens may still hand over work after it has ended (a message
+// that leaves late), which must not reach the next session on the same helper.
+struct SessionPages {
+  std::vector<std::string> paths;
+  bool ended = false;
+};
+
 struct CaptureSessionState {
   std::string LastError;
   std::vector<std::string> ImagePathArray;
-  std::vector<std::string> Images;  // the pages saved in the running session
+  // The running session's pages (the next session's, between two sessions).
+  std::shared_ptr<SessionPages> session = std::make_shared<SessionPages>();
 };
 
-// Saves an accepted page into the output folder and lists it; "Cancelled" pages are ignored.
-void storePage(CaptureSessionState& state, const graphics::Image& page, const std::string& status);
-// Hands the session's pages to the host, keeps them as the last capture and starts a new list.
-void deliverPages(CaptureSessionState& state, const StartCaptureCallback& callback);
+// Saves an accepted page into the output folder and lists it in `session`; "Cancelled" pages, and
+// pages that arrive after the session has ended, are ignored.
+void storePage(CaptureSessionState& state, SessionPages& session, const graphics::Image& page,
+               const std::string& status);
+// Ends `session` once: hands its pages to the host and keeps them as the last capture; the helper
+// starts a new list.
+void deliverPages(CaptureSessionState& state, SessionPages& session, const StartCaptureCallback& callback);
 
 }  // namespace dobrelant::screens

@@ -57,11 +57,12 @@ bool savePage(const graphics::Image& page, const std::string& folder, std::strin
 
 }  // namespace
 
-void storePage(CaptureSessionState& state, const graphics::Image& page, const std::string& status) {
-  if (status == kPageStatusCancelled) return;
+void storePage(CaptureSessionState& state, SessionPages& session, const graphics::Image& page,
+               const std::string& status) {
+  if (status == kPageStatusCancelled || session.ended) return;
   const std::string folder = outputFolder(state);
   if (std::string path; savePage(page, folder, path)) {
-    state.Images.push_back(path);
+    session.paths.push_back(path);
   } else {
     // The host reads why the page is missing from its list, and the screen that handed the page
     // over tells the user instead of counting it.
@@ -70,13 +71,17 @@ void storePage(CaptureSessionState& state, const graphics::Image& page, const st
     foundation::consoleLine(kCompressFailedMessage);
     reportPageNotKept(kCompressFailedMessage);
   }
-  foundation::consoleLine("Images Count = " + std::to_string(state.Images.size()));
+  foundation::consoleLine("Images Count = " + std::to_string(session.paths.size()));
 }
 
-void deliverPages(CaptureSessionState& state, const StartCaptureCallback& callback) {
-  if (callback) callback(state.Images);
-  services::setLastCapturedImagePaths(state.Images);
-  state.Images.clear();
+void deliverPages(CaptureSessionState& state, SessionPages& session, const StartCaptureCallback& callback) {
+  if (session.ended) return;
+  session.ended = true;
+  if (callback) callback(session.paths);
+  services::setLastCapturedImagePaths(session.paths);
+  session.paths.clear();
+  // The callback may have started the next session on this helper already.
+  if (state.session.get() == &session) state.session = std::make_shared<SessionPages>();
 }
 
 }  // namespace dobrelant::screens

@@ -123,6 +123,8 @@ class CropImageController : public ui::ViewController {
   // Ends the session on this screen once its page has been handed over.
   void finishCapture();
   void restartCapture();
+  // Tells the presenter, once, that the session is over.
+  void endSession();
 
   // The serial queue of this screen's background runs (tests hold it to interleave runs).
   const std::shared_ptr<dispatch::Queue>& workQueue() const { return workQueue_; }
@@ -139,11 +141,17 @@ class CropImageController : public ui::ViewController {
   std::vector<graphics::Point> inImageViewPoints(std::vector<graphics::Point> points) const;
   // Hands the page to addImageCallback; the reason its handler gave for not keeping it, if any.
   std::optional<std::string> handOverPage();
+  // Leaves once the page's message has gone.
+  void leave();
+  // A message's completion that runs `step` unless the screens were taken away meanwhile.
+  std::function<void(bool)> whenMessageGone(void (CropImageController::*step)());
 
   std::shared_ptr<dispatch::Queue> workQueue_;
   std::shared_ptr<WorkState> workState_;
   std::uint64_t lastQueuedRun_ = 0;
   bool endingChosen_ = false;  // the user added, finished or retook the page
+  bool sessionEnded_ = false;  // completedCallBack has been called
+  bool takenAway_ = false;     // the host took the screens away before this one left by itself
 };
 
 // Makes "CropImageController" (and the polygon views its scene uses) known to storyboards; safe to

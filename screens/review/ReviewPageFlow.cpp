@@ -36,21 +36,20 @@ std::optional<std::string> CropImageController::handOverPage() {
 void CropImageController::ActionAdd(ui::Control&) {
   endingChosen_ = true;
   setButtonsEnabled(false);
-  const auto self = std::static_pointer_cast<CropImageController>(shared_from_this());
   const std::int64_t maxPage = Config::CaptureSupport::MaxPage();
   const bool reachesLimit = maxPage != 0 && capturedPageCount + 1 >= maxPage;
   if (const auto notKept = handOverPage()) {
     // Not counted, so the limit is not reached either: the user hears why and takes it again.
-    show_toast(*this, *notKept, [self](bool) { self->dismiss(false); });
+    show_toast(*this, *notKept, whenMessageGone(&CropImageController::leave));
     callIfSet(startAgainCallback);
     return;
   }
   if (reachesLimit) {
-    show_toast(*this, pageLimitMessage(capturedPageCount), [self](bool) { self->finishCapture(); });
+    show_toast(*this, pageLimitMessage(capturedPageCount), whenMessageGone(&CropImageController::finishCapture));
     return;
   }
   if (Config::CaptureSupport::ShowCaptureCountAndLimit()) {
-    show_toast(*this, pageAddedMessage(capturedPageCount), [self](bool) { self->dismiss(false); });
+    show_toast(*this, pageAddedMessage(capturedPageCount), whenMessageGone(&CropImageController::leave));
   } else {
     dismiss(true);
   }
@@ -61,12 +60,11 @@ void CropImageController::ActionAdd(ui::Control&) {
 void CropImageController::ActionSave(ui::Control&) {
   endingChosen_ = true;
   setButtonsEnabled(false);
-  const auto self = std::static_pointer_cast<CropImageController>(shared_from_this());
   if (const auto notKept = handOverPage()) {
     // The session ends as the user asked, without this page; the user hears why.
-    show_toast(*this, *notKept, [self](bool) { self->finishCapture(); });
+    show_toast(*this, *notKept, whenMessageGone(&CropImageController::finishCapture));
   } else if (Config::CaptureSupport::ShowCaptureCountAndLimit()) {
-    show_toast(*this, sessionFinishedMessage(capturedPageCount), [self](bool) { self->finishCapture(); });
+    show_toast(*this, sessionFinishedMessage(capturedPageCount), whenMessageGone(&CropImageController::finishCapture));
   } else {
     finishCapture();
   }
@@ -82,7 +80,24 @@ void CropImageController::finishCapture() {
   // request while the first is under way, so the presenter stays on screen and leaves by itself.
   ViewController::dismiss(false);
   dismiss(false);
+  endSession();
+}
+
+void CropImageController::endSession() {
+  if (sessionEnded_) return;
+  sessionEnded_ = true;
   callIfSet(completedCallBack);
+}
+
+void CropImageController::leave() { dismiss(false); }
+
+ToastCompletion CropImageController::whenMessageGone(void (CropImageController::*step)()) {
+  const auto self = std::static_pointer_cast<CropImageController>(shared_from_this());
+  return [self, step](bool) {
+    // The host took the screens away while the message showed: the session ended then, and what
+    // was to follow the message would reach into the next session's count.
+    if (!self->takenAway_) ((*self).*step)();
+  };
 }
 
 void CropImageController::restartCapture() {
@@ -94,13 +109,15 @@ void CropImageController::restartCapture() {
 
 void CropImageController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
-  // Taken away together with its presenter (the host ends the capture from its own screen) before
-  // the user chose an ending: the page is not added, and the presenter hears that the session is
-  // over, so that the pages saved so far still reach the host.
+  // Taken away together with its presenter (the host ends the capture from its own screen),
+  // whatever it shows: the presenter hears now that the session is over, so that the pages saved so
+  // far reach the host. A page still under review is not added; one the user added or finished on
+  // was handed over with the tap, before its message.
   const auto presenter = presentingViewController();
-  if (endingChosen_ || !presenter || !presenter->isBeingDismissed()) return;
+  if (!presenter || !presenter->isBeingDismissed()) return;
+  takenAway_ = true;
   endingChosen_ = true;
-  callIfSet(completedCallBack);
+  endSession();
 }
 
 }  // namespace dobrelant::screens

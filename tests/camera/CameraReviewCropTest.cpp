@@ -12,7 +12,9 @@
 #include <opencv2/core.hpp>
 
 #include "platform/dispatch/MainLoop.h"
+#include "screens/camera/LiveCornerGeometry.h"
 #include "screens/polygons/PolygonLiveView.h"
+#include "screens/toast/Toast.h"
 #include "services/core/Config.h"
 #include "tests/camera/CameraDriver.h"
 #include "tests/ui/Pixels.h"
@@ -128,6 +130,39 @@ TEST(CameraReviewCrop, ThePageIsCutAlongTheOutlineOnScreenAtTheShutter) {
   EXPECT_EQ(review->InitialCropVertices, atShutter);
   EXPECT_LT(driver.cropCornerError(*screen, *review), 0.03);
   driver.review.screenshot("camera_review_cut_at_the_shutter.png");
+}
+
+// A message that leaves the camera screen brings a layout pass, which changes nothing of the
+// screen's geometry: the outline the user sees on the page must stay there, and a shutter pressed
+// one frame after the message has gone must cut the page, not the guide. First the engine's own
+// message, then messages a host shows on the screen, each followed by a press and a retake.
+TEST(CameraReviewCrop, AShutterOneFrameAfterAMessageLeftCutsThePageTheUserSaw) {
+  CameraDriver driver;
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  ASSERT_TRUE(driver.waitForEngine(*screen));
+  const auto guide = screens::rectToPoints(*screen->boundingRect());
+  constexpr int kPresses = 5;
+  for (int press = 0; press < kPresses; ++press) {
+    SCOPED_TRACE(press);
+    if (press > 0) screens::show_toast(*screen, "Hold the page still");
+    ASSERT_TRUE(driver.waitForOutline(*screen));
+    ASSERT_FALSE(driver.review.toastsOn(*screen).empty()) << "the message left before the outline came";
+    ASSERT_TRUE(driver.review.advanceUntil([&] { return driver.review.toastsOn(*screen).empty(); }, 5s));
+    ASSERT_TRUE(driver.nextFrame(*screen));
+    EXPECT_NE(screen->polygonLiveView()->cropVertices, guide) << "the outline left the page";
+    if (press == 0) driver.review.screenshot("camera_outline_after_a_message.png");
+
+    auto review = driver.takePhoto(*screen);
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(review->InitialCropVertices);
+    EXPECT_NE(*review->InitialCropVertices, guide) << "the guide was cut";
+    EXPECT_LT(driver.cropCornerError(*screen, *review), 0.03);
+    if (press == 0) driver.review.screenshot("camera_review_after_a_message.png");
+    driver.review.tapControl(*review, "ActionRetry:");
+    ASSERT_TRUE(driver.waitForCameraAgain(*screen));
+  }
 }
 
 // The camera screen's image view and the review screen's have different frames; the outline the

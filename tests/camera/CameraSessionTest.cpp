@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/dispatch/Queue.h"
 #include "screens/capture/CameraHelper.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
@@ -201,4 +204,178 @@ TEST_P(HostTakesTheCameraAway, ItsCallbackGetsThePagesAndTheNextSessionCountsFro
 
 INSTANTIATE_TEST_SUITE_P(Screens, HostTakesTheCameraAway,
                          ::testing::Values(TakenAway{"camera_on_top", false}, TakenAway{"review_on_top", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The host takes its capture screens away while a message shows, on the review screen (after an
+// add, at the page limit, after finishing) or on the camera screen (after finishing there). The
+// session ends there, once, with every page saved so far; then, on the same helper, a quick user
+// adds pages to a new session, which counts and keeps only its own however late the first
+// session's message leaves.
+struct MessageOnScreen {
+  const char* name;
+  int pagesAdded;           // pages added on review screens before the ending
+  const char* ending;       // the action that shows the message: on a review screen, or "camera finish"
+  const char* message;
+  std::size_t pagesDelivered;
+};
+
+class HostTakesTheScreensAwayDuringAMessage : public ::testing::TestWithParam<MessageOnScreen> {};
+
+TEST_P(HostTakesTheScreensAwayDuringAMessage, TheSessionEndsOnceWithItsPagesAndTheNextCountsItsOwn) {
+  const MessageOnScreen& c = GetParam();
+  CameraDriver driver;
+  dobrelant::testing::TempDir output;
+  CaptureSupport::setOutputPath(output.path().string());
+  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+  CaptureSupport::setShowCaptureCountAndLimit(true);
+  CaptureSupport::setMaxPage(2);
+
+  HostSession host;
+  auto screen = host.start(driver);
+  ASSERT_TRUE(screen) << host.helper.LastError();
+  for (int page = 0; page < c.pagesAdded; ++page) ASSERT_NO_FATAL_FAILURE(addPage(driver, *screen, ""));
+  ui::ViewController* messageScreen = screen.get();
+  std::shared_ptr<screens::CropImageController> review;
+  if (std::string(c.ending) == "camera finish") {
+    driver.review.tapControl(*screen, "ActionSave:");
+  } else {
+    ASSERT_TRUE(driver.nextFrame(*screen));
+    review = driver.takePhoto(*screen);
+    ASSERT_TRUE(review);
+    driver.review.tapControl(*review, c.ending);
+    messageScreen = review.get();
+  }
+  EXPECT_EQ(driver.review.waitForToast(*messageScreen), c.message);
+  driver.review.screenshot(std::string("camera_taken_away_during_") + c.name + ".png");
+  driver.review.host->dismiss(false);
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
+  EXPECT_EQ(host.deliveries, 1) << "the session did not end with the dismissal";
+  const std::vector<std::string> first = host.delivered;
+  EXPECT_EQ(first.size(), c.pagesDelivered);
+  EXPECT_EQ(services::lastCapturedImagePaths(), first);
+
+  // The next session, on the same helper, while the first one's message may still be leaving.
+  host.deliveries = 0;
+  auto next = host.start(driver);
+  ASSERT_TRUE(next) << host.helper.LastError();
+  ASSERT_NE(next, screen);
+  ASSERT_TRUE(driver.nextFrame(*next));
+  auto firstReview = driver.takePhoto(*next);
+  ASSERT_TRUE(firstReview);
+  driver.review.tapControl(*firstReview, "ActionAdd:");
+  EXPECT_EQ(driver.review.waitForToast(*firstReview), "1 image Captured");
+  ASSERT_TRUE(driver.waitForCameraAgain(*next));
+  auto secondReview = driver.takePhoto(*next);
+  ASSERT_TRUE(secondReview);
+  driver.review.tapControl(*secondReview, "ActionAdd:");
+  EXPECT_EQ(driver.review.waitForToast(*secondReview), "Reached max limit.\nCaptured 2 images");
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return host.deliveries == 1; }, 6s));
+  EXPECT_EQ(host.delivered.size(), 2u);
+  EXPECT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
+
+  // Every late message has gone: each page file on disk is in exactly one session's list.
+  driver.review.advanceUntil([] { return false; }, 6s);
+  EXPECT_EQ(host.deliveries, 1);
+  std::vector<std::string> listed = first;
+  listed.insert(listed.end(), host.delivered.begin(), host.delivered.end());
+  std::vector<std::string> onDisk;
+  for (const auto& entry : std::filesystem::directory_iterator(output.path())) onDisk.push_back(entry.path().string());
+  std::sort(listed.begin(), listed.end());
+  std::sort(onDisk.begin(), onDisk.end());
+  EXPECT_EQ(onDisk, listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, HostTakesTheScreensAwayDuringAMessage,
+    ::testing::Values(MessageOnScreen{"add", 0, "ActionAdd:", "1 image Captured", 1},
+                      MessageOnScreen{"limit", 1, "ActionAdd:", "Reached max limit.\nCaptured 2 images", 2},
+                      MessageOnScreen{"review_finish", 1, "ActionSave:", "Completed 2 images capture", 2},
+                      MessageOnScreen{"camera_finish", 1, "camera finish", "Completed 1 image capture", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A host starts its next session as the last one ends: in the same turn as its own dismissal of
+// the screens, from inside the end callback, in a main-queue task that callback queued, or while
+// the page-limit message still shows. The start reports no failure, the last session ends once,
+// and the new camera screen comes up once the old screens have gone and ends with its own callback.
+enum class NextStart { sameTurnAsDismissal, insideCallback, taskQueuedByCallback, duringLimitMessage };
+
+struct StartingAgain {
+  const char* name;
+  NextStart when;
+};
+
+class HostStartsTheNextSession : public ::testing::TestWithParam<StartingAgain> {};
+
+TEST_P(HostStartsTheNextSession, ItsScreenComesUpOnceTheLastHasGoneAndEndsWithItsOwnCallback) {
+  const NextStart when = GetParam().when;
+  CameraDriver driver;
+  dobrelant::testing::TempDir output;
+  CaptureSupport::setOutputPath(output.path().string());
+  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+  CaptureSupport::setShowCaptureCountAndLimit(true);
+  CaptureSupport::setMaxPage(when == NextStart::duringLimitMessage ? 1 : 0);
+
+  screens::CameraHelper helper;
+  std::vector<std::vector<std::string>> firstDeliveries, nextDeliveries;
+  std::optional<std::string> errorAfterNextStart;
+  const auto startNext = [&] {
+    helper.StartCapture(driver.review.host, "", [&](const std::vector<std::string>& paths) {
+      nextDeliveries.push_back(paths);
+    });
+    errorAfterNextStart = helper.LastError();
+  };
+  helper.StartCapture(driver.review.host, "", [&](const std::vector<std::string>& paths) {
+    firstDeliveries.push_back(paths);
+    if (when == NextStart::insideCallback) startNext();
+    if (when == NextStart::taskQueuedByCallback) dispatch::Queue::main().async(startNext);
+  });
+  const auto first = driver.cameraScreen();
+  ASSERT_TRUE(first) << helper.LastError();
+  driver.review.window->layoutNow();
+  if (when == NextStart::duringLimitMessage) {
+    ASSERT_TRUE(driver.nextFrame(*first));
+    auto review = driver.takePhoto(*first);
+    ASSERT_TRUE(review);
+    driver.review.tapControl(*review, "ActionAdd:");
+    EXPECT_EQ(driver.review.waitForToast(*review), "Reached max limit.\nCaptured 1 image");
+    startNext();
+  } else {
+    ASSERT_NO_FATAL_FAILURE(addPage(driver, *first, ""));
+    if (when == NextStart::sameTurnAsDismissal) {
+      driver.review.host->dismiss(false);
+      startNext();
+    } else {
+      driver.review.tapControl(*first, "ActionSave:");
+    }
+  }
+  const auto nextOnTop = [&] {
+    const auto top = driver.cameraScreen();
+    return top && top != first && top->isViewLoaded() && !top->isBeingDismissed();
+  };
+  ASSERT_TRUE(driver.review.advanceUntil(nextOnTop, 6s)) << "no screen came up for the next session";
+  ASSERT_TRUE(errorAfterNextStart);
+  EXPECT_EQ(*errorAfterNextStart, "");
+  ASSERT_EQ(firstDeliveries.size(), 1u);
+  EXPECT_EQ(firstDeliveries[0].size(), 1u);
+
+  const auto next = driver.cameraScreen();
+  driver.review.window->layoutNow();
+  ASSERT_TRUE(driver.nextFrame(*next));
+  driver.review.screenshot(std::string("camera_next_session_") + GetParam().name + ".png");
+  driver.review.tapControl(*next, "ActionSave:");
+  EXPECT_TRUE(driver.review.advanceUntil([&] {
+    const auto shown = driver.review.toastsOn(*next);
+    return std::find(shown.begin(), shown.end(), "Images not captured") != shown.end();
+  }, 2s));
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return !nextDeliveries.empty(); }, 6s));
+  EXPECT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
+  EXPECT_EQ(nextDeliveries, std::vector<std::vector<std::string>>{{}});
+  EXPECT_EQ(firstDeliveries.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, HostStartsTheNextSession,
+                         ::testing::Values(StartingAgain{"same_turn_as_dismissal", NextStart::sameTurnAsDismissal},
+                                           StartingAgain{"inside_callback", NextStart::insideCallback},
+                                           StartingAgain{"task_queued_by_callback", NextStart::taskQueuedByCallback},
+                                           StartingAgain{"during_limit_message", NextStart::duringLimitMessage}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -58,9 +58,11 @@ class StartCapture : public dobrelant::testing::CaptureEntryTest {
 
   static graphics::Image page() { return dobrelant::testing::samplePhoto(); }
 
-  // A start over `sender` in the camera and the picker mode shows nothing, never calls back, and
-  // leaves `error` in LastError, LastLogInfo and on the console.
-  void expectRefusedInEveryMode(const std::shared_ptr<ui::ViewController>& sender, const std::string& error) {
+  // A start over `sender` in the camera and the picker mode shows nothing (the host screen keeps
+  // showing `shown`), never calls back, and leaves `error` in LastError, LastLogInfo and on the
+  // console.
+  void expectRefusedInEveryMode(const std::shared_ptr<ui::ViewController>& sender, const std::string& error,
+                                const std::shared_ptr<ui::ViewController>& shown = nullptr) {
     for (std::int64_t mode : {1, 2}) {
       SCOPED_TRACE(mode);
       Config::CaptureSupport::setCaptureMode(static_cast<services::CaptureModes>(mode));
@@ -72,7 +74,7 @@ class StartCapture : public dobrelant::testing::CaptureEntryTest {
       EXPECT_THAT(::testing::internal::GetCapturedStdout(), ::testing::HasSubstr(error + "\n"));
       EXPECT_EQ(helper.LastError(), error);
       EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), error);
-      EXPECT_EQ(driver.host->presentedViewController(), nullptr);
+      EXPECT_EQ(driver.host->presentedViewController(), shown);
       EXPECT_TRUE(deliveries.empty());
     }
   }
@@ -147,6 +149,25 @@ TEST_F(StartCapture, AScreenOfTheWrongClassShowsNothingAndNeverCallsBack) {
 
 TEST_F(StartCapture, WithoutAControllerToPresentFromItSaysSoThroughLastError) {
   expectRefusedInEveryMode(nullptr, "No view controller to present the capture screen from");
+}
+
+TEST_F(StartCapture, OverAScreenOfTheHostsOwnItShowsNothingAndSaysSoThroughLastError) {
+  const auto hostsOwn = std::make_shared<ui::ViewController>();
+  driver.host->present(hostsOwn, false);
+  dispatch::MainLoop::drain();
+  expectRefusedInEveryMode(driver.host, "The view controller to present the capture screen from shows another screen",
+                           hostsOwn);
+}
+
+// A host reads LastError right after StartCapture: an earlier start's failure must not show there.
+TEST_F(StartCapture, AStartThatShowsItsScreenLeavesNoEarlierFailureInLastError) {
+  Config::CaptureSupport::setCaptureMode(services::CaptureModes::photoLibrary);
+  CameraHelper helper;
+  helper.StartCapture(nullptr, "", record);
+  ASSERT_EQ(helper.LastError(), "No view controller to present the capture screen from");
+  helper.StartCapture(driver.host, "", record);
+  EXPECT_NE(driver.host->presentedViewController(), nullptr);
+  EXPECT_EQ(helper.LastError(), "");
 }
 
 TEST_F(StartCapture, HostsThatBindByNameReachTheHelperThroughItsEntries) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -115,6 +116,33 @@ TEST_F(Controllers, AControllerThatAlreadyPresentsRefusesAnother) {
   EXPECT_FALSE(completed);
   EXPECT_EQ(host->presentedViewController(), first);
   EXPECT_EQ(second->presentingViewController(), nullptr);
+}
+
+// What waits for a presentation to end runs once the dismissal is over (after its completion),
+// when the presenter is free to present again, and only then.
+TEST_F(Controllers, WhatWaitsForAPresentationToEndRunsWhenItsDismissalIsOver) {
+  auto first = std::make_shared<Recorder>("first", log);
+  auto second = std::make_shared<Recorder>("second", log);
+  host->present(first, false);
+  dispatch::MainLoop::drain();
+  log.clear();
+  host->afterPresentationEnds([&] {
+    log.push_back("presentation ended");
+    host->present(second, true);
+  });
+  dispatch::Clock::advance(1s);
+  EXPECT_TRUE(log.empty());
+  host->dismiss(true, [&] { log.push_back("dismissal completed"); });
+  dispatch::Clock::advance(299ms);
+  EXPECT_EQ(host->presentedViewController(), first);
+  dispatch::Clock::advance(1ms);
+  EXPECT_EQ(log, (Log{"first willDisappear", "host willAppear", "first didDisappear", "host didAppear",
+                      "dismissal completed", "presentation ended", "second load", "second willAppear",
+                      "host willDisappear"}));
+  EXPECT_EQ(host->presentedViewController(), second);
+  host->dismiss(false);
+  dispatch::MainLoop::drain();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "presentation ended"), 1);
 }
 
 TEST_F(Controllers, DismissingAScreenUnderAnotherTakesBothAway) {
