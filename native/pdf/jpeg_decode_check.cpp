@@ -112,4 +112,14 @@ int jpeg_decodes_cleanly(FILE* file, read_fn read) {
   return decode(source.get(), row.get());
 }
 
+int jpeg_buffer_decodes_cleanly(const uint8_t* data, size_t length) {
+  if (data == nullptr || length == 0) return JPEG_DAMAGED;
+  // A stream over the memory lets the one reader-fed decoder serve both.
+  FILE* stream = fmemopen(const_cast<uint8_t*>(data), length, "rb");
+  if (stream == nullptr) return JPEG_DAMAGED;
+  const int result = jpeg_decodes_cleanly(stream, read_from_file);
+  fclose(stream);
+  return result;
+}
+
 }  // extern "C"

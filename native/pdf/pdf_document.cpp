@@ -3,6 +3,9 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include "native/pdf/jfif_reader.h"
 #include "native/pdf/jpeg_decode_check.h"
@@ -11,6 +14,7 @@
 #include "native/pdf/pdf_document.h"
 #include "native/pdf/tiff_reader.h"
 #include "native/util/regular_file.h"
+#include "platform/foundation/FileIdentity.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace {
@@ -21,6 +25,8 @@ constexpr int kLowestUsableDensity = 72;
 // documents of a capture session; beyond it a document would take a large share of the process's
 // descriptors (16 documents at once would take half of the usual 1024).
 constexpr int kMostHeldInputs = 32;
+
+constexpr size_t kChecksumChunk = 16384;
 
 bool validDocument(const i2pdf_doc* doc) { return doc != nullptr && doc->magic == I2PDF_MAGIC; }
 
@@ -57,6 +63,22 @@ bool sameInputFile(const i2pdf_input_file& known, const char* path, uint64_t pat
   if (strcmp(known.path, path) == 0) return true;
   struct stat a, b;
   return stat(known.path, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The checksum of every byte of the file open as `fd`, read without moving the file's offset (a
+// stream may be reading it).
+bool contentChecksum(int fd, uint32_t* crc) {
+  uint8_t buffer[kChecksumChunk];
+  uLong sum = crc32(0L, Z_NULL, 0);
+  for (off_t offset = 0;;) {
+    const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
+    if (got < 0) return false;
+    if (got == 0) break;
+    sum = crc32(sum, buffer, static_cast<uInt>(got));
+    offset += got;
+  }
+  *crc = static_cast<uint32_t>(sum);
+  return true;
 }
 
 void appendPage(i2pdf_doc* doc, i2pdf_page* page) {
@@ -185,14 +207,29 @@ void i2pdf_close_input(i2pdf_doc* doc, i2pdf_input_file* input) {
   }
 }
 
-int i2pdf_identify(FILE* file, i2pdf_source_identity* identity) {
-  struct stat info;
-  if (file == nullptr || fstat(fileno(file), &info) != 0) return -1;
-  identity->device = static_cast<uint64_t>(info.st_dev);
-  identity->inode = static_cast<uint64_t>(info.st_ino);
-  identity->size = static_cast<long long>(info.st_size);
-  identity->modified_ns = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
-  return 0;
+int i2pdf_identify(int fd, i2pdf_source_identity* identity) {
+  const auto version = dobrelant::foundation::fileVersion(fd);
+  if (!version) return -1;
+  identity->device = version->file.device;
+  identity->inode = version->file.inode;
+  identity->size = version->size;
+  identity->modified_ns = version->modifiedNs;
+  identity->changed_ns = version->changedNs;
+  struct timespec now;
+  identity->recent = clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 ||
+                     version->changedNs >= static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+  return contentChecksum(fd, &identity->content_crc) ? 0 : -1;
+}
+
+int i2pdf_is_same_source(int fd, const i2pdf_source_identity* source) {
+  const auto now = dobrelant::foundation::fileVersion(fd);
+  if (!now || now->file.device != source->device || now->file.inode != source->inode || now->size != source->size ||
+      now->modifiedNs != source->modified_ns) {
+    return 0;
+  }
+  if (now->changedNs == source->changed_ns && !source->recent) return 1;
+  uint32_t crc = 0;
+  return contentChecksum(fd, &crc) && crc == source->content_crc;
 }
 
 i2pdf_doc* i2pdf_newfile(int mode, const char* output_path, int* code) {
@@ -328,7 +365,7 @@ int i2pdf_addjpeg(i2pdf_doc* doc, const char* path, int scrambled) {
   }
   auto* page = allocateRecord<i2pdf_page>();
   int status = page == nullptr ? I2PDF_ERR_NOMEM : read_jpeg_file(input, page, doc->default_resolution);
-  if (status == 0 && i2pdf_identify(input->file, &page->source) != 0) status = I2PDF_ERR_INVALID;
+  if (status == 0 && i2pdf_identify(fileno(input->file), &page->source) != 0) status = I2PDF_ERR_INVALID;
   if (status != 0 || doc->held_inputs >= kMostHeldInputs) i2pdf_close_input(doc, input);
   if (status != 0) {
     if (page != nullptr) freePage(page);
@@ -367,6 +404,9 @@ int i2pdf_addpages(i2pdf_doc* doc, const char* path, int first_page, int last_pa
   const int last = last_page < 1 ? count : (last_page < count ? last_page : count);
   if (count < 1 || first > count) status = I2PDF_ERR_INVALID;
 
+  // Every page is taken from the file as it is now; its content is summed once for all of them.
+  i2pdf_source_identity source;
+  if (status == 0 && i2pdf_identify(fileno(input->file), &source) != 0) status = I2PDF_ERR_INVALID;
   if (status == 0) {
     input->pages_taken += last - first + 1;
     for (int number = first; number <= last && status == 0; ++number) {
@@ -376,12 +416,12 @@ int i2pdf_addpages(i2pdf_doc* doc, const char* path, int first_page, int last_pa
         break;
       }
       status = describeTiffPage(input, number, page);
-      if (status == 0 && i2pdf_identify(input->file, &page->source) != 0) status = I2PDF_ERR_INVALID;
       if (status != 0) {
         freePage(page);
         break;
       }
       page->input = input;
+      page->source = source;
       appendPage(doc, page);
     }
   }

@@ -13,6 +13,10 @@ FileIdentity identityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+std::int64_t nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> fileIdentity(std::string_view path) {
@@ -25,6 +29,13 @@ std::optional<FileIdentity> fileIdentity(int descriptor) {
   struct stat info;
   if (::fstat(descriptor, &info) != 0) return std::nullopt;
   return identityOf(info);
+}
+
+std::optional<FileVersion> fileVersion(int descriptor) {
+  struct stat info;
+  if (::fstat(descriptor, &info) != 0) return std::nullopt;
+  return FileVersion{identityOf(info), static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim),
+                     nanoseconds(info.st_ctim)};
 }
 
 }  // namespace dobrelant::foundation

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "native/pdf/i2pdf.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/pdf/fixtures/PdfInspection.h"
+#include "tests/pdf/fixtures/TiffFixtures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -36,6 +45,38 @@ class PdfPageSource : public ::testing::Test {
   void replaceByRename(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     writeFile(dir / "next.tmp", bytes);
     fs::rename(dir / "next.tmp", path);
+  }
+  // Overwrites `path` in place with `bytes` of the same length and sets its modification time
+  // back, so that only its change time tells. The system clock first moves past the file's last
+  // change: file times move by ticks, and the change must show in them.
+  static void rewriteInPlaceKeepingTimes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_EQ(fs::file_size(path), bytes.size());
+    waitForTheClockToPassTheChangeOf(path);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  static void waitForTheClockToPassTheChangeOf(const fs::path& path) {
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    const struct timespec time = info.st_ctim;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    struct timespec now {};
+    while (clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+           (now.tv_sec < time.tv_sec || (now.tv_sec == time.tv_sec && now.tv_nsec <= time.tv_nsec)) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  void expectALastPageRewrittenInPlaceRefused(int count);
+  // The same page with other bytes in its comment: the same length, and still a whole JPEG.
+  static std::vector<std::uint8_t> withAnotherComment(std::vector<std::uint8_t> bytes) {
+    std::replace(bytes.begin(), bytes.end(), std::uint8_t{'c'}, std::uint8_t{'d'});
+    return bytes;
   }
   TempDir dir;
   i2pdf_doc* doc = nullptr;
@@ -78,6 +119,29 @@ TEST_F(PdfPageSource, APageReplacedAfterItsAddIsTakenAsItWasAdded) {
   if (checkWith("qpdf", "--check " + (dir / "out.pdf").string(), &report) >= 0) {
     EXPECT_NE(report.find("No syntax or stream encoding errors"), std::string::npos) << report;
   }
+}
+
+// Adds `count` pages, rewrites the last in place keeping its length and times, and expects the
+// document to refuse it.
+void PdfPageSource::expectALastPageRewrittenInPlaceRefused(int count) {
+  std::vector<fs::path> pages;
+  for (int i = 0; i < count; ++i) {
+    pages.push_back(dir / ("page" + std::to_string(i) + ".jpg"));
+    writeFile(pages.back(), makeJpeg(JpegSpec{.commentBytes = 100}));
+  }
+  // Added in a later clock tick than their writing, so that the times alone are trusted.
+  waitForTheClockToPassTheChangeOf(pages.back());
+  for (const fs::path& page : pages) ASSERT_EQ(i2pdf_addjpeg(doc, page.c_str(), 0), 0);
+  rewriteInPlaceKeepingTimes(pages.back(), withAnotherComment(readFile(pages.back())));
+  EXPECT_EQ(i2pdf_makefile(doc), I2PDF_ERR_OPEN);
+  EXPECT_EQ(static_cast<std::uint32_t>(i2pdf_last_error(doc) >> 32), static_cast<std::uint32_t>(I2PDF_STEP_MAKE));
+}
+
+TEST_F(PdfPageSource, AHeldPageRewrittenInPlaceWithItsTimesSetBackIsRefused) { expectALastPageRewrittenInPlaceRefused(1); }
+
+// Pages beyond the files a document holds open are opened again when it is made.
+TEST_F(PdfPageSource, AReopenedPageRewrittenInPlaceWithItsTimesSetBackIsRefused) {
+  expectALastPageRewrittenInPlaceRefused(40);
 }
 
 TEST_F(PdfPageSource, APageRewrittenInPlaceAfterItsAddIsRefused) {
