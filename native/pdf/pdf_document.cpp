@@ -4,14 +4,13 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
-#include <zlib.h>
 
 #include "native/pdf/jfif_reader.h"
 #include "native/pdf/jpeg_decode_check.h"
 #include "native/pdf/jpeg_stream_check.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/pdf_document.h"
+#include "native/pdf/proven_pages.h"
 #include "native/pdf/tiff_reader.h"
 #include "native/util/regular_file.h"
 #include "platform/foundation/FileIdentity.h"
@@ -25,8 +24,6 @@ constexpr int kLowestUsableDensity = 72;
 // documents of a capture session; beyond it a document would take a large share of the process's
 // descriptors (16 documents at once would take half of the usual 1024).
 constexpr int kMostHeldInputs = 32;
-
-constexpr size_t kChecksumChunk = 16384;
 
 bool validDocument(const i2pdf_doc* doc) { return doc != nullptr && doc->magic == I2PDF_MAGIC; }
 
@@ -65,20 +62,12 @@ bool sameInputFile(const i2pdf_input_file& known, const char* path, uint64_t pat
   return stat(known.path, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The checksum of every byte of the file open as `fd`, read without moving the file's offset (a
-// stream may be reading it).
-bool contentChecksum(int fd, uint32_t* crc) {
-  uint8_t buffer[kChecksumChunk];
-  uLong sum = crc32(0L, Z_NULL, 0);
-  for (off_t offset = 0;;) {
-    const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
-    if (got < 0) return false;
-    if (got == 0) break;
-    sum = crc32(sum, buffer, static_cast<uInt>(got));
-    offset += got;
-  }
-  *crc = static_cast<uint32_t>(sum);
-  return true;
+// Whether the input is, as it is now, a file proven to decode; only a plain reader's file: a
+// scrambled file's proof would be of other bytes.
+bool isProven(const i2pdf_input_file* input) {
+  if (input->read != read_from_file) return false;
+  const auto version = dobrelant::foundation::fileVersion(fileno(input->file));
+  return version && dobrelant::native::provenPageChecksum(*version).has_value();
 }
 
 void appendPage(i2pdf_doc* doc, i2pdf_page* page) {
@@ -218,7 +207,12 @@ int i2pdf_identify(int fd, i2pdf_source_identity* identity) {
   struct timespec now;
   identity->recent = clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 ||
                      version->changedNs >= static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-  return contentChecksum(fd, &identity->content_crc) ? 0 : -1;
+  // A proven page's content was summed by its proof.
+  auto checksum = dobrelant::native::provenPageChecksum(*version);
+  if (!checksum) checksum = dobrelant::native::fileContentChecksum(fd);
+  if (!checksum) return -1;
+  identity->content_crc = *checksum;
+  return 0;
 }
 
 int i2pdf_is_same_source(int fd, const i2pdf_source_identity* source) {
@@ -228,8 +222,7 @@ int i2pdf_is_same_source(int fd, const i2pdf_source_identity* source) {
     return 0;
   }
   if (now->changedNs == source->changed_ns && !source->recent) return 1;
-  uint32_t crc = 0;
-  return contentChecksum(fd, &crc) && crc == source->content_crc;
+  return dobrelant::native::fileContentChecksum(fd) == source->content_crc;
 }
 
 i2pdf_doc* i2pdf_newfile(int mode, const char* output_path, int* code) {
@@ -320,13 +313,14 @@ int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolu
   // library decodes, in colours a page of the file can declare (grey or RGB: four-component CMYK
   // or YCCK data under a three-component colour space renders as noise, and a CMYK space does not
   // go with the file's RGB output intent), whole (every segment in place up to the end-of-image
-  // marker), and decoding from start to end without damage (a viewer shows damaged data as grey).
+  // marker), and decoding from start to end without damage (a viewer shows damaged data as grey;
+  // a page proven so in this process, unchanged since, is not decoded again).
   // The header read may have met the end of the file, which the reader takes as the end of all
   // reads until the stream is repositioned.
   if (static_cast<long long>(info.width) * info.height > dobrelant::graphics::kMaxPixels ||
       (info.components != 1 && info.components != 3) || input->seek(input->file, 0, SEEK_SET) != 0 ||
       !jpeg_stream_is_complete(input->file, input->read) || input->seek(input->file, 0, SEEK_SET) != 0 ||
-      jpeg_decodes_cleanly(input->file, input->read) != JPEG_DECODES_CLEANLY) {
+      (!isProven(input) && jpeg_decodes_cleanly(input->file, input->read) != JPEG_DECODES_CLEANLY)) {
     return I2PDF_ERR_INVALID;
   }
   // The density is taken as dots per inch whatever its unit says: cameras and scanners write

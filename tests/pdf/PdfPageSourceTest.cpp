@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <tiffio.h>
-#include <time.h>
-
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include "native/pdf/i2pdf.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/pdf/fixtures/PdfInspection.h"
-#include "tests/pdf/fixtures/TiffFixtures.h"
+#include "tests/pdf/fixtures/FileTimes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -45,32 +37,6 @@ class PdfPageSource : public ::testing::Test {
   void replaceByRename(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     writeFile(dir / "next.tmp", bytes);
     fs::rename(dir / "next.tmp", path);
-  }
-  // Overwrites `path` in place with `bytes` of the same length and sets its modification time
-  // back, so that only its change time tells. The system clock first moves past the file's last
-  // change: file times move by ticks, and the change must show in them.
-  static void rewriteInPlaceKeepingTimes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    struct stat before;
-    ASSERT_EQ(stat(path.c_str(), &before), 0);
-    ASSERT_EQ(fs::file_size(path), bytes.size());
-    waitForTheClockToPassTheChangeOf(path);
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  }
-  static void waitForTheClockToPassTheChangeOf(const fs::path& path) {
-    struct stat info;
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    const struct timespec time = info.st_ctim;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    struct timespec now {};
-    while (clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
-           (now.tv_sec < time.tv_sec || (now.tv_sec == time.tv_sec && now.tv_nsec <= time.tv_nsec)) &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
   }
   void expectALastPageRewrittenInPlaceRefused(int count);
   // The same page with other bytes in its comment: the same length, and still a whole JPEG.
