@@ -3,7 +3,6 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <time.h>
 
 #include "native/pdf/jfif_reader.h"
 #include "native/pdf/jpeg_decode_check.h"
@@ -65,9 +64,7 @@ bool sameInputFile(const i2pdf_input_file& known, const char* path, uint64_t pat
 // Whether the input is, as it is now, a file proven to decode; only a plain reader's file: a
 // scrambled file's proof would be of other bytes.
 bool isProven(const i2pdf_input_file* input) {
-  if (input->read != read_from_file) return false;
-  const auto version = dobrelant::foundation::fileVersion(fileno(input->file));
-  return version && dobrelant::native::provenPageChecksum(*version).has_value();
+  return input->read == read_from_file && dobrelant::native::provenPageChecksum(fileno(input->file)).has_value();
 }
 
 void appendPage(i2pdf_doc* doc, i2pdf_page* page) {
@@ -204,11 +201,9 @@ int i2pdf_identify(int fd, i2pdf_source_identity* identity) {
   identity->size = version->size;
   identity->modified_ns = version->modifiedNs;
   identity->changed_ns = version->changedNs;
-  struct timespec now;
-  identity->recent = clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 ||
-                     version->changedNs >= static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+  identity->recent = dobrelant::foundation::changedInTheCurrentTick(*version);
   // A proven page's content was summed by its proof.
-  auto checksum = dobrelant::native::provenPageChecksum(*version);
+  auto checksum = dobrelant::native::provenPageChecksum(fd);
   if (!checksum) checksum = dobrelant::native::fileContentChecksum(fd);
   if (!checksum) return -1;
   identity->content_crc = *checksum;

@@ -1,6 +1,6 @@
 #include "native/pdf/proven_pages.h"
 
-#include <time.h>
+#include <sched.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -32,25 +32,35 @@ constexpr std::uint32_t kEmptyChecksum = 0;  // crc32's value for no bytes
 struct Proof {
   FileVersion version;
   std::uint32_t checksum;
+  // File times move by clock ticks: a write in the tick of the file's last change could leave its
+  // version as it is. A proof taken in that tick holds only once the content has been summed
+  // again in a later tick, from which on any write moves the change time.
+  bool settled;
 };
 
 std::mutex provenLock;
 std::deque<Proof> proven;  // guarded by provenLock
 
-std::int64_t coarseNowNs() {
-  struct timespec now;
-  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return INT64_MAX;
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+// `settled`: whether the content was seen in a later tick than the version's last change.
+void record(const FileVersion& version, std::uint32_t checksum, bool settled) {
+  std::lock_guard hold(provenLock);
+  proven.push_back({version, checksum, settled});
+  if (proven.size() > kMostProvenPages) proven.pop_front();
 }
 
-// File times move by clock ticks: a write in the tick of the last change could leave the version
-// as it is, so only a version changed before the current tick can stand for its content.
-bool record(const FileVersion& version, std::uint32_t checksum) {
-  if (version.changedNs >= coarseNowNs()) return false;
+std::optional<Proof> proofOf(const FileVersion& version) {
   std::lock_guard hold(provenLock);
-  proven.push_back({version, checksum});
-  if (proven.size() > kMostProvenPages) proven.pop_front();
-  return true;
+  for (auto proof = proven.rbegin(); proof != proven.rend(); ++proof) {
+    if (proof->version == version) return *proof;
+  }
+  return std::nullopt;
+}
+
+void settle(const FileVersion& version) {
+  std::lock_guard hold(provenLock);
+  for (Proof& proof : proven) {
+    if (proof.version == version) proof.settled = true;
+  }
 }
 
 std::uint32_t checksumOf(std::span<const std::uint8_t> bytes, std::uint32_t sum) {
@@ -76,30 +86,42 @@ bool readWhole(int fd, Take take) {
   }
 }
 
+// The cores this process may run on (fewer than the machine's when it is pinned to some).
+std::size_t coresOfThisProcess() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return std::max(1U, std::thread::hardware_concurrency());
+  return static_cast<std::size_t>(std::max(1, CPU_COUNT(&cores)));
+}
+
 }  // namespace
 
-std::optional<std::uint32_t> provenPageChecksum(const FileVersion& version) {
-  std::lock_guard hold(provenLock);
-  for (auto proof = proven.rbegin(); proof != proven.rend(); ++proof) {
-    if (proof->version == version) return proof->checksum;
+std::optional<std::uint32_t> provenPageChecksum(int fd) {
+  const auto version = foundation::fileVersion(fd);
+  const auto proof = version ? proofOf(*version) : std::nullopt;
+  if (!proof) return std::nullopt;
+  if (proof->settled) return proof->checksum;
+  if (foundation::changedInTheCurrentTick(*version) || fileContentChecksum(fd) != proof->checksum) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  settle(*version);
+  return proof->checksum;
 }
 
 bool proveJpegPage(const char* path) {
   FILE* file = openRegularFileForReading(path);
   if (file == nullptr) return false;
   const int fd = fileno(file);
+  bool isProven = provenPageChecksum(fd).has_value();
   const auto before = foundation::fileVersion(fd);
-  if (before && provenPageChecksum(*before)) {
-    fclose(file);
-    return true;
+  // Only a file last changed before this tick: a write during the decode then shows in its times.
+  if (!isProven && before && !foundation::changedInTheCurrentTick(*before) &&
+      jpeg_decodes_cleanly(file, read_from_file) == JPEG_DECODES_CLEANLY) {
+    const auto sum = fileContentChecksum(fd);
+    isProven = sum && foundation::fileVersion(fd) == before;
+    if (isProven) record(*before, *sum, true);
   }
-  const bool clean = before && jpeg_decodes_cleanly(file, read_from_file) == JPEG_DECODES_CLEANLY;
-  const auto sum = clean ? fileContentChecksum(fd) : std::nullopt;
-  const auto after = foundation::fileVersion(fd);
   fclose(file);
-  return sum && after == before && record(*before, *sum);
+  return isProven;
 }
 
 void proveJpegPages(const char* const* paths, std::int32_t count) {
@@ -110,8 +132,8 @@ void proveJpegPages(const char* const* paths, std::int32_t count) {
       if (paths[i] != nullptr) proveJpegPage(paths[i]);
     }
   };
-  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-  const auto threads = std::min<std::size_t>({cores, kMostProofThreads, static_cast<std::size_t>(count)});
+  const auto threads =
+      std::min<std::size_t>({coresOfThisProcess(), kMostProofThreads, static_cast<std::size_t>(count)});
   std::vector<std::thread> helpers;
   // A thread the system refuses leaves its share to the others; this thread proves pages too.
   try {
@@ -126,13 +148,14 @@ void recordPageWrittenByOurEncoder(const char* path, std::span<const std::uint8_
   const int fd = openRegularFile(path);
   if (fd < 0) return;
   const auto before = foundation::fileVersion(fd);
+  const bool settled = before && !foundation::changedInTheCurrentTick(*before);
   const bool same = before && static_cast<std::uint64_t>(before->size) == bytes.size() &&
                     readWhole(fd, [&](std::span<const std::uint8_t> part, off_t offset) {
                       return std::memcmp(part.data(), bytes.data() + offset, part.size()) == 0;
                     });
   const auto after = foundation::fileVersion(fd);
   close(fd);
-  if (same && after == before) record(*before, checksumOf(bytes, kEmptyChecksum));
+  if (same && after == before) record(*before, checksumOf(bytes, kEmptyChecksum), settled);
 }
 
 std::optional<std::uint32_t> fileContentChecksum(int fd) {

@@ -12,14 +12,14 @@
 
 namespace dobrelant::native {
 
-// The checksum of the content of `version` when that version was proven; nullopt otherwise.
-// Any thread.
-std::optional<std::uint32_t> provenPageChecksum(const foundation::FileVersion& version);
+// The checksum of the content of the file open as `fd` when the file, as it is now, was proven;
+// nullopt otherwise. Any thread.
+std::optional<std::uint32_t> provenPageChecksum(int fd);
 
-// Decodes the JPEG file at `path` (unless it is proven as it is) and records it when it decodes cleanly and did not change while
-// it was read. False when it is not proven (unreadable, damaged, changed, or changed so recently
-// that a further write could leave its times as they are); adding it then decodes it again and
-// reports the refusal. Any thread.
+// Decodes the JPEG file at `path` (unless it is proven as it is) and records it when it decodes
+// cleanly and did not change while it was read. False when it is not proven (unreadable, damaged, changed, or changed so recently
+// that a further write could leave its times as they are); adding it then decodes it and reports
+// the refusal. Any thread.
 bool proveJpegPage(const char* path);
 
 // Proves the pages of `paths` (null entries are passed over) on several threads and returns when

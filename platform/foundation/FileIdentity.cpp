@@ -1,6 +1,7 @@
 #include "platform/foundation/FileIdentity.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <string>
 
@@ -36,6 +37,11 @@ std::optional<FileVersion> fileVersion(int descriptor) {
   if (::fstat(descriptor, &info) != 0) return std::nullopt;
   return FileVersion{identityOf(info), static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim),
                      nanoseconds(info.st_ctim)};
+}
+
+bool changedInTheCurrentTick(const FileVersion& version) {
+  struct timespec now;
+  return ::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 || version.changedNs >= nanoseconds(now);
 }
 
 }  // namespace dobrelant::foundation

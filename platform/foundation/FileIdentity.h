@@ -32,5 +32,9 @@ std::optional<FileIdentity> fileIdentity(std::string_view path);
 std::optional<FileIdentity> fileIdentity(int descriptor);
 // The version of the file an open descriptor refers to; nullopt for a descriptor that is not open.
 std::optional<FileVersion> fileVersion(int descriptor);
+// Whether the version's last change falls in the system clock's current tick. File times move by
+// ticks, so a further write in that tick could leave the version as it is: content seen now is
+// only sure to show any later write in the version once this is false.
+bool changedInTheCurrentTick(const FileVersion& version);
 
 }  // namespace dobrelant::foundation

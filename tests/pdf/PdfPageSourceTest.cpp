@@ -103,7 +103,9 @@ void PdfPageSource::expectALastPageRewrittenInPlaceRefused(int count) {
   EXPECT_EQ(static_cast<std::uint32_t>(i2pdf_last_error(doc) >> 32), static_cast<std::uint32_t>(I2PDF_STEP_MAKE));
 }
 
-TEST_F(PdfPageSource, AHeldPageRewrittenInPlaceWithItsTimesSetBackIsRefused) { expectALastPageRewrittenInPlaceRefused(1); }
+TEST_F(PdfPageSource, AHeldPageRewrittenInPlaceWithItsTimesSetBackIsRefused) {
+  expectALastPageRewrittenInPlaceRefused(1);
+}
 
 // Pages beyond the files a document holds open are opened again when it is made.
 TEST_F(PdfPageSource, AReopenedPageRewrittenInPlaceWithItsTimesSetBackIsRefused) {

@@ -7,7 +7,6 @@
 
 #include "native/pdf/i2pdf.h"
 #include "native/pdf/proven_pages.h"
-#include "platform/foundation/FileIdentity.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/FileTimes.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
@@ -47,9 +46,9 @@ class ProvenPages : public ::testing::Test {
   }
   static bool isProven(const fs::path& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const auto version = dobrelant::foundation::fileVersion(fd);
+    const bool proven = dobrelant::native::provenPageChecksum(fd).has_value();
     close(fd);
-    return version && dobrelant::native::provenPageChecksum(*version).has_value();
+    return proven;
   }
   TempDir dir;
   i2pdf_doc* doc = nullptr;
