@@ -154,12 +154,14 @@ double cpuMilliseconds() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-int32_t buildPdf(const std::string& output, std::vector<char*> pages) {
+using Builder = decltype(&ImageHelper_CreatePdfFileFromJpegArray);
+
+// One document through one of the flat builders; their result.
+int32_t build(Builder builder, const std::string& output, std::vector<char*> pages) {
   const std::string folder = std::filesystem::path(output).parent_path().string();
   ImageHelperHandle handle = ImageHelper_Init();
-  const int32_t result = ImageHelper_CreatePdfFileFromJpegArray(handle, folder.c_str(), pages.data(),
-                                                                static_cast<int32_t>(pages.size()), output.c_str(),
-                                                                kDensity, kDensity, kQuality);
+  const int32_t result = builder(handle, folder.c_str(), pages.data(), static_cast<int32_t>(pages.size()),
+                                 output.c_str(), kDensity, kDensity, kQuality);
   ImageHelper_UInit(handle);
   return result;
 }
@@ -172,7 +174,7 @@ int servicePdf(const std::string& output, const std::vector<char*>& pages) {
   for (std::string& path : written) paths.push_back(path.data());
   const auto start = std::chrono::steady_clock::now();
   const double cpuBefore = cpuMilliseconds();
-  const int32_t result = buildPdf(output, paths);
+  const int32_t result = build(ImageHelper_CreatePdfFileFromJpegArray, output, paths);
   const double cpu = cpuMilliseconds() - cpuBefore;
   const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (const char* step = getenv("MEASURE_STEP_FILE")) {
@@ -196,13 +198,7 @@ int main(int argc, char** argv) {
   if (mode == "recode") return recode(output, pages);
   if (mode == "service-pages") return recompress(output, pages).empty() ? 1 : 0;
   if (mode == "service-pdf") return servicePdf(output, pages);
-  if (mode == "pdf") return buildPdf(output, pages) == 0 ? 0 : 1;
-  if (mode != "tiff") return 2;
-  const std::string folder = std::filesystem::path(output).parent_path().string();
-  ImageHelperHandle handle = ImageHelper_Init();
-  const int32_t result = ImageHelper_CreateTiffFileFromJpegArray(handle, folder.c_str(), pages.data(),
-                                                                 static_cast<int32_t>(pages.size()), output.c_str(),
-                                                                 kDensity, kDensity, kQuality);
-  ImageHelper_UInit(handle);
-  return result == 0 ? 0 : 1;
+  if (mode == "pdf") return build(ImageHelper_CreatePdfFileFromJpegArray, output, pages) == 0 ? 0 : 1;
+  if (mode == "tiff") return build(ImageHelper_CreateTiffFileFromJpegArray, output, pages) == 0 ? 0 : 1;
+  return 2;
 }

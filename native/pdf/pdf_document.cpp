@@ -67,6 +67,14 @@ bool isProven(const i2pdf_input_file* input) {
   return input->read == read_from_file && dobrelant::native::provenPageChecksum(fileno(input->file)).has_value();
 }
 
+// The header read may have met the end of the file, which the reader takes as the end of all
+// reads until the stream is repositioned.
+bool isWholeAndDecodes(i2pdf_input_file* input) {
+  return input->seek(input->file, 0, SEEK_SET) == 0 && jpeg_stream_is_complete(input->file, input->read) &&
+         input->seek(input->file, 0, SEEK_SET) == 0 &&
+         jpeg_decodes_cleanly(input->file, input->read) == JPEG_DECODES_CLEANLY;
+}
+
 void appendPage(i2pdf_doc* doc, i2pdf_page* page) {
   dlist_relink(doc->pages.prev, &page->links, &doc->pages);
   ++doc->page_count;
@@ -308,14 +316,10 @@ int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolu
   // library decodes, in colours a page of the file can declare (grey or RGB: four-component CMYK
   // or YCCK data under a three-component colour space renders as noise, and a CMYK space does not
   // go with the file's RGB output intent), whole (every segment in place up to the end-of-image
-  // marker), and decoding from start to end without damage (a viewer shows damaged data as grey;
-  // a page proven so in this process, unchanged since, is not decoded again).
-  // The header read may have met the end of the file, which the reader takes as the end of all
-  // reads until the stream is repositioned.
+  // marker), and decoding from start to end without damage (a viewer shows damaged data as grey);
+  // a page proven whole and decoding in this process, unchanged since, is not read again.
   if (static_cast<long long>(info.width) * info.height > dobrelant::graphics::kMaxPixels ||
-      (info.components != 1 && info.components != 3) || input->seek(input->file, 0, SEEK_SET) != 0 ||
-      !jpeg_stream_is_complete(input->file, input->read) || input->seek(input->file, 0, SEEK_SET) != 0 ||
-      (!isProven(input) && jpeg_decodes_cleanly(input->file, input->read) != JPEG_DECODES_CLEANLY)) {
+      (info.components != 1 && info.components != 3) || (!isProven(input) && !isWholeAndDecodes(input))) {
     return I2PDF_ERR_INVALID;
   }
   // The density is taken as dots per inch whatever its unit says: cameras and scanners write

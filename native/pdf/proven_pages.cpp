@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "native/pdf/jpeg_decode_check.h"
+#include "native/pdf/jpeg_stream_check.h"
 #include "native/util/regular_file.h"
 
 namespace dobrelant::native {
@@ -115,6 +116,7 @@ bool proveJpegPage(const char* path) {
   const auto before = foundation::fileVersion(fd);
   // Only a file last changed before this tick: a write during the decode then shows in its times.
   if (!isProven && before && !foundation::changedInTheCurrentTick(*before) &&
+      jpeg_stream_is_complete(file, read_from_file) && read_file_seek(file, 0, SEEK_SET) == 0 &&
       jpeg_decodes_cleanly(file, read_from_file) == JPEG_DECODES_CLEANLY) {
     const auto sum = fileContentChecksum(fd);
     isProven = sum && foundation::fileVersion(fd) == before;

@@ -1,5 +1,5 @@
 #pragma once
-// JPEG pages known to decode cleanly, by the exact version of their file, so that a page proven
+// JPEG pages known to be whole and to decode cleanly, by the exact version of their file, so that a page proven
 // once (by a proof run ahead on another thread, or because this process has just written it with
 // its own encoder) is not decoded a second time when it is added. Internal to the library: no
 // caller outside it can declare a page proven, and a page changed in any way since its proof is
@@ -16,8 +16,8 @@ namespace dobrelant::native {
 // nullopt otherwise. Any thread.
 std::optional<std::uint32_t> provenPageChecksum(int fd);
 
-// Decodes the JPEG file at `path` (unless it is proven as it is) and records it when it decodes
-// cleanly and did not change while it was read. False when it is not proven (unreadable, damaged, changed, or changed so recently
+// Checks that the JPEG file at `path` is whole and decodes cleanly (unless it is proven as it is),
+// and records it when it is and did not change while it was read. False when it is not proven (unreadable, damaged, changed, or changed so recently
 // that a further write could leave its times as they are); adding it then decodes it and reports
 // the refusal. Any thread.
 bool proveJpegPage(const char* path);

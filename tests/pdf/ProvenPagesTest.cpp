@@ -63,6 +63,8 @@ TEST_F(ProvenPages, ProvesOnlyWholeRegularFilesThatDecode) {
     damage.apply(bytes);
     EXPECT_FALSE(proveJpegPage(settledPage("damaged.jpg", bytes).c_str()));
   }
+  const std::vector<std::uint8_t> cutShort(intact.begin(), intact.begin() + static_cast<long>(intact.size() / 2));
+  EXPECT_FALSE(proveJpegPage(settledPage("cut.jpg", cutShort).c_str()));
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   EXPECT_FALSE(proveJpegPage((dir / "fifo").c_str()));
   EXPECT_FALSE(proveJpegPage((dir / "missing.jpg").c_str()));
