@@ -3,7 +3,11 @@
 #   PDF:  ours vs img2pdf vs a plain copy of the page bytes into one file (`cat`, the I/O floor; and
 #         the same copy made durable with fsync, as ours makes its file),
 #         at 10, 100 and 1000 pages, with the cost per added page (the slope from 10 to 1000
-#         pages), which start-up costs such as img2pdf's Python do not blur
+#         pages), which start-up costs such as img2pdf's Python do not blur;
+#         and on the document service's road, where every page has just been re-compressed in place
+#         by our own encoder before the build: ours times its build alone (the driver reports it,
+#         run_timed.py --step), the others get the very pages it builds from, at 10 and 100 pages
+#         (the slope from 10 to 100: re-compressing takes far longer than building)
 #   TIFF: ours vs ImageMagick (convert ... -compress JPEG) vs decoding and re-encoding every page
 #         with libjpeg-turbo alone (the codec floor), and both of them followed by an fsync of
 #         their file, as ours makes its file durable
@@ -41,8 +45,8 @@ recode_ok() {  # <file> <pages>: one whole JPEG per page, back to back (end mark
   python3 -c 'import sys; d = open(sys.argv[1], "rb").read()
 sys.exit(0 if d.startswith(b"\xff\xd8") and d.count(b"\xff\xd9") == int(sys.argv[2]) else 1)' "$1" "$2"
 }
-copy_ok() {  # <file> <pages>
-  [[ "$(stat -c %s "$1")" == "$(cat "${all[@]:0:$2}" | wc -c)" ]]
+copy_ok() {  # <file> <pages>: the pages being measured (`files`), end to end
+  [[ "$(stat -c %s "$1")" == "$(cat "${files[@]:0:$2}" | wc -c)" ]]
 }
 
 # Times the sides in turn and fills result[side] with "wall cpu" median milliseconds, or "refused"
@@ -69,14 +73,14 @@ durable() { CMD=(sh -c '"$@" && sync "$0"' "$1" "${CMD[@]}"); }
 
 side_output() {
   case ${1%+fsync} in
-    ours-pdf | img2pdf) echo "$work/${1//+/_}.pdf" ;;
+    ours-pdf | ours-service | img2pdf) echo "$work/${1//+/_}.pdf" ;;
     ours-tiff | magick) echo "$work/${1//+/_}.tif" ;;
     *) echo "$work/${1//+/_}.bin" ;;
   esac
 }
 side_check() {
   case $1 in
-    ours-pdf | img2pdf) echo pdf_ok ;;
+    ours-pdf | ours-service | img2pdf) echo pdf_ok ;;
     cat | cat+fsync) echo copy_ok ;;
     ours-tiff | magick | magick+fsync) echo tiff_ok ;;
     recode | recode+fsync) echo recode_ok ;;
@@ -87,6 +91,8 @@ side_command() {
   out=$(side_output "$1")
   case ${1%+fsync} in
     ours-pdf) CMD=("$driver" pdf "$out" "${files[@]}") ;;
+    # The originals: it re-compresses them into the pages that `files` holds, then builds.
+    ours-service) CMD=(--step "$work/step.txt" "$driver" service-pdf "$out" "${originals[@]}") ;;
     img2pdf) CMD=(img2pdf -o "$out" "${files[@]}") ;;
     cat) CMD=(sh -c 'out=$0; cat "$@" > "$out"' "$out" "${files[@]}") ;;
     ours-tiff) CMD=("$driver" tiff "$out" "${files[@]}") ;;
@@ -98,34 +104,57 @@ side_command() {
 }
 
 echo "$(load_line); medians of $runs paired runs after one warm-up; pages of $(du -h "${all[0]}" | cut -f1) each"
-declare -A pdf result
+declare -A pdf service result
 for n in 10 100 1000; do
   files=("${all[@]:0:$n}")
   measure_sides "$n" ours-pdf img2pdf cat cat+fsync
   pdf[ours,$n]=${result[ours-pdf]}
   for tool in img2pdf cat cat+fsync; do pdf[$tool,$n]=${result[$tool]}; done
 done
+"$driver" service-pages "$work/service" "${all[@]:0:100}" >/dev/null
+mapfile -t recompressed < <(ls "$work"/service/*.jpg)
+for n in 10 100; do
+  originals=("${all[@]:0:$n}")
+  files=("${recompressed[@]:0:$n}")
+  measure_sides "$n" ours-service img2pdf cat cat+fsync
+  service[ours,$n]=${result[ours-service]}
+  for tool in img2pdf cat cat+fsync; do service[$tool,$n]=${result[$tool]}; done
+done
 # Field 1 (wall) or 2 (CPU) of a "wall cpu" pair, or refused.
 field() { [[ "$1" == refused ]] && echo refused || cut -d' ' -f"$2" <<<"$1"; }
-per_page() {  # <tool> <field>: milliseconds per added page from 10 to 1000 pages, or refused
+per_page() {  # <table> <tool> <field> <from> <to>: milliseconds per added page from <from> to <to> pages
+  local -n table=$1
   local a b
-  a=$(field "${pdf[$1,10]}" "$2")
-  b=$(field "${pdf[$1,1000]}" "$2")
+  a=$(field "${table[$2,$4]}" "$3")
+  b=$(field "${table[$2,$5]}" "$3")
   if [[ "$a" == refused || "$b" == refused ]]; then echo refused; return; fi
-  awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", (b - a) / 990 }'
+  awk -v a="$a" -v b="$b" -v pages="$(($5 - $4))" 'BEGIN { printf "%.3f", (b - a) / pages }'
 }
 printf '%-10s %12s %12s %12s %16s\n' "PDF (ms)" "10 pages" "100 pages" "1000 pages" "per page"
 for tool in ours img2pdf cat cat+fsync; do
   printf '%-10s %12s %12s %12s %16s\n' "$tool" "${pdf[$tool,10]/ //}" "${pdf[$tool,100]/ //}" \
-    "${pdf[$tool,1000]/ //}" "$(per_page "$tool" 1)/$(per_page "$tool" 2)"
+    "${pdf[$tool,1000]/ //}" "$(per_page pdf "$tool" 1 10 1000)/$(per_page pdf "$tool" 2 10 1000)"
 done
 echo "(each figure wall/CPU)"
-echo "PDF per page, wall: ours / cat $(ratio "$(per_page ours 1)" "$(per_page cat 1)") (target <= 2)," \
-  "img2pdf / ours $(ratio "$(per_page img2pdf 1)" "$(per_page ours 1)");" \
-  "CPU: ours / cat $(ratio "$(per_page ours 2)" "$(per_page cat 2)")," \
-  "img2pdf / ours $(ratio "$(per_page img2pdf 2)" "$(per_page ours 2)")"
+echo "PDF per page, wall: ours / cat $(ratio "$(per_page pdf ours 1 10 1000)" "$(per_page pdf cat 1 10 1000)") (target <= 2)," \
+  "img2pdf / ours $(ratio "$(per_page pdf img2pdf 1 10 1000)" "$(per_page pdf ours 1 10 1000)");" \
+  "CPU: ours / cat $(ratio "$(per_page pdf ours 2 10 1000)" "$(per_page pdf cat 2 10 1000)")," \
+  "img2pdf / ours $(ratio "$(per_page pdf img2pdf 2 10 1000)" "$(per_page pdf ours 2 10 1000)")"
 echo "PDF per page against the durable copy (cat+fsync), wall: ours / cat+fsync" \
-  "$(ratio "$(per_page ours 1)" "$(per_page cat+fsync 1)"); CPU: $(ratio "$(per_page ours 2)" "$(per_page cat+fsync 2)")"
+  "$(ratio "$(per_page pdf ours 1 10 1000)" "$(per_page pdf cat+fsync 1 10 1000)");" \
+  "CPU: $(ratio "$(per_page pdf ours 2 10 1000)" "$(per_page pdf cat+fsync 2 10 1000)")"
+echo "PDF at 1000 pages, wall: img2pdf / ours" \
+  "$(ratio "$(field "${pdf[img2pdf,1000]}" 1)" "$(field "${pdf[ours,1000]}" 1)") (target > 1)"
+printf '%-22s %12s %12s %16s\n' "PDF, service road (ms)" "10 pages" "100 pages" "per page"
+for tool in ours img2pdf cat cat+fsync; do
+  printf '%-22s %12s %12s %16s\n' "$tool" "${service[$tool,10]/ //}" "${service[$tool,100]/ //}" \
+    "$(per_page service "$tool" 1 10 100)/$(per_page service "$tool" 2 10 100)"
+done
+echo "(each figure wall/CPU; ours: its build alone, after the re-compression)"
+echo "PDF per page on the service road, CPU: ours / img2pdf" \
+  "$(ratio "$(per_page service ours 2 10 100)" "$(per_page service img2pdf 2 10 100)") (target < 1)," \
+  "ours / cat+fsync $(ratio "$(per_page service ours 2 10 100)" "$(per_page service cat+fsync 2 10 100)") (target <= 1.2);" \
+  "wall: ours / cat+fsync $(ratio "$(per_page service ours 1 10 100)" "$(per_page service cat+fsync 1 10 100)")"
 
 files=("${all[@]:0:$tiff_pages}")
 measure_sides "$tiff_pages" ours-tiff recode recode+fsync magick magick+fsync

@@ -4,15 +4,28 @@
 //   document_driver pdf <output> <page>...        one PDF through ImageHelper_CreatePdfFileFromJpegArray
 //   document_driver tiff <output> <page>...       one TIFF through ImageHelper_CreateTiffFileFromJpegArray
 //   document_driver recode <output> <page>...     decode and re-encode every page with libjpeg alone
+//   document_driver service-pages <folder> <page>...
+//                                                 re-compress every page as the document service does
+//                                                 before a build, into <folder> (page0001.jpg ...)
+//   document_driver service-pdf <output> <page>... the document service's road: re-compress every page
+//                                                 (beside the output), then build the PDF from them;
+//                                                 only the build is timed, and with MEASURE_STEP_FILE
+//                                                 set its "wall cpu" milliseconds are written there
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <jpeglib.h>
 #include <string>
 #include <vector>
 
 #include "native/imagehelper/ImageHelper.h"
+#include "services/core/Config.h"
+#include "services/imghelper/ImgHelper.h"
 
 namespace {
 
@@ -106,29 +119,86 @@ int recode(const std::string& output, const std::vector<char*>& pages) {
   return fclose(out) == 0 ? 0 : 1;
 }
 
+// The document service's page settings for A4 pages at 200 dpi.
+dobrelant::services::ImgHelper& servicePages() {
+  using namespace dobrelant::services;
+  ImgHelper& helper = ImgHelper::shared();
+  helper.SetPageLayout(LayoutType::a4);
+  helper.SetDPI(DPI::dpi200);
+  helper.SetImageQuality(ImageQuality::documentQuality);
+  helper.setCurrentImageResizeMode(rawValue(ResizeMode::aspectFit));
+  return helper;
+}
+
+// Re-compresses every page into `folder` as the service does before it builds; the new paths.
+std::vector<std::string> recompress(const std::string& folder, const std::vector<char*>& pages) {
+  auto& helper = servicePages();
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> written;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/page%04zu.jpg", i + 1);
+    written.push_back(folder + name);
+    using Result = dobrelant::services::ImgHelper::PagePhotoResult;
+    if (helper.compressPagePhoto(pages[i], written.back()) != Result::written) return {};
+  }
+  return written;
+}
+
+double cpuMilliseconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);  // every thread of the process
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+using Builder = decltype(&ImageHelper_CreatePdfFileFromJpegArray);
+
+// One document through one of the flat builders; their result.
+int32_t build(Builder builder, const std::string& output, std::vector<char*> pages) {
+  const std::string folder = std::filesystem::path(output).parent_path().string();
+  ImageHelperHandle handle = ImageHelper_Init();
+  const int32_t result = builder(handle, folder.c_str(), pages.data(), static_cast<int32_t>(pages.size()),
+                                 output.c_str(), kDensity, kDensity, kQuality);
+  ImageHelper_UInit(handle);
+  return result;
+}
+
+// Re-compresses the pages beside the output, then builds from them and times the build alone.
+int servicePdf(const std::string& output, const std::vector<char*>& pages) {
+  auto written = recompress(std::filesystem::path(output).parent_path() / "service-road", pages);
+  if (written.empty()) return 1;
+  std::vector<char*> paths;
+  for (std::string& path : written) paths.push_back(path.data());
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuBefore = cpuMilliseconds();
+  const int32_t result = build(ImageHelper_CreatePdfFileFromJpegArray, output, paths);
+  const double cpu = cpuMilliseconds() - cpuBefore;
+  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (const char* step = getenv("MEASURE_STEP_FILE")) {
+    std::ofstream(step) << static_cast<long>(wall) << ' ' << static_cast<long>(cpu) << '\n';
+  }
+  return result == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "pages") == 0) return makePages(argv[2], atoi(argv[3]));
   if (argc < 4) {
-    fprintf(stderr, "usage: %s pages <folder> <count> | pdf|tiff|recode <output> <page>...\n", argv[0]);
+    fprintf(stderr, "usage: %s pages <folder> <count> | pdf|tiff|recode|service-pdf <output> <page>... | "
+                    "service-pages <folder> <page>...\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
   const std::string output = argv[2];
   std::vector<char*> pages(argv + 3, argv + argc);
   if (mode == "recode") return recode(output, pages);
-  const std::string folder = std::filesystem::path(output).parent_path().string();
-  ImageHelperHandle handle = ImageHelper_Init();
-  const auto count = static_cast<int32_t>(pages.size());
-  int32_t result = 1;
-  if (mode == "pdf") {
-    result = ImageHelper_CreatePdfFileFromJpegArray(handle, folder.c_str(), pages.data(), count, output.c_str(), kDensity,
-                                                    kDensity, kQuality);
-  } else if (mode == "tiff") {
-    result = ImageHelper_CreateTiffFileFromJpegArray(handle, folder.c_str(), pages.data(), count, output.c_str(),
-                                                     kDensity, kDensity, kQuality);
-  }
-  ImageHelper_UInit(handle);
-  return result == 0 ? 0 : 1;
+  if (mode == "service-pages") return recompress(output, pages).empty() ? 1 : 0;
+  if (mode == "service-pdf") return servicePdf(output, pages);
+  if (mode == "pdf") return build(ImageHelper_CreatePdfFileFromJpegArray, output, pages) == 0 ? 0 : 1;
+  if (mode == "tiff") return build(ImageHelper_CreateTiffFileFromJpegArray, output, pages) == 0 ? 0 : 1;
+  return 2;
 }

@@ -9,6 +9,7 @@
 #include "native/pdf/i2pdf.h"
 #include "native/pdf/jpeg_decode_check.h"
 #include "native/pdf/jpeg_decode_verdict.h"
+#include "native/pdf/proven_pages.h"
 #include "native/util/file_utils.h"
 #include "native/util/regular_file.h"
 #include "platform/foundation/DescriptorShortage.h"
@@ -80,6 +81,9 @@ void CImageHelper::createPdfFileFromJpegArray(const char* workingFolder, const c
   {
     PdfDocument doc(file->fd());
     if (doc.get() == nullptr) throw std::invalid_argument("Failed to create new file");
+    // Every page is known before the first is added: their decodes run side by side here, and
+    // each add then only confirms that its page is still the file proven.
+    proveJpegPages(pages, count);
     for (std::int32_t i = 0; i < count; ++i) {
       const char* page = pages != nullptr ? pages[i] : nullptr;
       if (page == nullptr) throw std::invalid_argument("memory not available");

@@ -23,7 +23,16 @@ struct ReaderSource {
   read_fn read;
   long long offset;
   JOCTET bytes[kChunk];
+  // A JPEG is at most 65535 pixels wide, so a row at an eighth of that fits many times over.
+  JSAMPLE row[kChunk];
 };
+
+// One source per thread, kept for the next page: freeing its buffers after every page had the heap
+// given back to the system and taken again each time.
+ReaderSource* sourceOfThisThread() {
+  thread_local const auto source = std::make_unique<ReaderSource>();
+  return source.get();
+}
 
 const JOCTET kEndOfImage[] = {0xFF, JPEG_EOI};
 
@@ -106,7 +115,7 @@ extern "C" {
 
 int jpeg_decodes_cleanly(FILE* file, read_fn read) {
   if (file == nullptr || read == nullptr) return JPEG_DAMAGED;
-  auto source = std::make_unique<ReaderSource>();
+  ReaderSource* source = sourceOfThisThread();
   source->base.init_source = initSource;
   source->base.fill_input_buffer = fillInput;
   source->base.skip_input_data = skipInput;
@@ -114,9 +123,20 @@ int jpeg_decodes_cleanly(FILE* file, read_fn read) {
   source->base.term_source = termSource;
   source->file = file;
   source->read = read;
-  // A JPEG is at most 65535 pixels wide, so a row at an eighth of that fits many times over.
-  auto row = std::make_unique<JSAMPLE[]>(kChunk);
-  return rememberJpegDecodeVerdict(file, read, decode(source.get(), row.get()));
+  source->offset = 0;
+  source->base.next_input_byte = nullptr;
+  source->base.bytes_in_buffer = 0;
+  return rememberJpegDecodeVerdict(file, read, decode(source, source->row));
+}
+
+int jpeg_buffer_decodes_cleanly(const uint8_t* data, size_t length) {
+  if (data == nullptr || length == 0) return JPEG_DAMAGED;
+  // A stream over the memory lets the one reader-fed decoder serve both.
+  FILE* stream = fmemopen(const_cast<uint8_t*>(data), length, "rb");
+  if (stream == nullptr) return JPEG_DAMAGED;
+  const int result = jpeg_decodes_cleanly(stream, read_from_file);
+  fclose(stream);
+  return result;
 }
 
 }  // extern "C"

@@ -1,4 +1,5 @@
 #pragma once
+#include <stdint.h>
 #include <stdio.h>
 
 #include "native/pdf/input_readers.h"
@@ -21,6 +22,8 @@ extern "C" {
 // The decode runs at an eighth of the size and in grey: all entropy-coded data is still read,
 // which is what proves it, while almost none of the pixel work is done.
 int jpeg_decodes_cleanly(FILE* file, read_fn read);
+// The same check for a stream held in memory.
+int jpeg_buffer_decodes_cleanly(const uint8_t* data, size_t length);
 
 #ifdef __cplusplus
 }

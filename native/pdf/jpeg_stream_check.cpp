@@ -27,10 +27,17 @@ bool hasUnstuffedFF(const uint8_t* bytes) {
 // Large enough that a page at 200 dpi is walked in one or two reads, small enough to stay on the heap.
 constexpr size_t kChunk = 65536;
 
+// One buffer per thread, kept for the next page: freeing it after every page had the heap given
+// back to the system and taken again each time.
+uint8_t* chunkOfThisThread() {
+  thread_local const std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk]);
+  return chunk.get();
+}
+
 // Sequential bytes of the file through the document's reader, so scrambled inputs read as plain.
 class ByteStream {
  public:
-  ByteStream(FILE* file, read_fn read) : file_(file), read_(read), buffer_(new uint8_t[kChunk]) {}
+  ByteStream(FILE* file, read_fn read) : file_(file), read_(read), buffer_(chunkOfThisThread()) {}
 
   // The next byte, or -1 at the end of the file or on a read error.
   int next() {
@@ -53,10 +60,10 @@ class ByteStream {
   bool skipToMarkerByte() {
     for (;;) {
       if (position_ == end_ && !refill()) return false;
-      while (position_ + kBlock < end_ && !hasUnstuffedFF(buffer_.get() + position_)) position_ += kBlock;
-      const void* found = memchr(buffer_.get() + position_, 0xFF, end_ - position_);
+      while (position_ + kBlock < end_ && !hasUnstuffedFF(buffer_ + position_)) position_ += kBlock;
+      const void* found = memchr(buffer_ + position_, 0xFF, end_ - position_);
       if (found != nullptr) {
-        position_ = static_cast<size_t>(static_cast<const uint8_t*>(found) - buffer_.get()) + 1;
+        position_ = static_cast<size_t>(static_cast<const uint8_t*>(found) - buffer_) + 1;
         return true;
       }
       position_ = end_;
@@ -65,7 +72,7 @@ class ByteStream {
 
  private:
   bool refill() {
-    const size_t got = read_(file_, buffer_.get(), offset_, kChunk);
+    const size_t got = read_(file_, buffer_, offset_, kChunk);
     offset_ += static_cast<long long>(got);
     position_ = 0;
     end_ = got;
@@ -74,7 +81,7 @@ class ByteStream {
 
   FILE* file_;
   read_fn read_;
-  std::unique_ptr<uint8_t[]> buffer_;  // not cleared: only what a read filled is looked at
+  uint8_t* buffer_;  // not cleared: only what a read filled is looked at
   long long offset_ = 0;
   size_t position_ = 0;
   size_t end_ = 0;

@@ -3,15 +3,17 @@
 #include <string.h>
 
 #include "native/pdf/pdf_document.h"
+#include "native/util/regular_file.h"
 
 namespace {
 
 constexpr int kLineBuffer = 1024;  // 1022 characters, the line end and the text's end
 
-// Closes the bookmark file on every way out of the reader.
+// Closes the bookmark file on every way out of the reader. Only a regular file is read: a FIFO
+// would wait for a writer, and a device such as /dev/zero never ends.
 class BookmarkFile {
  public:
-  explicit BookmarkFile(const char* path) : file_(fopen(path, "r")) {}
+  explicit BookmarkFile(const char* path) : file_(dobrelant::native::openRegularFileForReading(path)) {}
   ~BookmarkFile() {
     if (file_ != nullptr) fclose(file_);
   }

@@ -9,8 +9,10 @@
 #include "native/pdf/jpeg_stream_check.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/pdf_document.h"
+#include "native/pdf/proven_pages.h"
 #include "native/pdf/tiff_reader.h"
 #include "native/util/regular_file.h"
+#include "platform/foundation/FileIdentity.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace {
@@ -57,6 +59,20 @@ bool sameInputFile(const i2pdf_input_file& known, const char* path, uint64_t pat
   if (strcmp(known.path, path) == 0) return true;
   struct stat a, b;
   return stat(known.path, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the input is, as it is now, a file proven to decode; only a plain reader's file: a
+// scrambled file's proof would be of other bytes.
+bool isProven(const i2pdf_input_file* input) {
+  return input->read == read_from_file && dobrelant::native::provenPageChecksum(fileno(input->file)).has_value();
+}
+
+// The header read may have met the end of the file, which the reader takes as the end of all
+// reads until the stream is repositioned.
+bool isWholeAndDecodes(i2pdf_input_file* input) {
+  return input->seek(input->file, 0, SEEK_SET) == 0 && jpeg_stream_is_complete(input->file, input->read) &&
+         input->seek(input->file, 0, SEEK_SET) == 0 &&
+         jpeg_decodes_cleanly(input->file, input->read) == JPEG_DECODES_CLEANLY;
 }
 
 void appendPage(i2pdf_doc* doc, i2pdf_page* page) {
@@ -185,14 +201,31 @@ void i2pdf_close_input(i2pdf_doc* doc, i2pdf_input_file* input) {
   }
 }
 
-int i2pdf_identify(FILE* file, i2pdf_source_identity* identity) {
-  struct stat info;
-  if (file == nullptr || fstat(fileno(file), &info) != 0) return -1;
-  identity->device = static_cast<uint64_t>(info.st_dev);
-  identity->inode = static_cast<uint64_t>(info.st_ino);
-  identity->size = static_cast<long long>(info.st_size);
-  identity->modified_ns = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+int i2pdf_identify(int fd, i2pdf_source_identity* identity) {
+  const auto version = dobrelant::foundation::fileVersion(fd);
+  if (!version) return -1;
+  identity->device = version->file.device;
+  identity->inode = version->file.inode;
+  identity->size = version->size;
+  identity->modified_ns = version->modifiedNs;
+  identity->changed_ns = version->changedNs;
+  identity->recent = dobrelant::foundation::changedInTheCurrentTick(*version);
+  // A proven page's content was summed by its proof.
+  auto checksum = dobrelant::native::provenPageChecksum(fd);
+  if (!checksum) checksum = dobrelant::native::fileContentChecksum(fd);
+  if (!checksum) return -1;
+  identity->content_crc = *checksum;
   return 0;
+}
+
+int i2pdf_is_same_source(int fd, const i2pdf_source_identity* source) {
+  const auto now = dobrelant::foundation::fileVersion(fd);
+  if (!now || now->file.device != source->device || now->file.inode != source->inode || now->size != source->size ||
+      now->modifiedNs != source->modified_ns) {
+    return 0;
+  }
+  if (now->changedNs == source->changed_ns && !source->recent) return 1;
+  return dobrelant::native::fileContentChecksum(fd) == source->content_crc;
 }
 
 i2pdf_doc* i2pdf_newfile(int mode, const char* output_path, int* code) {
@@ -283,13 +316,10 @@ int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolu
   // library decodes, in colours a page of the file can declare (grey or RGB: four-component CMYK
   // or YCCK data under a three-component colour space renders as noise, and a CMYK space does not
   // go with the file's RGB output intent), whole (every segment in place up to the end-of-image
-  // marker), and decoding from start to end without damage (a viewer shows damaged data as grey).
-  // The header read may have met the end of the file, which the reader takes as the end of all
-  // reads until the stream is repositioned.
+  // marker), and decoding from start to end without damage (a viewer shows damaged data as grey);
+  // a page proven whole and decoding in this process, unchanged since, is not read again.
   if (static_cast<long long>(info.width) * info.height > dobrelant::graphics::kMaxPixels ||
-      (info.components != 1 && info.components != 3) || input->seek(input->file, 0, SEEK_SET) != 0 ||
-      !jpeg_stream_is_complete(input->file, input->read) || input->seek(input->file, 0, SEEK_SET) != 0 ||
-      jpeg_decodes_cleanly(input->file, input->read) != JPEG_DECODES_CLEANLY) {
+      (info.components != 1 && info.components != 3) || (!isProven(input) && !isWholeAndDecodes(input))) {
     return I2PDF_ERR_INVALID;
   }
   // The density is taken as dots per inch whatever its unit says: cameras and scanners write
@@ -328,7 +358,7 @@ int i2pdf_addjpeg(i2pdf_doc* doc, const char* path, int scrambled) {
   }
   auto* page = allocateRecord<i2pdf_page>();
   int status = page == nullptr ? I2PDF_ERR_NOMEM : read_jpeg_file(input, page, doc->default_resolution);
-  if (status == 0 && i2pdf_identify(input->file, &page->source) != 0) status = I2PDF_ERR_INVALID;
+  if (status == 0 && i2pdf_identify(fileno(input->file), &page->source) != 0) status = I2PDF_ERR_INVALID;
   if (status != 0 || doc->held_inputs >= kMostHeldInputs) i2pdf_close_input(doc, input);
   if (status != 0) {
     if (page != nullptr) freePage(page);
@@ -367,6 +397,9 @@ int i2pdf_addpages(i2pdf_doc* doc, const char* path, int first_page, int last_pa
   const int last = last_page < 1 ? count : (last_page < count ? last_page : count);
   if (count < 1 || first > count) status = I2PDF_ERR_INVALID;
 
+  // Every page is taken from the file as it is now; its content is summed once for all of them.
+  i2pdf_source_identity source;
+  if (status == 0 && i2pdf_identify(fileno(input->file), &source) != 0) status = I2PDF_ERR_INVALID;
   if (status == 0) {
     input->pages_taken += last - first + 1;
     for (int number = first; number <= last && status == 0; ++number) {
@@ -376,12 +409,12 @@ int i2pdf_addpages(i2pdf_doc* doc, const char* path, int first_page, int last_pa
         break;
       }
       status = describeTiffPage(input, number, page);
-      if (status == 0 && i2pdf_identify(input->file, &page->source) != 0) status = I2PDF_ERR_INVALID;
       if (status != 0) {
         freePage(page);
         break;
       }
       page->input = input;
+      page->source = source;
       appendPage(doc, page);
     }
   }

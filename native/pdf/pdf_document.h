@@ -83,6 +83,11 @@ typedef struct i2pdf_source_identity {
   uint64_t inode;
   long long size;
   long long modified_ns;
+  long long changed_ns;  // moves with every write, also one whose modification time was set back
+  uint32_t content_crc;  // of every byte, for when the times cannot tell
+  // Whether the file changed within the system clock's last tick when it was identified: file
+  // times move by ticks, so a write in the same tick would leave both times as they were.
+  int recent;
 } i2pdf_source_identity;
 
 typedef struct i2pdf_page {
@@ -175,8 +180,15 @@ int i2pdf_recorded_code(const i2pdf_doc* doc);
 i2pdf_input_file* open_input_file(i2pdf_doc* doc, const char* path, int scrambled);
 // Closes an input's file (if open) and ends its hold.
 void i2pdf_close_input(i2pdf_doc* doc, i2pdf_input_file* input);
-// The identity of the open `file`; 0, or -1 when the system cannot tell.
-int i2pdf_identify(FILE* file, i2pdf_source_identity* identity);
+// The identity of the file open as `fd`, its content's checksum included; 0, or -1 when the file
+// cannot be read.
+int i2pdf_identify(int fd, i2pdf_source_identity* identity);
+// Whether the file open as `fd` is still the file a page was read from, unchanged since: a page
+// whose file was replaced or rewritten would get another image's data under its own header. The
+// change time also moves when the file is only renamed, linked or unlinked (a page renamed over
+// after its add, while it is held); then, and for a file identified in the tick of its last
+// change, the content itself decides.
+int i2pdf_is_same_source(int fd, const i2pdf_source_identity* source);
 int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolution);
 
 // Formats into the document's buffer and writes it; 0 and I2PDF_ERR_WRITE recorded with `step`

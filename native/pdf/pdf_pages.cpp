@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "native/pdf/jpeg_decode_check.h"
 #include "native/pdf/pdf_document.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/tiff_reader.h"
@@ -52,15 +53,31 @@ struct PagePreparation {
   }
 };
 
+// The page's file opened again by its path, or -1 when that path no longer names a regular file
+// or no longer the file, unchanged, that the page was read from.
+int reopenSameSource(const i2pdf_page& page) {
+  const int fd = dobrelant::native::openRegularFile(page.input->path);
+  if (fd >= 0 && !i2pdf_is_same_source(fd, &page.source)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Merges a multi-strip bilevel page into a fresh temporary file whose name nobody can predict or
 // plant beforehand, and points the page at its single strip.
 int mergeBilevelPage(i2pdf_doc* doc, i2pdf_page* page, PagePreparation* prep) {
+  const int source = reopenSameSource(*page);
+  if (source < 0) return I2PDF_ERR_OPEN;
   std::string pattern = temporaryFolder(doc) + "/i2pXXXXXX";
   const int fd = mkstemp(pattern.data());
-  if (fd < 0) return I2PDF_ERR_BITONAL;
+  if (fd < 0) {
+    close(source);
+    return I2PDF_ERR_BITONAL;
+  }
   close(fd);
   prep->temporaryPath = pattern;
-  if (merge_bitonal_strips(page->input->path, page->page_number, pattern.c_str()) != 0) return I2PDF_ERR_BITONAL;
+  if (merge_bitonal_strips_from(source, page->page_number, pattern.c_str()) != 0) return I2PDF_ERR_BITONAL;
   prep->temporary.file = fopen(pattern.c_str(), "rb");
   if (prep->temporary.file == nullptr) return I2PDF_ERR_EXTRACT;
   prep->temporary.read = read_from_file;
@@ -77,12 +94,16 @@ int mergeBilevelPage(i2pdf_doc* doc, i2pdf_page* page, PagePreparation* prep) {
   return 0;
 }
 
-// Whether `file` is still the file the page's header was read from: a page whose file was
-// replaced or rewritten since would get another image's data under its own header.
-bool isTheSameSource(FILE* file, const i2pdf_source_identity& source) {
-  i2pdf_source_identity now;
-  return i2pdf_identify(file, &now) == 0 && now.device == source.device && now.inode == source.inode &&
-         now.size == source.size && now.modified_ns == source.modified_ns;
+// Rebuilds a JPEG-in-TIFF page's stream and proves it decodes: its strips go into the file as they
+// are stored, and a viewer would show damaged ones as grey.
+int rebuildJpegPage(i2pdf_page* page) {
+  const int source = reopenSameSource(*page);
+  if (source < 0) return I2PDF_ERR_OPEN;
+  if (read_jpeg7_from(source, page->page_number, &page->jpeg_stream, &page->jpeg_stream_length) != 0 ||
+      jpeg_buffer_decodes_cleanly(page->jpeg_stream, page->jpeg_stream_length) != JPEG_DECODES_CLEANLY) {
+    return I2PDF_ERR_EXTRACT;
+  }
+  return 0;
 }
 
 int preparePage(i2pdf_doc* doc, i2pdf_page* page, i2pdf_input_file** open, PagePreparation* prep) {
@@ -95,19 +116,17 @@ int preparePage(i2pdf_doc* doc, i2pdf_page* page, i2pdf_input_file** open, PageP
     if (page->input->file == nullptr) return i2pdf_fail(doc, I2PDF_ERR_OPEN, I2PDF_STEP_MAKE);
     *open = page->input;
     // A file held since its add was read to its end there; its reader starts over from here.
-    if (!isTheSameSource(page->input->file, page->source) || page->input->seek(page->input->file, 0, SEEK_SET) != 0) {
+    if (!i2pdf_is_same_source(fileno(page->input->file), &page->source) ||
+        page->input->seek(page->input->file, 0, SEEK_SET) != 0) {
       return i2pdf_fail(doc, I2PDF_ERR_OPEN, I2PDF_STEP_MAKE);
     }
     prep->source = page->input;
     return 0;
   }
-  if (page->type == I2PDF_PAGE_TIFF_JPEG_GRAY || page->type == I2PDF_PAGE_TIFF_JPEG_RGB) {
-    if (read_jpeg7(page->input->path, page->page_number, &page->jpeg_stream, &page->jpeg_stream_length) != 0) {
-      return i2pdf_fail(doc, I2PDF_ERR_EXTRACT, I2PDF_STEP_MAKE);
-    }
-    return 0;
+  const bool rebuilt = page->type == I2PDF_PAGE_TIFF_JPEG_GRAY || page->type == I2PDF_PAGE_TIFF_JPEG_RGB;
+  if (const int status = rebuilt ? rebuildJpegPage(page) : mergeBilevelPage(doc, page, prep)) {
+    return i2pdf_fail(doc, status, I2PDF_STEP_MAKE);
   }
-  if (const int status = mergeBilevelPage(doc, page, prep)) return i2pdf_fail(doc, status, I2PDF_STEP_MAKE);
   return 0;
 }
 

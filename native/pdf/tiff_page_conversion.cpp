@@ -3,11 +3,13 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <initializer_list>
 
 #include "native/pdf/i2pdf.h"
 #include "native/pdf/tiff_open.h"
+#include "native/util/regular_file.h"
 
 namespace {
 
@@ -15,6 +17,10 @@ namespace {
 class TiffHandle {
  public:
   TiffHandle(const char* path, const char* mode) : tif_(dobrelant::native::openTiffQuietly(path, mode)) {}
+  // Takes the descriptor over, also when libtiff cannot open it.
+  explicit TiffHandle(int fd) : tif_(fd < 0 ? nullptr : dobrelant::native::openTiffDescriptorQuietly(fd, "tiff", "r")) {
+    if (fd >= 0 && tif_ == nullptr) ::close(fd);
+  }
   ~TiffHandle() {
     if (tif_ != nullptr) TIFFClose(tif_);
   }
@@ -180,9 +186,9 @@ bool appendStrip(Stream& out, const uint8_t* strip, size_t size, uint32_t index,
   }
 }
 
-long long fileSize(const char* path) {
+long long fileSize(TIFF* tif) {
   struct stat info;
-  return stat(path, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+  return fstat(TIFFFileno(tif), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
 }  // namespace
@@ -190,7 +196,11 @@ long long fileSize(const char* path) {
 extern "C" {
 
 int merge_bitonal_strips(const char* tiff_path, int page, const char* output_path) {
-  TiffHandle in(tiff_path, "r");
+  return merge_bitonal_strips_from(dobrelant::native::openRegularFile(tiff_path), page, output_path);
+}
+
+int merge_bitonal_strips_from(int tiff_fd, int page, const char* output_path) {
+  TiffHandle in(tiff_fd);
   TiffHandle out(output_path, "w");
   if (in.get() == nullptr || out.get() == nullptr) return I2PDF_ERR_OPEN;
   if (page < 1 || !TIFFSetDirectory(in.get(), static_cast<tdir_t>(page - 1))) return I2PDF_ERR_READ;
@@ -220,9 +230,13 @@ int merge_bitonal_strips(const char* tiff_path, int page, const char* output_pat
 }
 
 int read_jpeg7(const char* tiff_path, int page, uint8_t** buffer, size_t* length) {
+  return read_jpeg7_from(dobrelant::native::openRegularFile(tiff_path), page, buffer, length);
+}
+
+int read_jpeg7_from(int tiff_fd, int page, uint8_t** buffer, size_t* length) {
   *buffer = nullptr;
   *length = 0;
-  TiffHandle tif(tiff_path, "r");
+  TiffHandle tif(tiff_fd);
   if (tif.get() == nullptr) return I2PDF_ERR_OPEN;
   if (page < 1 || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page - 1))) return I2PDF_ERR_EXTRACT;
   uint32_t tablesCount = 0;
@@ -234,7 +248,7 @@ int read_jpeg7(const char* tiff_path, int page, uint8_t** buffer, size_t* length
   TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &imageLength);
 
   // Byte counts that claim more than the file holds are lies; refuse before allocating for them.
-  const unsigned long long limit = static_cast<unsigned long long>(fileSize(tiff_path));
+  const unsigned long long limit = static_cast<unsigned long long>(fileSize(tif.get()));
   const uint32_t strips = TIFFNumberOfStrips(tif.get());
   unsigned long long total = 0;
   uint64_t largest = 0;

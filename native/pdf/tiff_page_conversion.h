@@ -6,14 +6,21 @@
 extern "C" {
 #endif
 
+// TIFF inputs are opened only when they are regular files, and without waiting (a FIFO put in a
+// page's place must not block the document).
+
 // Re-encodes a multi-strip CCITT Group 4 page as a one-strip TIFF file (FillOrder 2) at
 // output_path. Pages count from 1. 0, or 10003 (open), 10007 (page), 10001 (write).
 int merge_bitonal_strips(const char* tiff_path, int page, const char* output_path);
+// The same for the TIFF open as `tiff_fd`, which it takes over and closes.
+int merge_bitonal_strips_from(int tiff_fd, int page, const char* output_path);
 
 // Rebuilds a JPEG-compressed (compression 7) TIFF page into one self-contained JPEG stream
 // without decoding it: the strips become restart intervals of one scan. 0 with the stream, or
 // 10003, 10015, 10002 with nothing. Release the stream with free_jpeg7.
 int read_jpeg7(const char* tiff_path, int page, uint8_t** buffer, size_t* length);
+// The same for the TIFF open as `tiff_fd`, which it takes over and closes.
+int read_jpeg7_from(int tiff_fd, int page, uint8_t** buffer, size_t* length);
 void free_jpeg7(uint8_t* buffer);
 
 #ifdef __cplusplus

@@ -1,6 +1,7 @@
 #include "platform/foundation/FileIdentity.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <string>
 
@@ -11,6 +12,10 @@ namespace {
 
 FileIdentity identityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::int64_t nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000LL + time.tv_nsec;
 }
 
 }  // namespace
@@ -25,6 +30,18 @@ std::optional<FileIdentity> fileIdentity(int descriptor) {
   struct stat info;
   if (::fstat(descriptor, &info) != 0) return std::nullopt;
   return identityOf(info);
+}
+
+std::optional<FileVersion> fileVersion(int descriptor) {
+  struct stat info;
+  if (::fstat(descriptor, &info) != 0) return std::nullopt;
+  return FileVersion{identityOf(info), static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim),
+                     nanoseconds(info.st_ctim)};
+}
+
+bool changedInTheCurrentTick(const FileVersion& version) {
+  struct timespec now;
+  return ::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 || version.changedNs >= nanoseconds(now);
 }
 
 }  // namespace dobrelant::foundation

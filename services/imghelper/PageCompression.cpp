@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "native/pdf/proven_pages.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileReplacement.h"
 #include "platform/foundation/PathText.h"
@@ -144,6 +145,9 @@ bool ImgHelper::writeJPEG(const std::vector<std::uint8_t>& data, std::string_vie
     reportError(failure, Echo::lastLogInfo);
     throw ImgException(ImgException::CREATE_FILE_ERROR, failure);
   }
+  // The page is our encoder's work, so a document built from it need not decode it again to know
+  // that it decodes; the record holds only while the file stays exactly as written.
+  native::recordPageWrittenByOurEncoder(file.c_str(), data);
   Config::CaptureSupport::setLastLogInfo("ImageSavedToFile");
   foundation::consoleLine("ImageSavedToFile");
   std::error_code ignored;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,18 @@ TEST_F(Bookmarks, RefusesBadFilesWithTheirCodes) {
   EXPECT_EQ(add("3=Past the end\n"), I2PDF_ERR_BOOKMARK_PAGE);
   // Items read before a failure stay in the outline.
   EXPECT_EQ(titles(&doc->bookmarks), std::vector<std::string>{"Top"});
+}
+
+// A FIFO would wait for a writer and a device may never end; neither is a bookmark file.
+TEST_F(Bookmarks, RefusesABookmarkPathThatIsNoRegularFile) {
+  addPages(1);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zeros");
+  for (const char* name : {"fifo", "zeros"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(i2pdf_addbookmarks(doc, (dir / name).c_str(), nullptr), I2PDF_ERR_OPEN);
+    EXPECT_EQ(static_cast<std::uint32_t>(i2pdf_last_error(doc) >> 32), static_cast<std::uint32_t>(I2PDF_STEP_ADD_BOOKMARKS));
+  }
 }
 
 TEST_F(Bookmarks, SkipsUnusableLines) {

@@ -6,6 +6,7 @@
 #include "native/pdf/i2pdf.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/pdf/fixtures/PdfInspection.h"
+#include "tests/pdf/fixtures/FileTimes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -36,6 +37,12 @@ class PdfPageSource : public ::testing::Test {
   void replaceByRename(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     writeFile(dir / "next.tmp", bytes);
     fs::rename(dir / "next.tmp", path);
+  }
+  void expectALastPageRewrittenInPlaceRefused(int count);
+  // The same page with other bytes in its comment: the same length, and still a whole JPEG.
+  static std::vector<std::uint8_t> withAnotherComment(std::vector<std::uint8_t> bytes) {
+    std::replace(bytes.begin(), bytes.end(), std::uint8_t{'c'}, std::uint8_t{'d'});
+    return bytes;
   }
   TempDir dir;
   i2pdf_doc* doc = nullptr;
@@ -78,6 +85,31 @@ TEST_F(PdfPageSource, APageReplacedAfterItsAddIsTakenAsItWasAdded) {
   if (checkWith("qpdf", "--check " + (dir / "out.pdf").string(), &report) >= 0) {
     EXPECT_NE(report.find("No syntax or stream encoding errors"), std::string::npos) << report;
   }
+}
+
+// Adds `count` pages, rewrites the last in place keeping its length and times, and expects the
+// document to refuse it.
+void PdfPageSource::expectALastPageRewrittenInPlaceRefused(int count) {
+  std::vector<fs::path> pages;
+  for (int i = 0; i < count; ++i) {
+    pages.push_back(dir / ("page" + std::to_string(i) + ".jpg"));
+    writeFile(pages.back(), makeJpeg(JpegSpec{.commentBytes = 100}));
+  }
+  // Added in a later clock tick than their writing, so that the times alone are trusted.
+  waitForTheClockToPassTheChangeOf(pages.back());
+  for (const fs::path& page : pages) ASSERT_EQ(i2pdf_addjpeg(doc, page.c_str(), 0), 0);
+  rewriteInPlaceKeepingTimes(pages.back(), withAnotherComment(readFile(pages.back())));
+  EXPECT_EQ(i2pdf_makefile(doc), I2PDF_ERR_OPEN);
+  EXPECT_EQ(static_cast<std::uint32_t>(i2pdf_last_error(doc) >> 32), static_cast<std::uint32_t>(I2PDF_STEP_MAKE));
+}
+
+TEST_F(PdfPageSource, AHeldPageRewrittenInPlaceWithItsTimesSetBackIsRefused) {
+  expectALastPageRewrittenInPlaceRefused(1);
+}
+
+// Pages beyond the files a document holds open are opened again when it is made.
+TEST_F(PdfPageSource, AReopenedPageRewrittenInPlaceWithItsTimesSetBackIsRefused) {
+  expectALastPageRewrittenInPlaceRefused(40);
 }
 
 TEST_F(PdfPageSource, APageRewrittenInPlaceAfterItsAddIsRefused) {
