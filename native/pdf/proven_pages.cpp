@@ -109,6 +109,9 @@ std::optional<std::uint32_t> provenPageChecksum(int fd) {
 }
 
 bool proveJpegPage(const char* path) {
+  // A page already proven as its path names it now (our encoder's page, typically) is not opened
+  // here: its add opens it anyway and holds its own descriptor to the proof, settling it there.
+  if (const auto named = foundation::fileVersion(path); named && proofOf(*named)) return true;
   FILE* file = openRegularFileForReading(path);
   if (file == nullptr) return false;
   const int fd = fileno(file);

@@ -19,7 +19,8 @@ std::optional<std::uint32_t> provenPageChecksum(int fd);
 // Checks that the JPEG file at `path` is whole and decodes cleanly (unless it is proven as it is),
 // and records it when it is and did not change while it was read. False when it is not proven (unreadable, damaged, changed, or changed so recently
 // that a further write could leave its times as they are); adding it then decodes it and reports
-// the refusal. Any thread.
+// the refusal. True also for a proof that its add must still confirm by re-summing the content in
+// a later tick than the file's last change. Any thread.
 bool proveJpegPage(const char* path);
 
 // Proves the pages of `paths` (null entries are passed over) on several threads and returns when

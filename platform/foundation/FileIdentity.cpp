@@ -18,6 +18,11 @@ std::int64_t nanoseconds(const struct timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1000000000LL + time.tv_nsec;
 }
 
+FileVersion versionOf(const struct stat& info) {
+  return {identityOf(info), static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim),
+          nanoseconds(info.st_ctim)};
+}
+
 }  // namespace
 
 std::optional<FileIdentity> fileIdentity(std::string_view path) {
@@ -35,8 +40,13 @@ std::optional<FileIdentity> fileIdentity(int descriptor) {
 std::optional<FileVersion> fileVersion(int descriptor) {
   struct stat info;
   if (::fstat(descriptor, &info) != 0) return std::nullopt;
-  return FileVersion{identityOf(info), static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim),
-                     nanoseconds(info.st_ctim)};
+  return versionOf(info);
+}
+
+std::optional<FileVersion> fileVersion(std::string_view path) {
+  struct stat info;
+  if (holdsNulByte(path) || ::stat(std::string(path).c_str(), &info) != 0) return std::nullopt;
+  return versionOf(info);
 }
 
 bool changedInTheCurrentTick(const FileVersion& version) {

@@ -32,6 +32,9 @@ std::optional<FileIdentity> fileIdentity(std::string_view path);
 std::optional<FileIdentity> fileIdentity(int descriptor);
 // The version of the file an open descriptor refers to; nullopt for a descriptor that is not open.
 std::optional<FileVersion> fileVersion(int descriptor);
+// The version of the file a path names now, links followed; nullopt when there is none. Only a
+// hint: the path may name another file by the time it is opened.
+std::optional<FileVersion> fileVersion(std::string_view path);
 // Whether the version's last change falls in the system clock's current tick. File times move by
 // ticks, so a further write in that tick could leave the version as it is: content seen now is
 // only sure to show any later write in the version once this is false.

@@ -114,4 +114,23 @@ TEST_F(ProvenPages, ProofsAheadLeaveTheRefusalsToTheAdds) {
   }
 }
 
+// A page our encoder wrote is not opened by the proofs that run ahead, which trust its record as
+// its path names it; a rewrite after the record makes another version, which its add decodes.
+TEST_F(ProvenPages, AnEncodedPageRewrittenAfterItsRecordIsRefusedThoughProofsRanAhead) {
+  const auto intact = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  const auto damaged = damagedKeepingItsLength(intact);
+  ASSERT_FALSE(damaged.empty());
+  const fs::path fresh = dir / "fresh.jpg";
+  writeFile(fresh, intact);
+  dobrelant::native::recordPageWrittenByOurEncoder(fresh.c_str(), intact);
+  const fs::path rewritten = settledPage("rewritten.jpg", intact);
+  dobrelant::native::recordPageWrittenByOurEncoder(rewritten.c_str(), intact);
+  rewriteInPlaceKeepingTimes(rewritten, damaged);
+  const std::vector<const char*> paths{fresh.c_str(), rewritten.c_str()};
+  dobrelant::native::proveJpegPages(paths.data(), static_cast<std::int32_t>(paths.size()));
+  EXPECT_FALSE(isProven(rewritten));
+  EXPECT_EQ(i2pdf_addjpeg(doc, fresh.c_str(), 0), 0);
+  EXPECT_EQ(i2pdf_addjpeg(doc, rewritten.c_str(), 0), I2PDF_ERR_INVALID);
+}
+
 }  // namespace
