@@ -117,8 +117,7 @@ void addRow(const std::uint8_t* row, int first, float weight, std::vector<Channe
   }
 }
 
-// Rounded, as pixman rounds its sums; within 0..most, which keeps colours premultiplied.
-int rounded(float v, int most) { return std::clamp(static_cast<int>(v + 0.5f), 0, most); }
+using Levels = int __attribute__((vector_size(16)));
 
 // x * by / 255, rounded, as pixman's over operator takes it.
 int scaledBy(int value, int by) {
@@ -126,12 +125,20 @@ int scaledBy(int value, int by) {
   return (t + (t >> 8)) >> 8;
 }
 
-// An averaged pixel laid over a device pixel as Cairo's over operator lays them.
+// An averaged pixel laid over a device pixel as Cairo's over operator lays it: rounded, as pixman
+// rounds its sums, within 0..alpha, which keeps the colours premultiplied.
 void lay(const Channels& sum, std::uint8_t* d) {
-  const int alpha = rounded(sum[3], 255);
+  Levels levels = __builtin_convertvector(sum + 0.5f, Levels);
+  const int alpha = std::clamp(levels[3], 0, 255);
+  levels = levels < 0 ? 0 : levels;
+  levels = levels > alpha ? alpha : levels;
+  if (alpha == 255) {  // opaque, as every photo is: nothing shows through
+    const PixelBytes bytes = __builtin_convertvector(levels, PixelBytes);
+    std::memcpy(d, &bytes, sizeof bytes);
+    return;
+  }
   const int through = 255 - alpha;
-  for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>(rounded(sum[c], alpha) + scaledBy(d[c], through));
-  d[3] = static_cast<std::uint8_t>(alpha + scaledBy(d[3], through));
+  for (int c = 0; c < 4; ++c) d[c] = static_cast<std::uint8_t>(levels[c] + scaledBy(d[c], through));
 }
 
 bool drawsOntoImage(cairo_t* context, cairo_surface_t* target) {
