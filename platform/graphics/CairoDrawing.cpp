@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/AreaShrink.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
@@ -34,6 +35,18 @@ bool movesWholePixels(const cairo_matrix_t& m) {
   const bool axisAligned = (std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9) || (std::abs(m.xx) < 1e-9 && std::abs(m.yy) < 1e-9);
   return axisAligned && isUnitOrZero(m.xx) && isUnitOrZero(m.xy) && isUnitOrZero(m.yx) && isUnitOrZero(m.yy) &&
          isWhole(m.x0) && isWhole(m.y0);
+}
+
+// Cuts the device pixels already drawn out of the path, so that Cairo draws only the edges around
+// them, as pixels the same as it draws them in a whole rectangle (a clip would change how it
+// blends the partly covered ones).
+void cutOut(cairo_t* context, const PixelBox& drawn) {
+  cairo_matrix_t userToDevice;
+  cairo_get_matrix(context, &userToDevice);
+  cairo_identity_matrix(context);
+  cairo_rectangle(context, drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
+  cairo_set_matrix(context, &userToDevice);
+  cairo_set_fill_rule(context, CAIRO_FILL_RULE_EVEN_ODD);
 }
 
 }  // namespace
@@ -74,15 +87,21 @@ void paintBitmap(cairo_t* context, const Bitmap& bitmap, const Rect& userRect, c
   if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) return;
 
   cairo_save(context);
+  cairo_matrix_t userToDevice;
+  cairo_get_matrix(context, &userToDevice);
+  cairo_matrix_t pixelToDevice;
+  cairo_matrix_multiply(&pixelToDevice, &matrix, &userToDevice);
+  const bool nearest = movesWholePixels(pixelToDevice);
   cairo_new_path(context);
   cairo_rectangle(context, userRect.minX(), userRect.minY(), userRect.width(), userRect.height());
+  if (!nearest) {
+    const auto drawn = shrinkByArea(context, bitmap, userRect, userToDevice, pixelToDevice);
+    if (drawn) cutOut(context, *drawn);
+  }
   cairo_transform(context, &matrix);
   cairo_set_source_surface(context, source.get(), 0, 0);
   cairo_pattern_set_extend(cairo_get_source(context), CAIRO_EXTEND_PAD);
-  cairo_matrix_t pixelToDevice;
-  cairo_get_matrix(context, &pixelToDevice);
-  cairo_pattern_set_filter(cairo_get_source(context),
-                           movesWholePixels(pixelToDevice) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(cairo_get_source(context), nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_fill(context);
   cairo_restore(context);
 }
