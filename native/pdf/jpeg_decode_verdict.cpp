@@ -1,49 +1,42 @@
 #include "native/pdf/jpeg_decode_verdict.h"
 
-#include <sys/stat.h>
+#include <optional>
 
 #include "native/pdf/jpeg_decode_check.h"
+#include "platform/foundation/FileIdentity.h"
 
 namespace {
 
+using dobrelant::foundation::FileVersion;
+
 struct Checked {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  timespec modified{};
+  std::optional<FileVersion> version;
   read_fn read = nullptr;
   int verdict = JPEG_DAMAGED;
-
-  bool operator==(const Checked& other) const {
-    return device == other.device && inode == other.inode && size == other.size && read == other.read &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-  }
 };
 
 // Per thread: a build adds its pages and words its failures on its caller's thread.
 thread_local Checked lastChecked;
 
-bool describe(FILE* file, read_fn read, Checked& checked) {
-  struct stat info {};
-  if (file == nullptr || fstat(fileno(file), &info) != 0) return false;
-  checked = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, read, JPEG_DAMAGED};
-  return true;
+// The version of the file open as `file`; nothing for a stream over memory or a file gone bad.
+std::optional<FileVersion> versionOf(FILE* file) {
+  if (file == nullptr) return std::nullopt;
+  const int descriptor = fileno(file);
+  return descriptor < 0 ? std::nullopt : dobrelant::foundation::fileVersion(descriptor);
 }
 
 }  // namespace
 
 int rememberJpegDecodeVerdict(FILE* file, read_fn read, int verdict) {
-  Checked checked;
-  lastChecked = describe(file, read, checked) ? checked : Checked{};
-  lastChecked.verdict = verdict;
+  lastChecked = {versionOf(file), read, verdict};
   return verdict;
 }
 
 extern "C" {
 
 int jpeg_decode_verdict(FILE* file, read_fn read) {
-  Checked checked;
-  if (describe(file, read, checked) && checked == lastChecked) return lastChecked.verdict;
+  const std::optional<FileVersion> version = versionOf(file);
+  if (version && version == lastChecked.version && read == lastChecked.read) return lastChecked.verdict;
   return jpeg_decodes_cleanly(file, read);
 }
 

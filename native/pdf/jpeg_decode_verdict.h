@@ -8,7 +8,7 @@ extern "C" {
 #endif
 
 // The verdict of jpeg_decode_check.h on `file` read through `read`: the one that check gave last
-// on this thread when it was about this very file (the same file, size and modification time,
+// on this thread when it was about this very file (the same file, size, write and change times,
 // through the same reader), or else a check made now. A caller that words why a page was refused
 // asks here, so that a refused page is decoded once.
 int jpeg_decode_verdict(FILE* file, read_fn read);
