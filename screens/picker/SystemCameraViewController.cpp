@@ -1,6 +1,7 @@
 #include "screens/picker/SystemCameraViewController.h"
 
 #include <mutex>
+#include <utility>
 
 #include "platform/foundation/Console.h"
 #include "platform/ui/Bundle.h"
@@ -42,6 +43,7 @@ void SystemCameraViewController::viewDidLoad() {
 
 void SystemCameraViewController::viewDidAppear(bool animated) {
   ui::ViewController::viewDidAppear(animated);
+  watchForTheHostsDismissal();
   if (!workDone_) {
     presentImagePicker();
     workDone_ = true;
@@ -109,7 +111,7 @@ void SystemCameraViewController::imagePickerControllerDidFinishPicking(picker::I
 
 void SystemCameraViewController::imagePickerControllerDidCancel(picker::ImagePickerController& picker) {
   capturedPageCount = 0;
-  if (saveImageCallback) saveImageCallback();
+  endSession();
   // The picker slides away and this screen, which shows nothing of its own, then goes at once.
   // Leaving first would take the picker along without its animation.
   std::weak_ptr<SystemCameraViewController> weakSelf =
@@ -120,8 +122,31 @@ void SystemCameraViewController::imagePickerControllerDidCancel(picker::ImagePic
 }
 
 void SystemCameraViewController::finishAndDismiss() {
-  if (saveImageCallback) saveImageCallback();
+  endSession();
   leaveWithoutAnimation();
+}
+
+void SystemCameraViewController::endSession() {
+  if (std::exchange(sessionEnded_, true)) return;
+  if (saveImageCallback) saveImageCallback();
+}
+
+// A host that takes this screen away while the picker is on top reaches neither this screen nor
+// the picker's delegate: only the top screen hears of a dismissal, and a picker dismissed by
+// another does not report a cancel. The session ends when the host's presentation does, with the
+// pages saved so far; a review screen on top ends it earlier itself.
+void SystemCameraViewController::watchForTheHostsDismissal() {
+  const auto presenter = presentingViewController();
+  if (watchingTheHost_ || !presenter) return;
+  watchingTheHost_ = true;
+  std::weak_ptr<SystemCameraViewController> weakSelf =
+      std::dynamic_pointer_cast<SystemCameraViewController>(shared_from_this());
+  presenter->afterPresentationEnds([weakSelf] {
+    const auto self = weakSelf.lock();
+    if (!self || self->sessionEnded_) return;
+    capturedPageCount = 0;
+    self->endSession();
+  });
 }
 
 void SystemCameraViewController::leaveWithoutAnimation() {

@@ -19,7 +19,8 @@ class CropImageController;
 // the photo library (mode 3). It has no controls of its own: when it appears it presents the
 // platform's image picker, hands each picked image, turned upright, to a new review screen, and
 // presents the picker again after the review screen has added or discarded the page. Cancelling
-// the picker, or finishing on a review screen, ends the session through `saveImageCallback`.
+// the picker, finishing on a review screen, or the host taking the screen away ends the session,
+// once, through `saveImageCallback`.
 //
 // How a host drives it: CameraHelper makes it from the scene "SystemCamera" of the storyboard
 // "MainActivity" (call registerSystemCameraScreenClass() before loading the storyboard), sets
@@ -56,9 +57,14 @@ class DOBRELANT_EXPORT SystemCameraViewController : public ui::ViewController,
 
  private:
   void leaveWithoutAnimation();
+  // Hands the session's pages to the host once, however the session ends.
+  void endSession();
+  void watchForTheHostsDismissal();
 
   std::shared_ptr<picker::ImagePickerController> cameraVC_;
   bool workDone_ = false;
+  bool sessionEnded_ = false;
+  bool watchingTheHost_ = false;
   std::shared_ptr<CropImageController> cropVC_;
   std::optional<graphics::Image> image_;
 };

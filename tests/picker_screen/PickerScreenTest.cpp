@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -268,6 +269,50 @@ TEST_F(PickerScreen, APickWithoutAnImageOffersThePickerAgain) {
   ASSERT_TRUE(sessionOver());
   EXPECT_EQ(delivered[0].size(), 1u);
 }
+
+// The host takes the screens away itself, whatever is on top: the session ends once, with the
+// pages added so far (a page still under review is not one of them), and the next one counts
+// from one.
+struct TakenAway {
+  const char* name;
+  int pagesAdded;
+  bool underReview;  // a picked page is on the review screen; otherwise the picker is on top
+};
+
+class PickerScreenTakenAway : public PickerScreen, public ::testing::WithParamInterface<TakenAway> {};
+
+TEST_P(PickerScreenTakenAway, EndsTheSessionOnceWithThePagesAdded) {
+  const TakenAway& when = GetParam();
+  start();
+  for (int page = 0; page < when.pagesAdded; ++page) addAndPickAgain(0);
+  if (when.underReview) {
+    ASSERT_TRUE(pick(1));
+  }
+  driver.host->dismiss(false);
+  ASSERT_TRUE(sessionOver());
+  driver.advanceUntil([] { return false; }, 2s);
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].size(), static_cast<std::size_t>(when.pagesAdded));
+  driver.screenshot(std::string("picker-taken-away-") + when.name + ".png");
+
+  delivered.clear();
+  start();
+  addAndPickAgain(1);
+  EXPECT_EQ(screens::capturedPageCount, 1);
+  screen()->cameraVC()->cancel();
+  ASSERT_TRUE(sessionOver());
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PickerScreenTakenAway,
+                         ::testing::Values(TakenAway{"picker-first", 0, false}, TakenAway{"picker-after-two", 2, false},
+                                           TakenAway{"review-after-one", 1, true}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 // The camera source: the back camera films the sample page, the front camera a blue card.
 class PickerCameraToggle : public PickerScreen, public ::testing::WithParamInterface<std::int64_t> {
