@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -50,6 +51,15 @@ void addPage(CameraDriver& driver, screens::CaptureImageController& screen, cons
   if (!screenshot.empty()) driver.review.screenshot(screenshot);
   driver.review.tapControl(*review, "ActionAdd:");
   ASSERT_TRUE(driver.waitForCameraAgain(screen));
+}
+
+// The settings of a session that needs no corner model (its photos are pages as taken) and shows
+// its count and limit messages.
+void useUncroppedPagesIn(const dobrelant::testing::TempDir& output, std::int64_t maxPage) {
+  CaptureSupport::setOutputPath(output.path().string());
+  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+  CaptureSupport::setShowCaptureCountAndLimit(true);
+  CaptureSupport::setMaxPage(maxPage);
 }
 
 // The host's side of a session: starts it through CameraHelper and records what its callback gets.
@@ -162,10 +172,7 @@ class HostTakesTheCameraAway : public ::testing::TestWithParam<TakenAway> {};
 TEST_P(HostTakesTheCameraAway, ItsCallbackGetsThePagesAndTheNextSessionCountsFromZero) {
   CameraDriver driver;
   dobrelant::testing::TempDir output;
-  CaptureSupport::setOutputPath(output.path().string());
-  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
-  CaptureSupport::setShowCaptureCountAndLimit(true);
-  CaptureSupport::setMaxPage(3);
+  useUncroppedPagesIn(output, 3);
   {
     HostSession first;
     auto screen = first.start(driver);
@@ -225,10 +232,7 @@ TEST_P(HostTakesTheScreensAwayDuringAMessage, TheSessionEndsOnceWithItsPagesAndT
   const MessageOnScreen& c = GetParam();
   CameraDriver driver;
   dobrelant::testing::TempDir output;
-  CaptureSupport::setOutputPath(output.path().string());
-  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
-  CaptureSupport::setShowCaptureCountAndLimit(true);
-  CaptureSupport::setMaxPage(2);
+  useUncroppedPagesIn(output, 2);
 
   HostSession host;
   auto screen = host.start(driver);
@@ -310,10 +314,7 @@ TEST_P(HostStartsTheNextSession, ItsScreenComesUpOnceTheLastHasGoneAndEndsWithIt
   const NextStart when = GetParam().when;
   CameraDriver driver;
   dobrelant::testing::TempDir output;
-  CaptureSupport::setOutputPath(output.path().string());
-  CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
-  CaptureSupport::setShowCaptureCountAndLimit(true);
-  CaptureSupport::setMaxPage(when == NextStart::duringLimitMessage ? 1 : 0);
+  useUncroppedPagesIn(output, when == NextStart::duringLimitMessage ? 1 : 0);
 
   screens::CameraHelper helper;
   std::vector<std::vector<std::string>> firstDeliveries, nextDeliveries;

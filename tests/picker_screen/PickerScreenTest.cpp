@@ -131,6 +131,17 @@ class PickerScreen : public dobrelant::testing::CaptureEntryTest {
     ASSERT_TRUE(until([&] { return pickerShown(); }));
   }
   bool sessionOver() { return until([&] { return !delivered.empty() && !driver.host->presentedViewController(); }); }
+  // A new session after an earlier one: its one page is counted from one and is all it delivers.
+  void expectTheNextSessionToCountFromOne() {
+    delivered.clear();
+    start();
+    addAndPickAgain(1);
+    EXPECT_EQ(screens::capturedPageCount, 1);
+    screen()->cameraVC()->cancel();
+    ASSERT_TRUE(sessionOver());
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].size(), 1u);
+  }
 
   dobrelant::testing::ReviewDriver driver;
   dobrelant::testing::TempDir library;
@@ -245,15 +256,7 @@ TEST_F(PickerScreen, TheNextSessionCountsItsPagesFromOne) {
   addAndPickAgain(0);
   screen()->cameraVC()->cancel();
   ASSERT_TRUE(sessionOver());
-  delivered.clear();
-
-  start();
-  addAndPickAgain(1);
-  EXPECT_EQ(screens::capturedPageCount, 1);
-  screen()->cameraVC()->cancel();
-  ASSERT_TRUE(sessionOver());
-  ASSERT_EQ(delivered.size(), 1u);
-  EXPECT_EQ(delivered[0].size(), 1u);
+  expectTheNextSessionToCountFromOne();
 }
 
 TEST_F(PickerScreen, APickWithoutAnImageOffersThePickerAgain) {
@@ -294,15 +297,7 @@ TEST_P(PickerScreenTakenAway, EndsTheSessionOnceWithThePagesAdded) {
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_EQ(delivered[0].size(), static_cast<std::size_t>(when.pagesAdded));
   driver.screenshot(std::string("picker-taken-away-") + when.name + ".png");
-
-  delivered.clear();
-  start();
-  addAndPickAgain(1);
-  EXPECT_EQ(screens::capturedPageCount, 1);
-  screen()->cameraVC()->cancel();
-  ASSERT_TRUE(sessionOver());
-  ASSERT_EQ(delivered.size(), 1u);
-  EXPECT_EQ(delivered[0].size(), 1u);
+  expectTheNextSessionToCountFromOne();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PickerScreenTakenAway,
