@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/graphics/MatrixTolerance.h"
+
 namespace dobrelant::graphics {
 namespace {
 
@@ -16,11 +18,7 @@ constexpr double kLeastFootprint = 1.0 / 0.75;
 constexpr double kMostFootprint = 16;
 // Pixman places its filter at the middle of one of this many positions per pixel at most.
 constexpr double kMostPhases = 128;
-constexpr double kExact = 1e-9;
 constexpr double kFixedOne = 65536;
-
-bool isZero(double v) { return std::abs(v) < kExact; }
-bool isWhole(double v) { return std::abs(v - std::round(v)) < kExact; }
 
 // How each device pixel of a run along one axis takes the source pixels: `count` of them per
 // device pixel, each with its source index (edges padded) and its share of the footprint.
@@ -71,7 +69,7 @@ std::optional<PixelBox> rectangularClip(cairo_t* context) {
   std::optional<PixelBox> box;
   if (list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles == 1) {
     const cairo_rectangle_t& r = list->rectangles[0];
-    if (isWhole(r.x) && isWhole(r.y) && isWhole(r.width) && isWhole(r.height)) {
+    if (isNearlyWhole(r.x) && isNearlyWhole(r.y) && isNearlyWhole(r.width) && isNearlyWhole(r.height)) {
       box = PixelBox{static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
                      static_cast<int>(std::lround(r.x + r.width)), static_cast<int>(std::lround(r.y + r.height))};
     }
@@ -89,8 +87,8 @@ PixelBox coveredPixels(const Rect& userRect, const cairo_matrix_t& userToDevice,
   const auto inward = [](double from, double to, int low, int high) {
     const double lo = std::min(from, to);
     const double hi = std::max(from, to);
-    return std::pair{std::max(low, static_cast<int>(std::max(-1e9, std::ceil(lo - kExact)))),
-                     std::min(high, static_cast<int>(std::min(1e9, std::floor(hi + kExact))))};
+    return std::pair{std::max(low, static_cast<int>(std::max(-1e9, std::ceil(lo - kMatrixTolerance)))),
+                     std::min(high, static_cast<int>(std::min(1e9, std::floor(hi + kMatrixTolerance))))};
   };
   const auto [left, right] = inward(x0, x1, clip.x0, clip.x1);
   const auto [top, bottom] = inward(y0, y1, clip.y0, clip.y1);
@@ -148,7 +146,7 @@ bool drawsOntoImage(cairo_t* context, cairo_surface_t* target) {
   return cairo_get_operator(context) == CAIRO_OPERATOR_OVER && target == cairo_get_group_target(context) &&
          cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
          cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32 && scaleX == 1 && scaleY == 1 &&
-         isWhole(offsetX) && isWhole(offsetY);
+         isNearlyWhole(offsetX) && isNearlyWhole(offsetY);
 }
 
 bool shrunkByAverage(const cairo_matrix_t& m) {
@@ -156,7 +154,7 @@ bool shrunkByAverage(const cairo_matrix_t& m) {
     const double footprint = 1 / std::abs(scale);
     return footprint >= kLeastFootprint && footprint <= kMostFootprint;
   };
-  return isZero(m.xy) && isZero(m.yx) && averaged(m.xx) && averaged(m.yy);
+  return isNearlyZero(m.xy) && isNearlyZero(m.yx) && averaged(m.xx) && averaged(m.yy);
 }
 
 }  // namespace
@@ -166,7 +164,7 @@ std::optional<PixelBox> shrinkByArea(cairo_t* context, const Bitmap& bitmap, con
   // The channels are read as bytes, alpha last, which is how ARGB32 lies in memory here.
   if constexpr (std::endian::native != std::endian::little) return std::nullopt;
   cairo_surface_t* target = cairo_get_target(context);
-  if (!shrunkByAverage(pixelToDevice) || !isZero(userToDevice.xy) || !isZero(userToDevice.yx) ||
+  if (!shrunkByAverage(pixelToDevice) || !isNearlyZero(userToDevice.xy) || !isNearlyZero(userToDevice.yx) ||
       !drawsOntoImage(context, target)) {
     return std::nullopt;
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/graphics/AreaShrink.h"
+#include "platform/graphics/MatrixTolerance.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
@@ -30,11 +31,10 @@ CairoSurface surfaceReading(const Bitmap& bitmap) {
 // whole-pixel moves at unit scale): sampling the nearest pixel is then exact, and Cairo copies
 // such drawings far faster than it filters them.
 bool movesWholePixels(const cairo_matrix_t& m) {
-  const auto isUnitOrZero = [](double v) { return std::abs(v) < 1e-9 || std::abs(std::abs(v) - 1) < 1e-9; };
-  const auto isWhole = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
-  const bool axisAligned = (std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9) || (std::abs(m.xx) < 1e-9 && std::abs(m.yy) < 1e-9);
+  const auto isUnitOrZero = [](double v) { return isNearlyZero(v) || isNearlyZero(std::abs(v) - 1); };
+  const bool axisAligned = (isNearlyZero(m.xy) && isNearlyZero(m.yx)) || (isNearlyZero(m.xx) && isNearlyZero(m.yy));
   return axisAligned && isUnitOrZero(m.xx) && isUnitOrZero(m.xy) && isUnitOrZero(m.yx) && isUnitOrZero(m.yy) &&
-         isWhole(m.x0) && isWhole(m.y0);
+         isNearlyWhole(m.x0) && isNearlyWhole(m.y0);
 }
 
 // Cuts the device pixels already drawn out of the path, so that Cairo draws only the edges around
