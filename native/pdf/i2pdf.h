@@ -69,6 +69,9 @@ i2pdf_doc* i2pdf_newfile(int mode, const char* output_path, int* code);
 // As i2pdf_newfile, but the document is written to a copy of the open descriptor `fd` (for a file
 // the caller puts in place itself once it is complete); the caller keeps and closes `fd`.
 i2pdf_doc* i2pdf_newfile_descriptor(int mode, int fd, int* code);
+// The resolution of JPEG pages whose JFIF density is below 72 dots per inch (a density in dots per
+// centimetre counts as 2.54 times as many per inch). Any value is stored; i2pdf_addjpeg refuses
+// with I2PDF_ERR_INVALID a page below 1 dot per inch or smaller than 3 points a side.
 int i2pdf_set_jpeg_resolution(i2pdf_doc* doc, int dots_per_inch);
 int i2pdf_setcallback(i2pdf_doc* doc, void* first, void* second);
 int i2pdf_addjpeg(i2pdf_doc* doc, const char* path, int scrambled);

@@ -17,8 +17,16 @@
 
 namespace {
 
-constexpr int kHundredthsPerInch = 7200;
-constexpr int kLowestUsableDensity = 72;
+constexpr long long kHundredthsOfPointPerInch = 7200;
+// Densities are compared and divided as dots per hundred inches, a whole number both for dots per
+// inch and for dots per centimetre (an inch is 2.54 cm).
+constexpr long long kHundredInches = 100;
+constexpr long long kCentimetresInHundredInches = 254;
+constexpr long long kLowestUsableDensity = 72 * kHundredInches;
+constexpr int kJfifCentimetres = 2;       // JFIF density unit
+constexpr uint32_t kTiffCentimetres = 3;  // TIFF ResolutionUnit
+// The smallest page side PDF readers show, in hundredths of a point (3 points).
+constexpr int kSmallestPageSide = 300;
 // Input files one document keeps open from their page's add to its writing. Enough for the
 // documents of a capture session; beyond it a document would take a large share of the process's
 // descriptors (16 documents at once would take half of the usual 1024).
@@ -26,8 +34,15 @@ constexpr int kMostHeldInputs = 32;
 
 bool validDocument(const i2pdf_doc* doc) { return doc != nullptr && doc->magic == I2PDF_MAGIC; }
 
-int hundredthsOfPoint(int pixels, int resolution) {
-  return static_cast<int>(static_cast<long long>(pixels) * kHundredthsPerInch / resolution);
+// A density as dots per hundred inches: JFIF unit 2 and TIFF unit 3 count dots per centimetre,
+// every other unit (inches, or none, which is taken as inches) dots per inch.
+long long dotsPerHundredInches(long long density, bool perCentimetre) {
+  return density * (perCentimetre ? kCentimetresInHundredInches : kHundredInches);
+}
+
+int hundredthsOfPoint(int pixels, long long dotsPerHundredInches) {
+  return static_cast<int>(static_cast<long long>(pixels) * kHundredthsOfPointPerInch * kHundredInches /
+                          dotsPerHundredInches);
 }
 
 template <typename T>
@@ -91,8 +106,9 @@ int describeTiffPage(i2pdf_input_file* input, int number, i2pdf_page* page) {
     page->page_number = number;
     page->width = static_cast<int>(info.width);
     page->height = static_cast<int>(info.height);
-    page->width_cpt = hundredthsOfPoint(page->width, info.x_resolution);
-    page->height_cpt = hundredthsOfPoint(page->height, info.y_resolution);
+    const bool perCentimetre = info.resolution_unit == kTiffCentimetres;
+    page->width_cpt = hundredthsOfPoint(page->width, dotsPerHundredInches(info.x_resolution, perCentimetre));
+    page->height_cpt = hundredthsOfPoint(page->height, dotsPerHundredInches(info.y_resolution, perCentimetre));
     page->photometric = static_cast<int>(info.photometric);
     page->compression = static_cast<int>(info.compression);
     if (info.bits_per_sample == 1) {
@@ -322,12 +338,20 @@ int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolu
       (info.components != 1 && info.components != 3) || (!isProven(input) && !isWholeAndDecodes(input))) {
     return I2PDF_ERR_INVALID;
   }
-  // The density is taken as dots per inch whatever its unit says: cameras and scanners write
-  // aspect-only units with real values often enough that ignoring them would misplace pages.
-  int x = info.x_density;
-  int y = info.y_density;
-  if (x < kLowestUsableDensity || y < kLowestUsableDensity) x = y = default_resolution;
+  // An aspect-only density (unit 0) is taken as dots per inch: cameras and scanners write it with
+  // real values often enough that ignoring it would misplace pages.
+  const bool perCentimetre = info.density_unit == kJfifCentimetres;
+  long long x = dotsPerHundredInches(info.x_density, perCentimetre);
+  long long y = dotsPerHundredInches(info.y_density, perCentimetre);
+  if (x < kLowestUsableDensity || y < kLowestUsableDensity) {
+    x = y = dotsPerHundredInches(default_resolution, false);
+  }
   if (x < 1 || y < 1) return I2PDF_ERR_INVALID;
+  const int width = hundredthsOfPoint(info.width, x);
+  const int height = hundredthsOfPoint(info.height, y);
+  // Readers show no page with a side below 3 points, and a page of no area (a default resolution
+  // of millions of dots) not at all, whichever density gave it.
+  if (width < kSmallestPageSide || height < kSmallestPageSide) return I2PDF_ERR_INVALID;
   // The file's size from the open file itself: a seek to its end would read its last block.
   struct stat file;
   if (fstat(fileno(input->file), &file) != 0) return I2PDF_ERR_INVALID;
@@ -336,8 +360,8 @@ int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolu
   page->page_number = 1;
   page->width = info.width;
   page->height = info.height;
-  page->width_cpt = hundredthsOfPoint(info.width, x);
-  page->height_cpt = hundredthsOfPoint(info.height, y);
+  page->width_cpt = width;
+  page->height_cpt = height;
   page->type = info.components == 1 ? I2PDF_PAGE_JPEG_GRAY : I2PDF_PAGE_JPEG_COLOR;
   page->data_offset = 0;
   page->data_length = length;
