@@ -24,6 +24,11 @@ constexpr int kQrQuietZone = 4;
 constexpr int kBarHeight = 32;
 // zxing-cpp's level scale runs 0 to 8; 1 selects L.
 constexpr int kQrLevelL = 1;
+// The most characters any QR code at level L holds (7089 digits in numeric mode; 2953 bytes in byte
+// mode, less the UTF-8 mark) and the most the Code 128 writer takes. A longer text is refused by
+// its length before it is copied or encoded, work that grows with the text only to fail.
+constexpr std::size_t kMostQrCharacters = 7089;
+constexpr std::size_t kMostCode128Characters = 80;
 
 std::optional<Image> imageOfModules(const ZXing::BitMatrix& modules, int border) {
   const int width = modules.width() + 2 * border;
@@ -43,6 +48,7 @@ std::optional<Image> imageOfModules(const ZXing::BitMatrix& modules, int border)
 }  // namespace
 
 std::optional<Image> qrCodeImage(std::string_view utf8Text) {
+  if (utf8Text.size() > kMostQrCharacters) return std::nullopt;
   const std::string text(utf8Text);
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::nullopt;
   try {
@@ -59,9 +65,9 @@ std::optional<Image> qrCodeImage(std::string_view utf8Text) {
 }
 
 std::optional<Image> code128Image(std::string_view text, int quietSpace) {
-  const bool encodable = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 128;
-  });
+  const auto sevenBit = [](char c) { return static_cast<unsigned char>(c) < 128; };
+  const bool encodable =
+      !text.empty() && text.size() <= kMostCode128Characters && std::all_of(text.begin(), text.end(), sevenBit);
   if (!encodable || quietSpace < 0 || quietSpace > 1000) return std::nullopt;
   try {
     const ZXing::BitMatrix bars = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::Code128)
@@ -69,7 +75,7 @@ std::optional<Image> code128Image(std::string_view text, int quietSpace) {
                                       .encode(std::wstring(text.begin(), text.end()), 0, kBarHeight);
     return imageOfModules(bars, quietSpace);
   } catch (const std::exception&) {
-    return std::nullopt;  // longer than the writer takes
+    return std::nullopt;
   }
 }
 

@@ -10,11 +10,13 @@ namespace dobrelant::graphics {
 // white, opaque, scale 1.
 
 // A QR code of the text's UTF-8 bytes (marked as UTF-8) at error-correction level L, with the
-// standard quiet zone of four modules. nullopt for text that is not valid UTF-8 or does not fit.
+// standard quiet zone of four modules. nullopt for text that is not valid UTF-8 or does not fit
+// (never more than 7089 bytes, the digits the largest symbol holds).
 std::optional<Image> qrCodeImage(std::string_view utf8Text);
 
 // A Code 128 bar code `quietSpace` modules clear of every edge, its bars 32 pixels high. nullopt
-// when the text is empty or holds bytes outside the 7-bit range that Code 128 carries.
+// when the text is empty, longer than 80 characters or holds bytes outside the 7-bit range that
+// Code 128 carries.
 std::optional<Image> code128Image(std::string_view text, int quietSpace);
 
 // Every pixel repeated `factor` times in both directions, so module edges stay sharp.
