@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Folders.h"
 #include "services/faces/MtcnnBoxes.h"
@@ -95,23 +96,55 @@ std::vector<cv::Mat> pyramidLevels(const cv::Mat& image, const std::vector<doubl
   return levels;
 }
 
-// Why the proposal network's outputs, as planned for its current input, are not the maps the
-// proposal step reads: the score pair and the four regressions of every cell, [1, columns, rows, 2]
-// and [1, columns, rows, 4]. A network with its outputs the other way round runs as well, but its
-// regressions would be read past their end.
-std::optional<std::string> proposalMapsMismatch(const tflite::Interpreter& net) {
-  const std::vector<int> scores = net.output(0).shape, regressions = net.output(1).shape;
-  const bool fit = scores.size() == 4 && scores[0] == 1 && scores[3] == 2 &&
-                   regressions == std::vector<int>{1, scores[1], scores[2], 4};
+// What the cascade reads of every place a stage judges, output by output: the score pair, the
+// four regressions and, from the output stage, the ten landmark values.
+constexpr std::size_t kValuesPerPlace[] = {2, 4, 10};
+constexpr int kProposalOutputs = 2, kRefineOutputs = 2, kOutputOutputs = 3;
+
+// The places a stage judges: each cell of the proposal stage's [1, columns, rows] map, or the one
+// box that the later stages are given.
+enum class Places { cellMap, oneBox };
+
+// "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  }
+  return text;
+}
+
+// Why a stage network's outputs, as planned for its current input, are not what the cascade reads:
+// every output holds its values for the same places, one place's values along its last dimension.
+// A network whose outputs are the other way round or of another shape (its input's, say) runs as
+// well as a sound one, but its values would be misread or read past their end.
+std::optional<std::string> outputsMismatch(const tflite::Interpreter& net, int outputs, Places judged) {
+  std::vector<int> places = net.output(0).shape;
+  if (!places.empty()) places.pop_back();
+  bool fit = judged == Places::cellMap ? places.size() == 3 && places[0] == 1
+                                       : std::all_of(places.begin(), places.end(), [](int d) { return d == 1; });
+  std::vector<std::string> numbers, shapes;
+  for (int i = 0; i < outputs; ++i) {
+    std::vector<int> expected = places;
+    expected.push_back(static_cast<int>(kValuesPerPlace[i]));
+    const std::vector<int> shape = net.output(i).shape;
+    fit = fit && shape == expected;
+    numbers.push_back(std::to_string(i));
+    shapes.push_back(shapeText(shape));
+  }
   if (fit) return std::nullopt;
-  return "outputs 0 and 1 are " + shapeText(scores) + " and " + shapeText(regressions) +
-         ", not a map of score pairs and one of four regressions";
+  std::string wanted = "a map of score pairs and one of four regressions";
+  if (judged == Places::oneBox) {
+    wanted = outputs == kOutputOutputs ? "a score pair, four regressions and ten landmark values of one box"
+                                       : "a score pair and four regressions of one box";
+  }
+  return "outputs " + listed(numbers) + " are " + listed(shapes) + ", not " + wanted;
 }
 
 // Why a stage network cannot be fed and read as the cascade does: a float image of three channels
-// (side x side for the stages that judge box crops, any size for the proposal stage, side 0), the
-// score pair and the four regressions, and for the output stage the ten landmark values. The
-// proposal network is planned here for an input of one cell, so that its maps can be checked.
+// (side x side for the stages that judge box crops, any size for the proposal stage, side 0) and
+// the outputs above. The proposal network is planned here for an input of one cell, so that its
+// maps can be checked.
 std::optional<std::string> networkMismatch(tflite::Interpreter& net, int side, int outputs) {
   if (net.inputCount() < 1 || net.outputCount() < outputs) {
     return "the network needs an input and " + std::to_string(outputs) + " outputs";
@@ -125,15 +158,9 @@ std::optional<std::string> networkMismatch(tflite::Interpreter& net, int side, i
   if (side == 0) {
     std::string why;
     if (!net.resizeInput(0, {1, kCellSize, kCellSize, 3}, &why) || !net.allocateTensors(&why)) return why;
-    return proposalMapsMismatch(net);
+    return outputsMismatch(net, outputs, Places::cellMap);
   }
-  const std::size_t least[] = {2, 4, 10};
-  for (int i = 0; i < outputs; ++i) {
-    if (elementCount(net.output(i)) < least[i]) {
-      return "output " + std::to_string(i) + " holds fewer than " + std::to_string(least[i]) + " values";
-    }
-  }
-  return std::nullopt;
+  return outputsMismatch(net, outputs, Places::oneBox);
 }
 
 }  // namespace
@@ -164,7 +191,7 @@ struct MtcnnFaceDetector::Networks {
     }
     std::vector<std::vector<float>> out;
     if (!run(*proposal, transposedInput(scaled), out, error)) return false;
-    if (auto mismatch = proposalMapsMismatch(*proposal)) {
+    if (auto mismatch = outputsMismatch(*proposal, kProposalOutputs, Places::cellMap)) {
       *error = *mismatch;
       return false;
     }
@@ -266,11 +293,11 @@ bool MtcnnFaceDetector::openNetworks(foundation::PlatformError& error) {
     if (!net) error = {kErrorDomain, 1, std::string("Face detector model ") + name + " cannot be loaded: " + why};
     return net;
   };
-  auto proposal = open("pnet.tflite", 0, 2);
+  auto proposal = open("pnet.tflite", 0, kProposalOutputs);
   if (!proposal) return false;
-  auto refine = open("rnet.tflite", kRefineInput, 2);
+  auto refine = open("rnet.tflite", kRefineInput, kRefineOutputs);
   if (!refine) return false;
-  auto output = open("onet.tflite", kOutputInput, 3);
+  auto output = open("onet.tflite", kOutputInput, kOutputOutputs);
   if (!output) return false;
   networks_->proposal = std::move(proposal);
   networks_->refine = std::move(refine);

@@ -124,23 +124,34 @@ std::vector<std::uint8_t> oneValueModel() {
   return sealed(b.finish({x}, {y}));
 }
 
-// A proposal network of one cell per 12 x 12 window: a map of score pairs and one of four
-// regressions, every cell scored a face. `swapped` lists the regressions as output 0, a network
-// that runs as well as a sound one but whose maps are the wrong way round for the cascade.
-std::vector<std::uint8_t> proposalNetwork(bool swapped) {
+// An output of a stage network below that has the input's shape rather than a map of values.
+constexpr int kInputShaped = 0;
+
+// A stage network of the detector's cascade on side x side images, judging one place per side x
+// side window (the proposal stage's cells are 12 x 12, the later stages judge one box): an output
+// per entry of `outputs`, each a [1, 1, 1, n] map of n values (every place scored a face), or one
+// of the input's shape. A network with its outputs in another order or shape runs as well as a
+// sound one.
+std::vector<std::uint8_t> stageNetwork(int side, const std::vector<int>& outputs) {
   dobrelant::tflite::testing::ModelBuilder b;
-  const int image = b.tensor({1, 12, 12, 3});
-  auto cellMap = [&](int channels, float bias) {
-    const int weights = b.constant({channels, 12, 12, 3}, std::vector<float>(channels * 12 * 12 * 3, 0.0f));
-    const int biases = b.constant({channels}, std::vector<float>(channels, bias));
-    const int map = b.tensor({1, 1, 1, channels});
+  const int image = b.tensor({1, side, side, 3});
+  auto output = [&](int values) {
+    if (values == kInputShaped) {
+      const int copy = b.tensor({1, side, side, 3});
+      b.op(fb::BuiltinOperator_ABS, {image}, {copy});
+      return copy;
+    }
+    const int weights = b.constant({values, side, side, 3}, std::vector<float>(values * side * side * 3, 0.0f));
+    const int biases = b.constant({values}, std::vector<float>(values, 1.0f));
+    const int map = b.tensor({1, 1, 1, values});
     const auto options =
         fb::CreateConv2DOptions(b.fbb(), fb::Padding_VALID, 2, 2, fb::ActivationFunctionType_NONE).Union();
     b.op(fb::BuiltinOperator_CONV_2D, {image, weights, biases}, {map}, fb::BuiltinOptions_Conv2DOptions, options);
     return map;
   };
-  const int scores = cellMap(2, 1.0f), regressions = cellMap(4, 1.0f);
-  const auto model = swapped ? b.finish({image}, {regressions, scores}) : b.finish({image}, {scores, regressions});
+  std::vector<int> tensors;
+  for (int values : outputs) tensors.push_back(output(values));
+  const auto model = b.finish({image}, tensors);
   const auto bytes = std::as_bytes(std::span(model));
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()),
           reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size()};
@@ -301,8 +312,19 @@ TEST_F(HumanFaceHelperTest, DetectorNetworkFailuresRaiseAtStartAndNotifyLater) {
       {"onet.tflite", std::nullopt, Special::fifo, "Not a regular file"},
       {"pnet.tflite", std::nullopt, Special::linkToEndlessDevice, "Not a regular file"},
       {"rnet.tflite", onet, std::nullopt, "input 0 takes [1, 48, 48, 3], not a float image of three channels"},
-      {"pnet.tflite", proposalNetwork(true), std::nullopt,
+      {"pnet.tflite", stageNetwork(12, {4, 2}), std::nullopt,
        "outputs 0 and 1 are [1, 1, 1, 4] and [1, 1, 1, 2], not a map of score pairs and one of four regressions"},
+      {"rnet.tflite", stageNetwork(24, {kInputShaped, kInputShaped}), std::nullopt,
+       "outputs 0 and 1 are [1, 24, 24, 3] and [1, 24, 24, 3], not a score pair and four regressions of one box"},
+      {"rnet.tflite", stageNetwork(24, {4, 2}), std::nullopt,
+       "outputs 0 and 1 are [1, 1, 1, 4] and [1, 1, 1, 2], not a score pair and four regressions of one box"},
+      {"onet.tflite", stageNetwork(48, {kInputShaped, kInputShaped, kInputShaped}), std::nullopt,
+       "outputs 0, 1 and 2 are [1, 48, 48, 3], [1, 48, 48, 3] and [1, 48, 48, 3], not a score pair, four "
+       "regressions and ten landmark values of one box"},
+      {"onet.tflite", stageNetwork(48, {2, 10, 4}), std::nullopt,
+       "outputs 0, 1 and 2 are [1, 1, 1, 2], [1, 1, 1, 10] and [1, 1, 1, 4], not a score pair, four regressions "
+       "and ten landmark values of one box"},
+      {"onet.tflite", stageNetwork(48, {2, 4, 4}), std::nullopt, "and [1, 1, 1, 4], not a score pair"},
   };
   for (const Case& c : cases) {
     const std::string network = std::string(kDetectorFolder) + "/" + c.network;
@@ -353,16 +375,26 @@ TEST_F(HumanFaceHelperTest, ModelAssetsThatAreNotRegularFilesFailTheStartWithout
   }
 }
 
-// The check of the proposal network's maps accepts a sound network other than the shipped one,
-// and the cascade runs on what it proposes.
-TEST_F(HumanFaceHelperTest, AProposalNetworkWithItsMapsInOrderStartsAndDetects) {
-  BrokenBundle bundle(std::string(kDetectorFolder) + "/pnet.tflite", proposalNetwork(false));
-  ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.path());
-  HumanFaceHelper helper("", nullptr);
-  auto callback = std::make_shared<ResponseRecorder>();
-  helper.DetectHumanFaces(graphics::Image(std::make_shared<graphics::Bitmap>(64, 48)), callback);
-  const auto [completed, answer] = callback->next();
-  EXPECT_EQ(answer["STATUS"], completed) << answer.dump();
+// The check of every stage's outputs accepts a sound network other than the shipped one, and the
+// cascade runs on what it judges.
+TEST_F(HumanFaceHelperTest, StageNetworksWithTheirOutputsInOrderStartAndDetect) {
+  struct Case {
+    const char* network;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {{"pnet.tflite", stageNetwork(12, {2, 4})},
+                        {"rnet.tflite", stageNetwork(24, {2, 4})},
+                        {"onet.tflite", stageNetwork(48, {2, 4, 10})}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.network);
+    BrokenBundle bundle(std::string(kDetectorFolder) + "/" + c.network, c.bytes);
+    ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.path());
+    HumanFaceHelper helper("", nullptr);
+    auto callback = std::make_shared<ResponseRecorder>();
+    helper.DetectHumanFaces(graphics::Image(std::make_shared<graphics::Bitmap>(64, 48)), callback);
+    const auto [completed, answer] = callback->next();
+    EXPECT_EQ(answer["STATUS"], completed) << answer.dump();
+  }
 }
 
 // A detector network file far larger than any network (a sparse file of 1.5 GiB) is refused by its
