@@ -11,8 +11,8 @@ namespace demo {
 
 class ScreenUser;
 
-// Makes the folder the library's output folder; false (with the reason printed) when the library
-// refuses it.
+// Makes the folder, with any missing parents, and the library's output folder; false (with the
+// reason printed) when it cannot be made or the library refuses it.
 bool useOutputFolder(const std::filesystem::path& folder);
 
 // A capture session on the library's camera screen over `pageCount` (at least 2) pages on a desk:

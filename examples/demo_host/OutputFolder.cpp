@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "examples/demo_host/DemoSteps.h"
 #include "services/core/Config.h"
@@ -8,6 +10,13 @@ namespace demo {
 
 bool useOutputFolder(const std::filesystem::path& folder) {
   using dobrelant::services::Config;
+  // The library makes only the last folder of an output path; a demo run takes any new path.
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::fprintf(stderr, "the output folder %s cannot be made: %s\n", folder.c_str(), error.message().c_str());
+    return false;
+  }
   // A refused folder leaves "Invalid OutputPath" behind; reading OutputPath instead would put the
   // library's default folder in its place.
   Config::CaptureSupport::setLastLogInfo("");

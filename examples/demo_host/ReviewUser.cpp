@@ -31,7 +31,10 @@ bool ReviewUser::renderingsShown() const {
 bool ReviewUser::waitForPage() {
   screen_ = user_.waitForScreen<dobrelant::screens::CropImageController>("the review screen");
   if (!screen_ || !user_.waitFor("the renderings", [&] { return renderingsShown(); })) return false;
-  std::printf("screen: the review screen shows %s cropped, with its renderings\n", name_.c_str());
+  // A camera page arrives cut along the outline found on it; a picked photo arrives whole, its
+  // crop polygon on the guide until the user moves it.
+  std::printf("screen: the review screen shows %s %s, with its renderings\n", name_.c_str(),
+              screen_->InitialCropVertices ? "cropped" : "uncropped (its crop polygon starts on the guide square)");
   return user_.screenshot("review-" + name_);
 }
 

@@ -122,6 +122,8 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   int cameraposition() const { return cameraposition_; }
   bool hasCornerDetectionEngine() const;
   bool captureSound() const { return captureSound_; }
+  // The user tapped the finishing control: the session ends by itself (once its message has gone).
+  bool finishesSession() const { return finishesSession_; }
   const std::shared_ptr<CropImageController>& cropVC() const { return cropVC_; }
   const std::shared_ptr<ui::Button>& toggleCameraButton() const { return toggleCameraButton_; }
   std::shared_ptr<PolygonLiveView> polygonLiveView() const { return polygonLiveView_.lock(); }
@@ -247,6 +249,7 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   bool captureSound_;
   bool loaded_ = false;       // all outlets were connected when the view loaded
   bool setupFailed_ = false;  // the session has no camera behind it
+  bool finishesSession_ = false;
   // Set once the session has ended. The camera's starts on the background queue read it too: one
   // asked for before the end (by the review screen leaving) must not leave the camera running.
   std::shared_ptr<std::atomic<bool>> sessionClosed_ = std::make_shared<std::atomic<bool>>(false);

@@ -97,6 +97,7 @@ void CaptureImageController::presentCamera(ui::Control&) {
 }
 
 void CaptureImageController::ActionSave(ui::Control&) {
+  finishesSession_ = true;
   setControlsEnabled(false);
   if (CaptureSupport::ShowCaptureCountAndLimit()) {
     const std::weak_ptr<CaptureImageController> weakSelf =

@@ -7,6 +7,7 @@
 #include "platform/ui/Storyboard.h"
 #include "screens/camera/CaptureImageController.h"
 #include "screens/capture/CaptureSessionState.h"
+#include "screens/capture/RunningSessions.h"
 #include "screens/picker/SystemCameraViewController.h"
 #include "screens/review/CapturedPageCount.h"
 #include "screens/review/CropImageController.h"
@@ -44,7 +45,8 @@ void reportStartFailure(CaptureSessionState& state, const char* error) {
 }
 
 // Screens whose presentation ends by itself: one already leaving, and the capture screens, which
-// leave when their session ends (a host may start its next session while the last one ends).
+// leave when their session ends (a host may start its next session while the last one ends; one
+// that still runs has refused the start before).
 bool isEndingOrCaptureScreen(const ui::ViewController& shown) {
   return shown.isBeingDismissed() || dynamic_cast<const CaptureImageController*>(&shown) ||
          dynamic_cast<const SystemCameraViewController*>(&shown);
@@ -91,6 +93,9 @@ void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sende
   // A host reads LastError right after this call: it tells of this start only.
   state->LastError.clear();
   if (!sender) return reportStartFailure(*state, kNoPresenterError);
+  // A second start while a session runs over sender (a double tap on the host's start button) would
+  // otherwise open a second session once the user finished the first.
+  if (sessionRunsOver(*sender)) return reportStartFailure(*state, kSenderBusyError);
   if (const auto shown = sender->presentedViewController(); shown && !isEndingOrCaptureScreen(*shown)) {
     return reportStartFailure(*state, kSenderBusyError);
   }
@@ -119,6 +124,7 @@ void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sende
     cameraScreen->saveImageCallback = deliverCaptured;
     cameraScreen->setOwnerViewController(sender);
   }
+  noteSessionStarted(sender, scene, session);
   showWhenSenderIsFree(sender, scene, state);
 }
 

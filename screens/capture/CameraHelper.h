@@ -31,10 +31,11 @@ struct CaptureSessionState;
 // saved as a JPEG in Config::CaptureSupport::OutputPath; when the session ends the callback gets the
 // saved paths once, in the order they were accepted, and they become the last capture
 // (services::lastCapturedImagePaths(), replaced after the callback has returned). Each start
-// clears LastError first. When no screen can be shown (no sender, a broken storyboard, or a
-// sender that shows another screen of the host's) the callback is never called and LastError says
-// why. While `sender` still shows capture screens (a session that is ending, from its callback
-// say, or still running), the new screen comes up as soon as they have gone.
+// clears LastError first. When no screen can be shown (no sender, a broken storyboard, a sender
+// that shows another screen of the host's, or one over which a session still runs) the callback is
+// never called and LastError says why; a running session goes on untouched. While `sender` still
+// shows the screens of a session whose end is under way (from its callback say, while its last
+// message shows, or while the host takes them away), the new screen comes up once they have gone.
 //
 // A page that cannot be saved is left out of the list and not counted: the user is told on the
 // review screen and LastError says why. A host that takes the screens away itself (dismissing

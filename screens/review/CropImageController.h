@@ -74,6 +74,9 @@ class CropImageController : public ui::ViewController {
   std::optional<graphics::Image> grayImage;
   std::optional<graphics::Image> xeroxImage;
   bool isCropViewPresented = false;
+  // The user finished the session on this page, or reached the page limit with it: the session
+  // ends by itself once the message on screen has gone.
+  bool finishesSession() const { return finishesSession_; }
   std::shared_ptr<native::IImageOpsAI> imageOpsAIHandle;
   std::shared_ptr<PolygonCropView> polygonCropView;
 
@@ -150,6 +153,7 @@ class CropImageController : public ui::ViewController {
   std::shared_ptr<WorkState> workState_;
   std::uint64_t lastQueuedRun_ = 0;
   bool endingChosen_ = false;  // the user added, finished or retook the page
+  bool finishesSession_ = false;
   bool sessionEnded_ = false;  // completedCallBack has been called
   bool takenAway_ = false;     // the host took the screens away before this one left by itself
 };

@@ -45,6 +45,7 @@ void CropImageController::ActionAdd(ui::Control&) {
     return;
   }
   if (reachesLimit) {
+    finishesSession_ = true;
     show_toast(*this, pageLimitMessage(capturedPageCount), whenMessageGone(&CropImageController::finishCapture));
     return;
   }
@@ -59,6 +60,7 @@ void CropImageController::ActionAdd(ui::Control&) {
 
 void CropImageController::ActionSave(ui::Control&) {
   endingChosen_ = true;
+  finishesSession_ = true;
   setButtonsEnabled(false);
   if (const auto notKept = handOverPage()) {
     // The session ends as the user asked, without this page; the user hears why.

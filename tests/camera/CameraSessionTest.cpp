@@ -11,6 +11,7 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
 #include "screens/capture/CameraHelper.h"
+#include "screens/review/CapturedPageCount.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
 #include "tests/camera/CameraDriver.h"
@@ -299,9 +300,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A host starts its next session as the last one ends: in the same turn as its own dismissal of
 // the screens, from inside the end callback, in a main-queue task that callback queued, or while
-// the page-limit message still shows. The start reports no failure, the last session ends once,
+// the last message (the page limit, or finishing on the review or camera screen) still shows. The start reports no failure, the last session ends once,
 // and the new camera screen comes up once the old screens have gone and ends with its own callback.
-enum class NextStart { sameTurnAsDismissal, insideCallback, taskQueuedByCallback, duringLimitMessage };
+enum class NextStart {
+  sameTurnAsDismissal, insideCallback, taskQueuedByCallback, duringLimitMessage, duringReviewFinishMessage,
+  duringCameraFinishMessage
+};
 
 struct StartingAgain {
   const char* name;
@@ -333,12 +337,14 @@ TEST_P(HostStartsTheNextSession, ItsScreenComesUpOnceTheLastHasGoneAndEndsWithIt
   const auto first = driver.cameraScreen();
   ASSERT_TRUE(first) << helper.LastError();
   driver.review.window->layoutNow();
-  if (when == NextStart::duringLimitMessage) {
+  if (when == NextStart::duringLimitMessage || when == NextStart::duringReviewFinishMessage) {
+    const bool atLimit = when == NextStart::duringLimitMessage;
     ASSERT_TRUE(driver.nextFrame(*first));
     auto review = driver.takePhoto(*first);
     ASSERT_TRUE(review);
-    driver.review.tapControl(*review, "ActionAdd:");
-    EXPECT_EQ(driver.review.waitForToast(*review), "Reached max limit.\nCaptured 1 image");
+    driver.review.tapControl(*review, atLimit ? "ActionAdd:" : "ActionSave:");
+    EXPECT_EQ(driver.review.waitForToast(*review),
+              atLimit ? "Reached max limit.\nCaptured 1 image" : "Completed 1 image capture");
     startNext();
   } else {
     ASSERT_NO_FATAL_FAILURE(addPage(driver, *first, ""));
@@ -347,6 +353,10 @@ TEST_P(HostStartsTheNextSession, ItsScreenComesUpOnceTheLastHasGoneAndEndsWithIt
       startNext();
     } else {
       driver.review.tapControl(*first, "ActionSave:");
+      if (when == NextStart::duringCameraFinishMessage) {
+        EXPECT_EQ(driver.review.waitForToast(*first), "Completed 1 image capture");
+        startNext();
+      }
     }
   }
   const auto nextOnTop = [&] {
@@ -378,5 +388,78 @@ INSTANTIATE_TEST_SUITE_P(Starts, HostStartsTheNextSession,
                          ::testing::Values(StartingAgain{"same_turn_as_dismissal", NextStart::sameTurnAsDismissal},
                                            StartingAgain{"inside_callback", NextStart::insideCallback},
                                            StartingAgain{"task_queued_by_callback", NextStart::taskQueuedByCallback},
-                                           StartingAgain{"during_limit_message", NextStart::duringLimitMessage}),
+                                           StartingAgain{"during_limit_message", NextStart::duringLimitMessage},
+                                           StartingAgain{"during_review_finish_message",
+                                                         NextStart::duringReviewFinishMessage},
+                                           StartingAgain{"during_camera_finish_message",
+                                                         NextStart::duringCameraFinishMessage}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A host starts again while a session runs over the same screen of its own (a second tap on its
+// start button), on the session's helper or on another, with the camera or a review screen on top:
+// the start is refused through LastError, shows nothing and never calls back; the running session
+// keeps its screens, pages, count and callback, and once the user finishes it no other opens.
+struct StartWhileRunning {
+  const char* name;
+  bool sameHelper;
+  bool reviewOnTop;
+};
+
+class HostStartsWhileASessionRuns : public ::testing::TestWithParam<StartWhileRunning> {};
+
+TEST_P(HostStartsWhileASessionRuns, TheStartIsRefusedAndTheSessionGoesOnUntouched) {
+  const StartWhileRunning& c = GetParam();
+  CameraDriver driver;
+  dobrelant::testing::TempDir output;
+  useUncroppedPagesIn(output, 0);
+  HostSession host;
+  auto screen = host.start(driver);
+  ASSERT_TRUE(screen) << host.helper.LastError();
+  ASSERT_NO_FATAL_FAILURE(addPage(driver, *screen, ""));
+  const auto firstPages = host.helper.Images();
+  ASSERT_EQ(firstPages.size(), 1u);
+  std::shared_ptr<screens::CropImageController> review;
+  if (c.reviewOnTop) {
+    ASSERT_TRUE(driver.nextFrame(*screen));
+    review = driver.takePhoto(*screen);
+    ASSERT_TRUE(review);
+  }
+
+  screens::CameraHelper another;
+  screens::CameraHelper& starter = c.sameHelper ? host.helper : another;
+  int refusedDeliveries = 0;
+  starter.StartCapture(driver.review.host, "", [&](const std::vector<std::string>&) { ++refusedDeliveries; });
+  EXPECT_EQ(starter.LastError(), "The view controller to present the capture screen from shows another screen");
+  driver.review.advanceUntil([] { return false; }, 1s);
+  EXPECT_EQ(driver.review.host->presentedViewController(), screen);
+  EXPECT_EQ(screen->presentedViewController(), review);
+  EXPECT_EQ(host.helper.Images(), firstPages);
+  EXPECT_EQ(screens::capturedPageCount, 1);
+  driver.review.screenshot(std::string("camera_start_while_running_") + c.name + ".png");
+
+  // The session goes on: a second page, then the user finishes.
+  if (review) {
+    driver.review.tapControl(*review, "ActionAdd:");
+    ASSERT_TRUE(driver.waitForCameraAgain(*screen));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(addPage(driver, *screen, ""));
+  }
+  EXPECT_EQ(host.helper.Images().size(), 2u);
+  EXPECT_EQ(screens::capturedPageCount, 2);
+  driver.review.tapControl(*screen, "ActionSave:");
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return host.deliveries == 1; }, 6s));
+  ASSERT_EQ(host.delivered.size(), 2u);
+  EXPECT_EQ(host.delivered[0], firstPages[0]);
+  EXPECT_TRUE(driver.review.advanceUntil([&] { return !driver.review.host->presentedViewController(); }, 2s));
+  driver.review.advanceUntil([] { return false; }, 3s);
+  EXPECT_EQ(driver.review.host->presentedViewController(), nullptr) << "the refused start opened a session";
+  EXPECT_EQ(refusedDeliveries, 0);
+  EXPECT_EQ(host.deliveries, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, HostStartsWhileASessionRuns,
+                         ::testing::Values(StartWhileRunning{"same_helper_camera_on_top", true, false},
+                                           StartWhileRunning{"another_helper_camera_on_top", false, false},
+                                           StartWhileRunning{"same_helper_review_on_top", true, true},
+                                           StartWhileRunning{"another_helper_review_on_top", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });

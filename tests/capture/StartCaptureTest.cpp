@@ -10,22 +10,30 @@
 
 #include "platform/capture/CaptureDevice.h"
 #include "platform/dispatch/MainLoop.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/picker/ImagePickerController.h"
 #include "platform/runtime/MessageTable.h"
 #include "screens/camera/CaptureImageController.h"
 #include "screens/capture/CameraHelper.h"
 #include "screens/picker/SystemCameraViewController.h"
+#include "screens/review/CapturedPageCount.h"
 #include "services/core/Config.h"
 #include "tests/capture/CaptureEntryFixture.h"
 #include "tests/review/ReviewDriver.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/VirtualTime.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
 using dobrelant::testing::folderEntries;
 using screens::CameraHelper;
+using screens::CropImageController;
+using screens::SystemCameraViewController;
 using services::Config;
 
 namespace {
+
+constexpr const char* kSenderBusy = "The view controller to present the capture screen from shows another screen";
 
 using PathsBlock = std::function<void(const std::vector<std::string>&)>;
 using StartCaptureEntry = void(CameraHelper&, const std::shared_ptr<ui::ViewController>&, std::string_view, PathsBlock);
@@ -155,8 +163,7 @@ TEST_F(StartCapture, OverAScreenOfTheHostsOwnItShowsNothingAndSaysSoThroughLastE
   const auto hostsOwn = std::make_shared<ui::ViewController>();
   driver.host->present(hostsOwn, false);
   dispatch::MainLoop::drain();
-  expectRefusedInEveryMode(driver.host, "The view controller to present the capture screen from shows another screen",
-                           hostsOwn);
+  expectRefusedInEveryMode(driver.host, kSenderBusy, hostsOwn);
 }
 
 // A host reads LastError right after StartCapture: an earlier start's failure must not show there.
@@ -168,6 +175,146 @@ TEST_F(StartCapture, AStartThatShowsItsScreenLeavesNoEarlierFailureInLastError) 
   helper.StartCapture(driver.host, "", record);
   EXPECT_NE(driver.host->presentedViewController(), nullptr);
   EXPECT_EQ(helper.LastError(), "");
+}
+
+// Photo-library sessions as a user runs them: the library holds the sample photo, the user picks
+// it, adds it on its review screen, and the picker comes back for the next page.
+class StartOverAPickerSession : public StartCapture {
+ protected:
+  void SetUp() override {
+    StartCapture::SetUp();
+    Config::CaptureSupport::setCaptureMode(services::CaptureModes::photoLibrary);
+    const auto library = folders.path() / "library";
+    std::filesystem::create_directories(library);
+    const auto jpeg = graphics::encodeJPEG(page(), 0.9);
+    std::ofstream(library / "page.jpg", std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+    picker::ImagePickerController::setPhotoLibraryFolder(library);
+  }
+  void TearDown() override {
+    picker::ImagePickerController::setPhotoLibraryFolder({});
+    StartCapture::TearDown();
+  }
+
+  // Moves virtual time on for as long as real work (decoding the photo, the renderings) may take.
+  static bool until(const std::function<bool()>& condition) {
+    return dobrelant::testing::advanceUntil(condition, 20ms, 60s);
+  }
+  std::shared_ptr<SystemCameraViewController> screen() const {
+    return std::dynamic_pointer_cast<SystemCameraViewController>(driver.host->presentedViewController());
+  }
+  bool pickerShown() const {
+    const auto shown = screen();
+    return shown && shown->presentedViewController() == shown->cameraVC() && !shown->cameraVC()->isBeingDismissed() &&
+           shown->cameraVC()->view()->window();
+  }
+  std::shared_ptr<CropImageController> review() const {
+    const auto shown = screen();
+    return shown ? std::dynamic_pointer_cast<CropImageController>(shown->presentedViewController()) : nullptr;
+  }
+  // Picks the page and waits for its review screen, renderings and all.
+  std::shared_ptr<CropImageController> pick() {
+    screen()->cameraVC()->pickLibraryItem(0);
+    EXPECT_TRUE(until([&] { return review() && !review()->isBeingDismissed(); }));
+    const auto shown = review();
+    if (shown) driver.settle(shown);
+    driver.advanceUntil([] { return false; }, 400ms);  // the presentation's animation
+    return shown;
+  }
+  void add(const std::shared_ptr<CropImageController>& shown) {
+    ASSERT_TRUE(shown);
+    driver.tapControl(*shown, "ActionAdd:");
+    ASSERT_TRUE(until([&] { return pickerShown(); }));
+  }
+  // The host's callback has run and its screens have gone.
+  bool sessionOver(const std::vector<std::vector<std::string>>& delivered) {
+    return until([&] { return !delivered.empty() && !driver.host->presentedViewController(); });
+  }
+};
+
+// A start while a photo-library session runs over the same host screen (a second tap on the
+// host's start button), on the session's helper or on another: it is refused through LastError,
+// shows nothing and never calls back, while the running session keeps its screens, pages, count
+// and callback; once the user ends that session no other opens.
+TEST_F(StartOverAPickerSession, AStartWhileASessionRunsIsRefusedAndLeavesTheSessionAlone) {
+  for (const bool sameHelper : {true, false}) {
+    SCOPED_TRACE(sameHelper ? "same helper" : "another helper");
+    deliveries.clear();
+    CameraHelper first;
+    first.StartCapture(driver.host, "", record);
+    ASSERT_TRUE(until([&] { return pickerShown(); }));
+    ASSERT_NO_FATAL_FAILURE(add(pick()));
+    const auto running = screen();
+    const auto firstPages = first.Images();
+    ASSERT_EQ(firstPages.size(), 1u);
+
+    CameraHelper another;
+    CameraHelper& starter = sameHelper ? first : another;
+    std::vector<std::vector<std::string>> refusedDeliveries;
+    const auto startAgain = [&] {
+      starter.StartCapture(driver.host, "", [&](const std::vector<std::string>& paths) {
+        refusedDeliveries.push_back(paths);
+      });
+      EXPECT_EQ(starter.LastError(), kSenderBusy);
+      driver.advanceUntil([] { return false; }, 1s);
+      EXPECT_EQ(driver.host->presentedViewController(), running);
+      EXPECT_EQ(first.Images(), firstPages);
+      EXPECT_EQ(screens::capturedPageCount, 1);
+    };
+    startAgain();  // the picker is up
+    EXPECT_TRUE(pickerShown());
+    if (sameHelper) driver.screenshot("start_while_picker_session_runs.png");
+    const auto secondPage = pick();
+    startAgain();  // the second page's review screen is up
+    EXPECT_EQ(review(), secondPage);
+    ASSERT_NO_FATAL_FAILURE(add(secondPage));
+    EXPECT_EQ(first.Images().size(), 2u);
+    EXPECT_EQ(screens::capturedPageCount, 2);
+
+    screen()->cameraVC()->cancel();
+    ASSERT_TRUE(sessionOver(deliveries));
+    ASSERT_EQ(deliveries.size(), 1u);
+    ASSERT_EQ(deliveries[0].size(), 2u);
+    EXPECT_EQ(deliveries[0][0], firstPages[0]);
+    driver.advanceUntil([] { return false; }, 3s);
+    EXPECT_EQ(driver.host->presentedViewController(), nullptr) << "a refused start opened a session";
+    EXPECT_TRUE(refusedDeliveries.empty());
+    EXPECT_EQ(deliveries.size(), 1u);
+  }
+}
+
+// A start while the host takes a running session's screens away waits for them to go and then
+// shows its own; a second start meanwhile (the host's start button tapped twice) is refused, so
+// that no session opens behind the new one.
+TEST_F(StartOverAPickerSession, AStartDuringTheLastSessionsDismissalWaitsAndASecondIsRefused) {
+  CameraHelper first;
+  first.StartCapture(driver.host, "", record);
+  ASSERT_TRUE(until([&] { return pickerShown(); }));
+  ASSERT_NO_FATAL_FAILURE(add(pick()));
+  const auto last = screen();
+  driver.host->dismiss(true);
+
+  CameraHelper next, doubled;
+  std::vector<std::vector<std::string>> nextDeliveries, doubledDeliveries;
+  next.StartCapture(driver.host, "", [&](const std::vector<std::string>& paths) { nextDeliveries.push_back(paths); });
+  EXPECT_EQ(next.LastError(), "");
+  doubled.StartCapture(driver.host, "", [&](const std::vector<std::string>& paths) {
+    doubledDeliveries.push_back(paths);
+  });
+  EXPECT_EQ(doubled.LastError(), kSenderBusy);
+
+  ASSERT_TRUE(until([&] { return screen() != last && pickerShown(); }));
+  ASSERT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(deliveries[0].size(), 1u);
+  EXPECT_EQ(screens::capturedPageCount, 0) << "the next session counts its own pages";
+  ASSERT_NO_FATAL_FAILURE(add(pick()));
+  screen()->cameraVC()->cancel();
+  ASSERT_TRUE(sessionOver(nextDeliveries));
+  ASSERT_EQ(nextDeliveries.size(), 1u);
+  EXPECT_EQ(nextDeliveries[0].size(), 1u);
+  driver.advanceUntil([] { return false; }, 3s);
+  EXPECT_EQ(driver.host->presentedViewController(), nullptr) << "the refused start opened a session";
+  EXPECT_TRUE(doubledDeliveries.empty());
+  EXPECT_EQ(deliveries.size(), 1u);
 }
 
 TEST_F(StartCapture, HostsThatBindByNameReachTheHelperThroughItsEntries) {

@@ -4,10 +4,12 @@
 // and one test checks all of it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 
+#include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -110,6 +112,13 @@ TEST(DemoEndToEnd, RunsAWholeSessionIntoTheLibrarysDefaultFolder) {
   ASSERT_EQ(status, 0) << console;
   EXPECT_NE(console.find("every step succeeded"), std::string::npos) << console;
   EXPECT_NE(console.find("Images Count = " + std::to_string(kCameraPages)), std::string::npos) << console;
+  // Camera pages reach their review screen cut along the outline found on them; picked photos whole.
+  EXPECT_EQ(countOf(console, "the review screen shows page-"), countOf(console, "cropped, with its renderings"))
+      << console;
+  EXPECT_EQ(countOf(console, "the review screen shows photo-"),
+            countOf(console, "uncropped (its crop polygon starts on the guide square), with its renderings"))
+      << console;
+  EXPECT_EQ(countOf(console, "the review screen shows photo-"), static_cast<int>(kLibraryPages)) << console;
 
   const Files files = summaryFiles(console);
   for (const auto& [kind, path] : files) {
@@ -138,6 +147,22 @@ TEST(DemoEndToEnd, RunsAWholeSessionIntoTheLibrarysDefaultFolder) {
     expectDocumentsOf(flatPdf.front(), flatTiff.front(), kCameraPages);
   }
   expectScreenshots(output / "screens");
+}
+
+// The library makes only the last folder of an output path; the demo makes whatever it is given.
+TEST(DemoEndToEnd, MakesTheOutputFolderItIsGivenWithItsParents) {
+  const dobrelant::testing::TempDir folders;
+  const fs::path output = folders.path() / "new" / "parents" / "output";
+  std::string console;
+  ASSERT_EQ(runCommand(quoted(DOBRELANT_DEMO_PROGRAM) + " --pages 2 " + quoted(output), &console), 0) << console;
+  EXPECT_NE(console.find("output folder: " + output.string() + "\n"), std::string::npos) << console;
+  const Files files = summaryFiles(console);
+  EXPECT_FALSE(files.empty()) << console;
+  for (const auto& [kind, path] : files) EXPECT_EQ(path.parent_path(), output) << kind;
+
+  std::ofstream(folders.path() / "a-file") << "not a folder";
+  EXPECT_EQ(runCommand(quoted(DOBRELANT_DEMO_PROGRAM) + " " + quoted(folders.path() / "a-file" / "output"), &console), 1);
+  EXPECT_NE(console.find("cannot be made"), std::string::npos) << console;
 }
 
 TEST(DemoEndToEnd, RefusesAPageCountItCannotShow) {
