@@ -41,9 +41,17 @@ void SystemCameraViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
 }
 
+void SystemCameraViewController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  // From its presentation on: a host may take the screen away before it has finished appearing.
+  watchForTheHostsDismissal();
+}
+
 void SystemCameraViewController::viewDidAppear(bool animated) {
   ui::ViewController::viewDidAppear(animated);
-  watchForTheHostsDismissal();
+  // Taken away while it was still coming up, the screen hears that it appeared only after its
+  // session has ended, or while it leaves: a picker then would stay behind over a screen that is gone.
+  if (sessionEnded_ || isBeingDismissed()) return;
   if (!workDone_) {
     presentImagePicker();
     workDone_ = true;
@@ -133,8 +141,9 @@ void SystemCameraViewController::endSession() {
 
 // A host that takes this screen away while the picker is on top reaches neither this screen nor
 // the picker's delegate: only the top screen hears of a dismissal, and a picker dismissed by
-// another does not report a cancel. The session ends when the host's presentation does, with the
-// pages saved so far; a review screen on top ends it earlier itself.
+// another does not report a cancel; one that takes it away while its presentation is still under
+// way may be done before the screen has appeared. The session ends when the host's presentation
+// does, with the pages saved so far; a review screen on top ends it earlier itself.
 void SystemCameraViewController::watchForTheHostsDismissal() {
   const auto presenter = presentingViewController();
   if (watchingTheHost_ || !presenter) return;

@@ -45,6 +45,7 @@ class DOBRELANT_EXPORT SystemCameraViewController : public ui::ViewController,
   bool workDone() const { return workDone_; }
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
 
   void imagePickerControllerDidFinishPicking(picker::ImagePickerController& picker,

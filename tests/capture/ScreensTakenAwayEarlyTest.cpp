@@ -1,0 +1,207 @@
+// A host that takes the capture screens away while they are still coming up: at every moment of
+// the first 400 ms after StartCapture (the camera screen's presentation, the picker screen's
+// animated one and the picker's own after it), with and without animation. The session ends
+// once, with the pages saved so far (none yet), nothing of it stays on screen, and the next
+// session on the same helper comes up, counts its own page and ends with its own callback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/picker/ImagePickerController.h"
+#include "screens/capture/CameraHelper.h"
+#include "screens/picker/SystemCameraViewController.h"
+#include "screens/review/CapturedPageCount.h"
+#include "services/core/Config.h"
+#include "tests/camera/CameraDriver.h"
+#include "tests/capture/CaptureEntryFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VirtualTime.h"
+
+using namespace dobrelant;
+using namespace std::chrono_literals;
+using screens::CropImageController;
+using screens::SystemCameraViewController;
+using services::CaptureModes;
+using CaptureSupport = services::Config::CaptureSupport;
+
+namespace {
+
+constexpr auto kStep = 20ms;
+constexpr auto kLatest = 400ms;
+
+struct EarlyDismissal {
+  CaptureModes mode;
+  bool animated;
+  std::chrono::milliseconds after;  // from StartCapture to the host's dismissal; 0: in the same turn
+};
+
+std::vector<EarlyDismissal> everyMoment() {
+  std::vector<EarlyDismissal> cases;
+  for (const auto mode : {CaptureModes::ownCamera, CaptureModes::systemCamera, CaptureModes::photoLibrary}) {
+    for (const bool animated : {false, true}) {
+      for (auto after = 0ms; after <= kLatest; after += kStep) cases.push_back({mode, animated, after});
+    }
+  }
+  return cases;
+}
+
+std::string caseName(const EarlyDismissal& c) {
+  const char* mode = c.mode == CaptureModes::ownCamera ? "camera" : c.mode == CaptureModes::systemCamera ? "system_camera"
+                                                                                                          : "library";
+  return std::string(mode) + (c.animated ? "_animated_" : "_at_once_") + std::to_string(c.after.count()) + "ms";
+}
+
+class ScreensTakenAwayEarly : public dobrelant::testing::CaptureEntryTest,
+                              public ::testing::WithParamInterface<EarlyDismissal> {
+ protected:
+  void SetUp() override {
+    CaptureEntryTest::SetUp();
+    CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+    CaptureSupport::setCaptureMode(GetParam().mode);
+    const auto photo = graphics::encodeJPEG(dobrelant::testing::samplePhoto(), 0.9);
+    std::ofstream(library.path() / "page.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));
+    picker::ImagePickerController::setPhotoLibraryFolder(library.path());
+  }
+  void TearDown() override {
+    if (driver.review.host->presentedViewController()) driver.review.host->dismiss(false);
+    driver.review.advanceUntil([] { return false; }, 1s);
+    picker::ImagePickerController::setPhotoLibraryFolder({});
+    CaptureEntryTest::TearDown();
+  }
+
+  bool usesPicker() const { return GetParam().mode != CaptureModes::ownCamera; }
+  ui::ViewController& host() const { return *driver.review.host; }
+
+  void start() {
+    helper.StartCapture(driver.review.host, "", [this](const std::vector<std::string>& paths) {
+      delivered.push_back(paths);
+    });
+  }
+  // Moves virtual time on by `span` in small steps, running what becomes due on the main queue.
+  static void letTimePass(std::chrono::milliseconds span) {
+    for (auto passed = 0ms; passed < span; passed += kStep) {
+      dispatch::MainLoop::drain();
+      dispatch::Clock::advance(kStep);
+    }
+  }
+  // Moves virtual time on until the condition holds, for as long as the cameras' real threads may
+  // take on a slow machine.
+  static bool until(const std::function<bool()>& condition) {
+    return dobrelant::testing::advanceUntil(condition, kStep, 60s);
+  }
+
+  std::shared_ptr<SystemCameraViewController> pickerScreen() const {
+    return std::dynamic_pointer_cast<SystemCameraViewController>(host().presentedViewController());
+  }
+  bool pickerShown() const {
+    const auto screen = pickerScreen();
+    return screen && screen->presentedViewController() == screen->cameraVC() &&
+           !screen->cameraVC()->isBeingDismissed() && screen->cameraVC()->view()->window();
+  }
+  std::shared_ptr<CropImageController> reviewOverPicker() const {
+    const auto screen = pickerScreen();
+    const auto review = screen ? std::dynamic_pointer_cast<CropImageController>(screen->presentedViewController()) : nullptr;
+    return review && !review->isBeingDismissed() ? review : nullptr;
+  }
+
+  // The next session's screen up and ready for a page: the picker on top, or the camera running.
+  bool readyForAPage() const {
+    if (usesPicker()) return pickerShown();
+    const auto screen = driver.cameraScreen();
+    return screen && screen->isViewLoaded() && !screen->isBeingDismissed() && screen->captureSession()->isRunning();
+  }
+
+  // Brings a page to the review screen as the user would and adds it; the screen that takes
+  // pages is up again afterwards.
+  void addOnePage() {
+    if (!usesPicker()) {
+      const auto screen = driver.cameraScreen();
+      ASSERT_TRUE(driver.nextFrame(*screen));
+      const auto review = driver.takePhoto(*screen);
+      ASSERT_TRUE(review);
+      driver.review.tapControl(*review, "ActionAdd:");
+      ASSERT_TRUE(driver.waitForCameraAgain(*screen));
+      return;
+    }
+    const auto picker = pickerScreen()->cameraVC();
+    // The system camera answers a shutter once its preview runs; the library at once.
+    ASSERT_TRUE(until([&] {
+      if (reviewOverPicker()) return true;
+      if (GetParam().mode == CaptureModes::photoLibrary) {
+        picker->pickLibraryItem(0);
+      } else {
+        picker->takePicture();
+      }
+      return false;
+    }));
+    const auto review = reviewOverPicker();
+    driver.review.settle(review);
+    letTimePass(kLatest);  // the presentation's animation
+    driver.review.tapControl(*review, "ActionAdd:");
+    ASSERT_TRUE(until([&] { return pickerShown(); }));
+  }
+  void finish() {
+    if (usesPicker()) {
+      pickerScreen()->cameraVC()->cancel();
+    } else {
+      driver.review.tapControl(*driver.cameraScreen(), "ActionSave:");
+    }
+  }
+
+  dobrelant::testing::CameraDriver driver;
+  dobrelant::testing::TempDir library;
+  screens::CameraHelper helper;
+  std::vector<std::vector<std::string>> delivered;
+};
+
+TEST_P(ScreensTakenAwayEarly, TheSessionEndsOnceAndTheNextCountsItsOwnPage) {
+  const EarlyDismissal& c = GetParam();
+  start();
+  const std::weak_ptr<ui::ViewController> firstScreen = host().presentedViewController();
+  ASSERT_FALSE(firstScreen.expired()) << helper.LastError();
+  letTimePass(c.after);
+  host().dismiss(c.animated);
+  // Nothing between a dismissal and its end waits for a thread.
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return !delivered.empty() && !host().presentedViewController(); }, 2s))
+      << "the session did not end with the host's dismissal";
+  // Every transition under way at the dismissal has run out.
+  letTimePass(1s);
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_TRUE(delivered[0].empty());
+  EXPECT_TRUE(services::lastCapturedImagePaths().empty());
+  EXPECT_EQ(screens::capturedPageCount, 0);
+  EXPECT_EQ(driver.review.window->subviews().size(), 1u) << "a screen of the ended session is still on screen";
+  if (const auto screen = firstScreen.lock()) {
+    EXPECT_FALSE(screen->presentedViewController()) << "the ended session still presents a screen";
+    if (const auto camera = std::dynamic_pointer_cast<screens::CaptureImageController>(screen)) {
+      EXPECT_FALSE(camera->captureSession()->isRunning()) << "the ended session's camera still runs";
+    }
+  }
+
+  delivered.clear();
+  start();
+  ASSERT_TRUE(until([&] { return readyForAPage(); })) << "no screen came up for the next session";
+  ASSERT_NO_FATAL_FAILURE(addOnePage());
+  EXPECT_EQ(screens::capturedPageCount, 1);
+  if (c.after == 100ms) driver.review.screenshot("taken_away_early_then_next_" + caseName(c) + ".png");
+  finish();
+  ASSERT_TRUE(until([&] { return !delivered.empty() && !host().presentedViewController(); }));
+  letTimePass(1s);
+  ASSERT_EQ(delivered.size(), 1u) << "the earlier session called back again";
+  EXPECT_EQ(delivered[0].size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ScreensTakenAwayEarly, ::testing::ValuesIn(everyMoment()),
+                         [](const auto& info) { return caseName(info.param); });
+
+}  // namespace
