@@ -164,7 +164,13 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void makePreviewFrame(const std::shared_ptr<const graphics::Bitmap>& pixels);
   void updatePolygonFromFrame();
   void refreshPreview();
-  void setOverlayVertices(std::vector<graphics::Point> vertices);
+  // The live corner validation of an image that `camera` filmed.
+  void updatePolygon(const graphics::Image& image, graphics::Size frameSize, LiveCornerThrottle::Camera camera);
+  // Outlines reach the overlay only while the camera whose frame they were found on still films.
+  void setOverlayVertices(std::vector<graphics::Point> vertices, LiveCornerThrottle::Camera camera);
+  // The outline on the overlay is a place on the last camera's frames: the next camera shows the
+  // guide until its own first detection.
+  void showGuideForNextCamera();
 
   // Photos. A photo is prepared off the main thread from what the screen showed when it arrived,
   // and the review screen is made from the result on the main thread.
@@ -221,10 +227,12 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   std::weak_ptr<ui::ImageView> saveImage_;
   std::weak_ptr<ui::Label> saveLabel_;
 
-  // What the detection threads read: the latest frame with the size of the view that shows it,
-  // the guide and the engine. Written on the main thread (and the grey frame on "VideoQueue").
+  // What the detection threads read: the latest frame with the size of the view that shows it and
+  // the camera that filmed it, the guide and the engine. Written on the main thread (and the grey
+  // frame on "VideoQueue").
   mutable std::mutex detectionInputMutex_;
   graphics::Image orignalFrame_;
+  LiveCornerThrottle::Camera frameCamera_ = 0;
   std::optional<graphics::Size> capturedFrameSize_;
   std::optional<graphics::Rect> boundingRect_;
   services::CornerInferenceEngine* cornerDetectionEngine_ = nullptr;
@@ -241,6 +249,9 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   std::shared_ptr<capture::PhotoOutput> cameraOutput_;
   std::optional<capture::PhotoSettings> captureSettings_;
   std::shared_ptr<dispatch::Queue> videoQueue_;
+  // The output of the camera that films now (main thread only): a frame another output delivers
+  // was filmed before a camera switch and is not shown.
+  std::weak_ptr<capture::VideoDataOutput> videoOutput_;
   std::shared_ptr<ui::Button> toggleCameraButton_;
   int cameraposition_ = 1;
   capture::AudioSession& audioSession_;

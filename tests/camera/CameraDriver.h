@@ -44,11 +44,14 @@ class CameraDriver {
   // A touch in the middle of a view.
   void tap(const ui::View& view);
 
-  // The page's true corners in the points of the camera screen's image view while it shows frames.
-  std::vector<graphics::Point> pageCornersInFrameView(const screens::CaptureImageController& screen) const;
-  // The largest distance of the overlay's outline corners from the page's true corners in the
-  // frame on screen, as a fraction of the page's diagonal (infinite without four corners).
-  double outlineError(const screens::CaptureImageController& screen) const;
+  // The true corners of the scene's page in the points of the camera screen's image view while it
+  // shows frames.
+  std::vector<graphics::Point> pageCornersInFrameView(const screens::CaptureImageController& screen,
+                                                      const sample_photos::CameraScene& scene = deskScene()) const;
+  // The largest distance of the overlay's outline corners from the true corners of the scene's
+  // page in the frame on screen, as a fraction of the page's diagonal (infinite without four corners).
+  double outlineError(const screens::CaptureImageController& screen,
+                      const sample_photos::CameraScene& scene = deskScene()) const;
   // Mean distance of the crop's corners (the review screen's InitialCropVertices, read through
   // the image view that shows the photo) from the page's true corners in the photo, as a
   // fraction of the page's diagonal.
