@@ -161,6 +161,8 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void onEngineFailed(const foundation::PlatformError& error);
 
   // Frames.
+  // Whether the camera that filmed a frame is the session's camera now (main thread).
+  bool filmsNow(const capture::CaptureConnection& connection) const;
   void makePreviewFrame(const std::shared_ptr<const graphics::Bitmap>& pixels);
   void updatePolygonFromFrame();
   void refreshPreview();
@@ -249,9 +251,6 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   std::shared_ptr<capture::PhotoOutput> cameraOutput_;
   std::optional<capture::PhotoSettings> captureSettings_;
   std::shared_ptr<dispatch::Queue> videoQueue_;
-  // The output of the camera that films now (main thread only): a frame another output delivers
-  // was filmed before a camera switch and is not shown.
-  std::weak_ptr<capture::VideoDataOutput> videoOutput_;
   std::shared_ptr<ui::Button> toggleCameraButton_;
   int cameraposition_ = 1;
   capture::AudioSession& audioSession_;

@@ -1,4 +1,5 @@
 // The camera screen's frame pipeline and its live corner validation.
+#include "platform/capture/CaptureInput.h"
 #include "platform/foundation/Console.h"
 #include "screens/camera/CaptureImageController.h"
 #include "screens/camera/LiveCornerGeometry.h"
@@ -21,8 +22,8 @@ void releaseOnMain(std::shared_ptr<CaptureImageController> screen) {
 
 }  // namespace
 
-void CaptureImageController::captureOutput(capture::VideoDataOutput& output, const capture::SampleBuffer& sampleBuffer,
-                                           const capture::CaptureConnection&) {
+void CaptureImageController::captureOutput(capture::VideoDataOutput&, const capture::SampleBuffer& sampleBuffer,
+                                           const capture::CaptureConnection& connection) {
   if (!sampleBuffer.pixelBuffer || sampleBuffer.pixelBuffer->width <= 0) return;
   auto self = std::static_pointer_cast<CaptureImageController>(shared_from_this());
   const std::weak_ptr<CaptureImageController> weakSelf = self;
@@ -31,7 +32,7 @@ void CaptureImageController::captureOutput(capture::VideoDataOutput& output, con
   dispatch::Queue::main().sync([&] {
     // A frame that the camera delivered before the user switched away from it waited here for the
     // switch to end: it is neither shown nor searched.
-    filming = videoOutput_.lock().get() == &output;
+    filming = filmsNow(connection);
     if (filming) makePreviewFrame(sampleBuffer.pixelBuffer);
   });
   if (!filming) {
@@ -59,6 +60,14 @@ void CaptureImageController::captureOutput(capture::VideoDataOutput& output, con
     if (auto screen = weakSelf.lock()) screen->refreshPreview();
   });
   releaseOnMain(std::move(self));
+}
+
+bool CaptureImageController::filmsNow(const capture::CaptureConnection& connection) const {
+  // A frame that does not name its camera is taken as the session's.
+  if (connection.deviceUniqueID.empty()) return true;
+  const auto inputs = captureSession_->inputs();
+  const auto input = inputs.empty() ? nullptr : std::dynamic_pointer_cast<capture::CaptureDeviceInput>(inputs.front());
+  return input && input->device()->uniqueID() == connection.deviceUniqueID;
 }
 
 void CaptureImageController::makePreviewFrame(const std::shared_ptr<const graphics::Bitmap>& pixels) {

@@ -197,7 +197,6 @@ void CaptureImageController::attachVideoOutput(std::optional<bool> discardLateFr
   output->setSampleBufferDelegate(delegate, *videoQueue_);
   if (discardLateFrames) output->setAlwaysDiscardsLateVideoFrames(*discardLateFrames);
   captureSession_->addOutput(output);
-  videoOutput_ = output;
 }
 
 void CaptureImageController::resetCaptureSettings() {

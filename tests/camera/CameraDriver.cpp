@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "platform/capture/AudioSession.h"
 #include "platform/dispatch/Clock.h"
@@ -101,6 +102,16 @@ bool CameraDriver::nextFrame(screens::CaptureImageController& screen) {
     dispatch::Clock::advance(kFrameInterval);
   }
   return false;
+}
+
+bool CameraDriver::deliverFrameWithoutShowingIt(capture::VirtualCamera& camera) {
+  const auto delivered = camera.framesDelivered();
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (camera.framesDelivered() == delivered && std::chrono::steady_clock::now() < deadline) {
+    dispatch::Clock::advance(kFrameInterval);
+    std::this_thread::yield();
+  }
+  return camera.framesDelivered() > delivered;
 }
 
 bool CameraDriver::waitForEngine(screens::CaptureImageController& screen) {

@@ -32,6 +32,9 @@ class CameraDriver {
 
   // Moves virtual time on frame by frame until the screen shows a new frame.
   bool nextFrame(screens::CaptureImageController& screen);
+  // Moves virtual time on, without running the main queue, until `camera` has delivered its next
+  // frame: the frame's work on the video queue then comes to wait for the main thread.
+  bool deliverFrameWithoutShowingIt(capture::VirtualCamera& camera);
   bool waitForEngine(screens::CaptureImageController& screen);
   // Frames until the live outline has left the guide rectangle (and a few more to settle it).
   bool waitForOutline(screens::CaptureImageController& screen, int maxFrames = 120);

@@ -8,17 +8,20 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
 #include "screens/camera/LiveCornerGeometry.h"
 #include "screens/polygons/PolygonLiveView.h"
+#include "services/core/Config.h"
 #include "tests/camera/CameraDriver.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
 using dobrelant::testing::CameraDriver;
 using dobrelant::testing::deskScene;
+using CaptureSupport = services::Config::CaptureSupport;
 
 namespace {
 
@@ -155,4 +158,32 @@ TEST(CameraSwitchOutline, AShutterSoonAfterTheSwitchBackCutsWhatTheScreenShows) 
     driver.review.tapControl(*review, "ActionRetry:");
     ASSERT_TRUE(driver.waitForCameraAgain(*screen));
   }
+}
+
+// A frame the front camera delivered just before the switch back waits for the main thread while
+// the user switches: it is neither shown nor searched. The back camera gives no pictures here, so
+// that frame is the only one that could reach the screen after the switch.
+TEST(CameraSwitchOutline, AFrameInFlightFromTheOtherCameraIsNotShownOrSearched) {
+  CameraDriver driver;
+  CaptureSupport::setCameraToggle(1);  // the front camera first
+  driver.back = std::make_shared<capture::VirtualCamera>([](std::uint64_t) { return graphics::Image(); },
+                                                         capture::VirtualCamera::Options{.name = "Back Camera"});
+  auto screen = presentWithTwoPages(driver);
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(screen->cameraposition(), 2);
+  ASSERT_TRUE(waitForPageOutline(driver, *screen, otherPageScene()));
+  const auto shownBefore = screen->orignalFrame().bitmap();
+
+  // The next frame goes to the video queue and waits there for the main thread, which is not run.
+  ASSERT_TRUE(driver.deliverFrameWithoutShowingIt(*driver.front));
+  // Real time for the video queue to take the frame up to its wait (a frame still queued there when
+  // its output goes is dropped by the output).
+  std::this_thread::sleep_for(300ms);
+  driver.tap(*screen->toggleCameraButton());
+  ASSERT_EQ(screen->cameraposition(), 1);
+
+  dispatch::MainLoop::pumpUntil([] { return false; }, 500ms);
+  EXPECT_EQ(screen->orignalFrame().bitmap(), shownBefore) << "the front camera's late frame was shown";
+  EXPECT_TRUE(showsGuide(*screen)) << "the front camera's late frame was searched";
+  driver.review.screenshot("camera_switch_back_late_front_frame.png");
 }
