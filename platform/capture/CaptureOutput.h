@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/capture/CaptureDevice.h"
 #include "platform/foundation/Export.h"
@@ -14,6 +15,8 @@ class CaptureSession;
 struct CaptureConnection {
   DevicePosition position = DevicePosition::unspecified;
   graphics::Orientation sensorOrientation = graphics::Orientation::up;
+  // The uniqueID of the camera that filmed the frame; empty when it is not known.
+  std::string deviceUniqueID;
 };
 
 // A frame of a running session: sensor pixels and their presentation time in seconds.

@@ -163,7 +163,7 @@ void CaptureSession::tick(std::uint64_t generation) {
     if (auto pixels = camera->captureFrame()) {
       CaptureFrame f;
       f.pixels = std::make_shared<const graphics::Bitmap>(std::move(*pixels));
-      f.connection = {camera->position(), camera->sensorOrientation()};
+      f.connection = {camera->position(), camera->sensorOrientation(), camera->uniqueID()};
       frame = std::move(f);
     }
   }

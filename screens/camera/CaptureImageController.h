@@ -163,10 +163,18 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void onEngineFailed(const foundation::PlatformError& error);
 
   // Frames.
+  // Whether the camera that filmed a frame is the session's camera now (main thread).
+  bool filmsNow(const capture::CaptureConnection& connection) const;
   void makePreviewFrame(const std::shared_ptr<const graphics::Bitmap>& pixels);
   void updatePolygonFromFrame();
   void refreshPreview();
-  void setOverlayVertices(std::vector<graphics::Point> vertices);
+  // The live corner validation of an image that `camera` filmed.
+  void updatePolygon(const graphics::Image& image, graphics::Size frameSize, LiveCornerThrottle::Camera camera);
+  // Outlines reach the overlay only while the camera whose frame they were found on still films.
+  void setOverlayVertices(std::vector<graphics::Point> vertices, LiveCornerThrottle::Camera camera);
+  // The outline on the overlay is a place on the last camera's frames: the next camera shows the
+  // guide until its own first detection.
+  void showGuideForNextCamera();
 
   // Photos. A photo is prepared off the main thread from what the screen showed when it arrived,
   // and the review screen is made from the result on the main thread.
@@ -223,10 +231,12 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   std::weak_ptr<ui::ImageView> saveImage_;
   std::weak_ptr<ui::Label> saveLabel_;
 
-  // What the detection threads read: the latest frame with the size of the view that shows it,
-  // the guide and the engine. Written on the main thread (and the grey frame on "VideoQueue").
+  // What the detection threads read: the latest frame with the size of the view that shows it and
+  // the camera that filmed it, the guide and the engine. Written on the main thread (and the grey
+  // frame on "VideoQueue").
   mutable std::mutex detectionInputMutex_;
   graphics::Image orignalFrame_;
+  LiveCornerThrottle::Camera frameCamera_ = 0;
   std::optional<graphics::Size> capturedFrameSize_;
   std::optional<graphics::Rect> boundingRect_;
   services::CornerInferenceEngine* cornerDetectionEngine_ = nullptr;

@@ -57,6 +57,7 @@ void CaptureImageController::presentCamera(ui::Control&) {
   if (!loaded_ || setupFailed_ || captureSession_->inputs().empty()) return;
   setControlsEnabled(false);
   if (captureSession_->isRunning()) captureSession_->stopRunning();
+  showGuideForNextCamera();
 
   const auto first = std::dynamic_pointer_cast<capture::CaptureDeviceInput>(captureSession_->inputs().front());
   cameraposition_ = first && first->device()->position() == capture::DevicePosition::back ? 2 : 1;

@@ -1,4 +1,5 @@
 // The camera screen's frame pipeline and its live corner validation.
+#include "platform/capture/CaptureInput.h"
 #include "platform/foundation/Console.h"
 #include "screens/camera/CaptureImageController.h"
 #include "screens/camera/LiveCornerGeometry.h"
@@ -22,12 +23,22 @@ void releaseOnMain(std::shared_ptr<CaptureImageController> screen) {
 }  // namespace
 
 void CaptureImageController::captureOutput(capture::VideoDataOutput&, const capture::SampleBuffer& sampleBuffer,
-                                           const capture::CaptureConnection&) {
+                                           const capture::CaptureConnection& connection) {
   if (!sampleBuffer.pixelBuffer || sampleBuffer.pixelBuffer->width <= 0) return;
   auto self = std::static_pointer_cast<CaptureImageController>(shared_from_this());
   const std::weak_ptr<CaptureImageController> weakSelf = self;
 
-  dispatch::Queue::main().sync([&] { makePreviewFrame(sampleBuffer.pixelBuffer); });
+  bool filming = false;
+  dispatch::Queue::main().sync([&] {
+    // A frame that the camera delivered before the user switched away from it waited here for the
+    // switch to end: it is neither shown nor searched.
+    filming = filmsNow(connection);
+    if (filming) makePreviewFrame(sampleBuffer.pixelBuffer);
+  });
+  if (!filming) {
+    releaseOnMain(std::move(self));
+    return;
+  }
 
   if (CaptureSupport::DocumentCropping() == services::CroppingType::liveDetection) {
     dispatch::Queue::global().async([weakSelf] {
@@ -41,13 +52,22 @@ void CaptureImageController::captureOutput(capture::VideoDataOutput&, const capt
     const graphics::Image colour = orignalFrame();
     if (auto grey = services::ImgHelper::shared().ConvertToGrayScale(colour)) {
       std::lock_guard guard(detectionInputMutex_);
-      orignalFrame_ = std::move(*grey);
+      // The next camera's first frame may have come in meanwhile (a switch on the main thread).
+      if (orignalFrame_.bitmap() == colour.bitmap()) orignalFrame_ = std::move(*grey);
     }
   }
   dispatch::Queue::main().async([weakSelf] {
     if (auto screen = weakSelf.lock()) screen->refreshPreview();
   });
   releaseOnMain(std::move(self));
+}
+
+bool CaptureImageController::filmsNow(const capture::CaptureConnection& connection) const {
+  // A frame that does not name its camera is taken as the session's.
+  if (connection.deviceUniqueID.empty()) return true;
+  const auto inputs = captureSession_->inputs();
+  const auto input = inputs.empty() ? nullptr : std::dynamic_pointer_cast<capture::CaptureDeviceInput>(inputs.front());
+  return input && input->device()->uniqueID() == connection.deviceUniqueID;
 }
 
 void CaptureImageController::makePreviewFrame(const std::shared_ptr<const graphics::Bitmap>& pixels) {
@@ -62,6 +82,7 @@ void CaptureImageController::makePreviewFrame(const std::shared_ptr<const graphi
   if (!frame) return;
   std::lock_guard guard(detectionInputMutex_);
   orignalFrame_ = std::move(*frame);
+  frameCamera_ = throttle_.camera();
   capturedFrameSize_ = viewSize;
 }
 
@@ -78,25 +99,32 @@ void CaptureImageController::refreshPreview() {
 void CaptureImageController::updatePolygonFromFrame() {
   graphics::Image frame;
   graphics::Size frameSize;
+  LiveCornerThrottle::Camera camera = 0;
   {
     std::lock_guard guard(detectionInputMutex_);
     frame = orignalFrame_;
     frameSize = capturedFrameSize_.value_or(graphics::Size{});
+    camera = frameCamera_;
   }
-  updatePolygonWithImage(frame, frameSize);
+  updatePolygon(frame, frameSize, camera);
 }
 
 void CaptureImageController::updatePolygonWithImage(const graphics::Image& image, graphics::Size frameSize) {
-  const auto decision = throttle_.begin();
-  if (decision.heldOutline) {
-    setOverlayVertices(std::move(*decision.heldOutline));
+  updatePolygon(image, frameSize, throttle_.camera());
+}
+
+void CaptureImageController::updatePolygon(const graphics::Image& image, graphics::Size frameSize,
+                                           LiveCornerThrottle::Camera camera) {
+  auto decision = throttle_.begin(camera);
+  if (!decision) return;
+  if (decision->heldOutline) {
+    setOverlayVertices(std::move(*decision->heldOutline), camera);
     return;
   }
   auto outline = detectGuidedCorners(image, frameSize);
   // Without a guide (before the first layout pass) there is nothing to validate against.
   if (!outline) return;
-  throttle_.complete(decision.now, *outline);
-  setOverlayVertices(std::move(*outline));
+  if (throttle_.complete(*decision, *outline)) setOverlayVertices(std::move(*outline), camera);
 }
 
 std::optional<std::vector<graphics::Point>> CaptureImageController::detectGuidedCorners(const graphics::Image& image,
@@ -117,16 +145,30 @@ std::optional<std::vector<graphics::Point>> CaptureImageController::detectGuided
   return guidedOutline(*points, *guide);
 }
 
-void CaptureImageController::setOverlayVertices(std::vector<graphics::Point> vertices) {
+void CaptureImageController::setOverlayVertices(std::vector<graphics::Point> vertices,
+                                                LiveCornerThrottle::Camera camera) {
   if (dispatch::isMainThread()) {
+    // Switches happen on the main thread: an outline handed over before one arrives after it.
+    if (!throttle_.films(camera)) return;
     if (auto overlay = polygonLiveView_.lock()) overlay->cropVertices = std::move(vertices);
     return;
   }
   const std::weak_ptr<CaptureImageController> weakSelf =
       std::static_pointer_cast<CaptureImageController>(shared_from_this());
-  dispatch::Queue::main().async([weakSelf, vertices = std::move(vertices)]() mutable {
-    if (auto screen = weakSelf.lock()) screen->setOverlayVertices(std::move(vertices));
+  dispatch::Queue::main().async([weakSelf, vertices = std::move(vertices), camera]() mutable {
+    if (auto screen = weakSelf.lock()) screen->setOverlayVertices(std::move(vertices), camera);
   });
+}
+
+void CaptureImageController::showGuideForNextCamera() {
+  const auto cropping = CaptureSupport::DocumentCropping();
+  const std::vector<graphics::Point> guide = rectToPoints(guideRect());
+  throttle_.switchCamera(guide);
+  // Without document cropping the overlay is never given an outline.
+  if (cropping != services::CroppingType::detectOnCapture && cropping != services::CroppingType::liveDetection) return;
+  auto overlay = polygonLiveView_.lock();
+  overlay->cropVertices = guide;
+  overlay->setNeedsDisplay();
 }
 
 }  // namespace dobrelant::screens

@@ -2,22 +2,42 @@
 
 namespace dobrelant::screens {
 
-LiveCornerThrottle::Decision LiveCornerThrottle::begin() const {
+std::optional<LiveCornerThrottle::Decision> LiveCornerThrottle::begin(Camera camera) const {
   std::lock_guard guard(mutex_);
-  Decision decision{std::nullopt, dispatch::Clock::now()};
+  if (camera != camera_) return std::nullopt;
+  Decision decision{std::nullopt, dispatch::Clock::now(), camera};
   if (lastExecutionTime_ && decision.now - *lastExecutionTime_ < kWindow) decision.heldOutline = previousEdge_;
   return decision;
 }
 
-void LiveCornerThrottle::complete(dispatch::Clock::TimePoint startedAt, std::vector<graphics::Point> outline) {
+bool LiveCornerThrottle::complete(const Decision& run, std::vector<graphics::Point> outline) {
   std::lock_guard guard(mutex_);
+  if (run.camera != camera_) return false;
   previousEdge_ = std::move(outline);
-  lastExecutionTime_ = startedAt;
+  lastExecutionTime_ = run.now;
+  return true;
 }
 
 void LiveCornerThrottle::resetOutline(std::vector<graphics::Point> outline) {
   std::lock_guard guard(mutex_);
   previousEdge_ = std::move(outline);
+}
+
+LiveCornerThrottle::Camera LiveCornerThrottle::switchCamera(std::vector<graphics::Point> guideOutline) {
+  std::lock_guard guard(mutex_);
+  previousEdge_ = std::move(guideOutline);
+  lastExecutionTime_.reset();
+  return ++camera_;
+}
+
+LiveCornerThrottle::Camera LiveCornerThrottle::camera() const {
+  std::lock_guard guard(mutex_);
+  return camera_;
+}
+
+bool LiveCornerThrottle::films(Camera camera) const {
+  std::lock_guard guard(mutex_);
+  return camera == camera_;
 }
 
 std::vector<graphics::Point> LiveCornerThrottle::heldOutline() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -15,28 +16,41 @@ namespace dobrelant::screens {
 // The 500 ms window of the live corner detection: the held outline and the start of the last
 // completed run, under one lock. Runs may overlap; the lock is never held while one detects.
 // Time comes from the dispatch clock, so tests move it on virtual time.
+//
+// An outline belongs to the camera whose frame it was found on. Each camera the screen switches
+// to gets a new number; frames and runs carry the number of the camera that filmed them, and a
+// run of a camera that no longer films changes nothing, however late it ends.
 class LiveCornerThrottle {
  public:
   static constexpr std::chrono::milliseconds kWindow{500};
+  using Camera = std::uint64_t;
 
   // Either the held outline (the window is open) or the time stamp a new run starts with.
   struct Decision {
     std::optional<std::vector<graphics::Point>> heldOutline;
     dispatch::Clock::TimePoint now;
+    Camera camera;
   };
 
-  // Takes `now` and reads the state in one critical section.
-  Decision begin() const;
-  // A run that started at `startedAt` has finished with `outline`.
-  void complete(dispatch::Clock::TimePoint startedAt, std::vector<graphics::Point> outline);
+  // For a frame of `camera`: takes `now` and reads the state in one critical section. Nothing
+  // when another camera films by now: that frame is not searched.
+  std::optional<Decision> begin(Camera camera) const;
+  // A run has finished with `outline`; it is held only while the run's camera still films.
+  // Answers whether it was.
+  bool complete(const Decision& run, std::vector<graphics::Point> outline);
   // The layout pass puts the guide's outline back; the window is left as it is.
   void resetOutline(std::vector<graphics::Point> outline);
+  // Another camera films from now on: the guide's outline is held and its first frame starts a run.
+  Camera switchCamera(std::vector<graphics::Point> guideOutline);
 
+  Camera camera() const;
+  bool films(Camera camera) const;
   std::vector<graphics::Point> heldOutline() const;
   std::optional<dispatch::Clock::TimePoint> lastExecutionTime() const;
 
  private:
   mutable std::mutex mutex_;
+  Camera camera_ = 0;
   std::vector<graphics::Point> previousEdge_;
   std::optional<dispatch::Clock::TimePoint> lastExecutionTime_;
 };

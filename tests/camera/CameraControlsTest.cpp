@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 #include "platform/capture/AudioSession.h"
 #include "platform/capture/CaptureInput.h"
@@ -241,13 +240,7 @@ TEST(CameraControls, StoppingFromTheMainThreadWhileAFrameWaitsForItDoesNotHang) 
   ASSERT_TRUE(driver.nextFrame(*screen));
   // The next frame goes to the video queue, which then waits for the main thread; the main thread
   // stops the session (and the screen leaves) without first letting that frame in.
-  const auto delivered = driver.back->framesDelivered();
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (driver.back->framesDelivered() == delivered && std::chrono::steady_clock::now() < deadline) {
-    dispatch::Clock::advance(34ms);
-    std::this_thread::yield();
-  }
-  ASSERT_GT(driver.back->framesDelivered(), delivered);
+  ASSERT_TRUE(driver.deliverFrameWithoutShowingIt(*driver.back));
   driver.review.host->dismiss(false);
   EXPECT_FALSE(screen->captureSession()->isRunning());
   dispatch::MainLoop::drain();

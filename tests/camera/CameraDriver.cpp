@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "platform/capture/AudioSession.h"
 #include "platform/dispatch/Clock.h"
@@ -103,6 +104,16 @@ bool CameraDriver::nextFrame(screens::CaptureImageController& screen) {
   return false;
 }
 
+bool CameraDriver::deliverFrameWithoutShowingIt(capture::VirtualCamera& camera) {
+  const auto delivered = camera.framesDelivered();
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (camera.framesDelivered() == delivered && std::chrono::steady_clock::now() < deadline) {
+    dispatch::Clock::advance(kFrameInterval);
+    std::this_thread::yield();
+  }
+  return camera.framesDelivered() > delivered;
+}
+
 bool CameraDriver::waitForEngine(screens::CaptureImageController& screen) {
   return dispatch::MainLoop::pumpUntil([&] { return screen.hasCornerDetectionEngine(); }, 60s);
 }
@@ -152,22 +163,24 @@ void CameraDriver::tap(const ui::View& view) {
   dispatch::MainLoop::drain();
 }
 
-std::vector<graphics::Point> CameraDriver::pageCornersInFrameView(const screens::CaptureImageController& screen) const {
+std::vector<graphics::Point> CameraDriver::pageCornersInFrameView(const screens::CaptureImageController& screen,
+                                                                  const sample_photos::CameraScene& scene) const {
   // The frame shown is the upright video frame cut to the view's shape around its centre.
   const graphics::Image frame = screen.orignalFrame();
   const graphics::Size view = screen.capturedImage()->frame().size;
-  const auto& sceneFrame = deskScene().frames.front();
+  const auto& sceneFrame = scene.frames.front();
   const double offsetX = (sceneFrame.pixelWidth() - frame.pixelWidth()) / 2.0;
   const double offsetY = (sceneFrame.pixelHeight() - frame.pixelHeight()) / 2.0;
   const double scale = view.width / frame.pixelWidth();
   std::vector<graphics::Point> corners;
-  for (const auto& c : deskScene().frameCorners.front()) corners.push_back({(c.x - offsetX) * scale, (c.y - offsetY) * scale});
+  for (const auto& c : scene.frameCorners.front()) corners.push_back({(c.x - offsetX) * scale, (c.y - offsetY) * scale});
   return corners;
 }
 
-double CameraDriver::outlineError(const screens::CaptureImageController& screen) const {
+double CameraDriver::outlineError(const screens::CaptureImageController& screen,
+                                  const sample_photos::CameraScene& scene) const {
   const auto outline = screen.polygonLiveView()->cropVertices;
-  const auto truth = pageCornersInFrameView(screen);
+  const auto truth = pageCornersInFrameView(screen, scene);
   if (outline.size() != 4) return INFINITY;
   const double diagonal = std::hypot(truth[2].x - truth[0].x, truth[2].y - truth[0].y);
   double largest = 0;

@@ -32,6 +32,9 @@ class CameraDriver {
 
   // Moves virtual time on frame by frame until the screen shows a new frame.
   bool nextFrame(screens::CaptureImageController& screen);
+  // Moves virtual time on, without running the main queue, until `camera` has delivered its next
+  // frame: the frame's work on the video queue then comes to wait for the main thread.
+  bool deliverFrameWithoutShowingIt(capture::VirtualCamera& camera);
   bool waitForEngine(screens::CaptureImageController& screen);
   // Frames until the live outline has left the guide rectangle (and a few more to settle it).
   bool waitForOutline(screens::CaptureImageController& screen, int maxFrames = 120);
@@ -44,11 +47,14 @@ class CameraDriver {
   // A touch in the middle of a view.
   void tap(const ui::View& view);
 
-  // The page's true corners in the points of the camera screen's image view while it shows frames.
-  std::vector<graphics::Point> pageCornersInFrameView(const screens::CaptureImageController& screen) const;
-  // The largest distance of the overlay's outline corners from the page's true corners in the
-  // frame on screen, as a fraction of the page's diagonal (infinite without four corners).
-  double outlineError(const screens::CaptureImageController& screen) const;
+  // The true corners of the scene's page in the points of the camera screen's image view while it
+  // shows frames.
+  std::vector<graphics::Point> pageCornersInFrameView(const screens::CaptureImageController& screen,
+                                                      const sample_photos::CameraScene& scene = deskScene()) const;
+  // The largest distance of the overlay's outline corners from the true corners of the scene's
+  // page in the frame on screen, as a fraction of the page's diagonal (infinite without four corners).
+  double outlineError(const screens::CaptureImageController& screen,
+                      const sample_photos::CameraScene& scene = deskScene()) const;
   // Mean distance of the crop's corners (the review screen's InitialCropVertices, read through
   // the image view that shows the photo) from the page's true corners in the photo, as a
   // fraction of the page's diagonal.

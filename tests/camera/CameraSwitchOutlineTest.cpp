@@ -1,0 +1,189 @@
+// The front camera films another page than the back camera. An outline belongs to the camera that
+// filmed it: after a switch the overlay shows the guide until the new camera's first detection,
+// and a shutter pressed meanwhile cuts what the screen shows, never the other camera's page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/MainLoop.h"
+#include "screens/camera/LiveCornerGeometry.h"
+#include "screens/polygons/PolygonLiveView.h"
+#include "services/core/Config.h"
+#include "tests/camera/CameraDriver.h"
+
+using namespace dobrelant;
+using namespace std::chrono_literals;
+using dobrelant::testing::CameraDriver;
+using dobrelant::testing::deskScene;
+using CaptureSupport = services::Config::CaptureSupport;
+
+namespace {
+
+// A page that lies elsewhere in the picture than the desk scene's.
+constexpr std::uint32_t kOtherPageSeed = 36;
+// An outline this close to a page's corners (a fraction of its diagonal) is on that page.
+constexpr double kOnPage = 0.05;
+
+const sample_photos::CameraScene& otherPageScene() {
+  static const auto scene = sample_photos::renderCameraScene(kOtherPageSeed, {.handShake = true});
+  return scene;
+}
+
+// The camera screen, showing frames with the corner engine ready; the back camera films the desk
+// scene's page, the front camera the other page.
+std::shared_ptr<screens::CaptureImageController> presentWithTwoPages(CameraDriver& driver) {
+  driver.front = sample_photos::makeSceneCamera(
+      std::shared_ptr<const sample_photos::CameraScene>(&otherPageScene(), [](const auto*) {}),
+      {.name = "Front Camera", .position = capture::DevicePosition::front, .hasTorch = false, .hasFlash = false});
+  capture::CaptureDevice::setAvailableDevices({driver.back, driver.front});
+  auto screen = driver.presentCameraScreen();
+  if (!screen || !driver.nextFrame(*screen) || !driver.waitForEngine(*screen)) return nullptr;
+  return screen;
+}
+
+bool showsGuide(const screens::CaptureImageController& screen) {
+  return screen.polygonLiveView()->cropVertices == screens::rectToPoints(*screen.boundingRect());
+}
+
+bool outlines(const CameraDriver& driver, const screens::CaptureImageController& screen,
+              const sample_photos::CameraScene& page) {
+  return driver.outlineError(screen, page) < kOnPage;
+}
+
+// Largest distance between the two pages' corners on screen, as a fraction of the first's diagonal.
+double pageDistance(const CameraDriver& driver, const screens::CaptureImageController& screen) {
+  const auto a = driver.pageCornersInFrameView(screen, deskScene());
+  const auto b = driver.pageCornersInFrameView(screen, otherPageScene());
+  double largest = 0;
+  for (int i = 0; i < 4; ++i) largest = std::max(largest, std::hypot(a[i].x - b[i].x, a[i].y - b[i].y));
+  return largest / std::hypot(a[2].x - a[0].x, a[2].y - a[0].y);
+}
+
+// From a switch on the overlay shows the guide, frame after frame, until the new camera's first
+// detection outlines `page`. Answers whether it came.
+bool waitForTheNewCamerasOutline(CameraDriver& driver, screens::CaptureImageController& screen,
+                                 const sample_photos::CameraScene& page) {
+  for (int frame = 0; frame < 120; ++frame) {
+    if (!showsGuide(screen)) {
+      EXPECT_TRUE(outlines(driver, screen, page)) << "the overlay showed another page after " << frame << " frames";
+      return outlines(driver, screen, page);
+    }
+    if (!driver.nextFrame(screen)) return false;
+    // Detection runs on real threads: let a run that started on this frame land.
+    dispatch::MainLoop::pumpUntil([&] { return !showsGuide(screen); }, 100ms);
+  }
+  return false;
+}
+
+// Frames until the overlay outlines `page`, whatever it showed before.
+bool waitForPageOutline(CameraDriver& driver, screens::CaptureImageController& screen,
+                        const sample_photos::CameraScene& page) {
+  for (int frame = 0; frame < 120 && !outlines(driver, screen, page); ++frame) {
+    if (!driver.nextFrame(screen)) return false;
+    dispatch::MainLoop::pumpUntil([&] { return outlines(driver, screen, page); }, 100ms);
+  }
+  return outlines(driver, screen, page);
+}
+
+}  // namespace
+
+TEST(CameraSwitchOutline, TheOverlayShowsTheGuideFromASwitchUntilTheNewCamerasFirstDetection) {
+  CameraDriver driver;
+  auto screen = presentWithTwoPages(driver);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.waitForOutline(*screen));
+  ASSERT_TRUE(outlines(driver, *screen, deskScene()));
+  ASSERT_GT(pageDistance(driver, *screen), 0.15) << "the two cameras film the same place";
+
+  driver.tap(*screen->toggleCameraButton());
+  ASSERT_EQ(screen->cameraposition(), 2);
+  ASSERT_TRUE(waitForTheNewCamerasOutline(driver, *screen, otherPageScene()));
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  driver.review.screenshot("camera_front_outlines_its_page.png");
+
+  driver.tap(*screen->toggleCameraButton());
+  ASSERT_EQ(screen->cameraposition(), 1);
+  EXPECT_TRUE(showsGuide(*screen)) << "the front camera's outline stayed after the switch back";
+  driver.review.screenshot("camera_switch_back_shows_the_guide.png");
+  ASSERT_TRUE(waitForTheNewCamerasOutline(driver, *screen, deskScene()));
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  driver.review.screenshot("camera_switch_back_first_detection.png");
+}
+
+// A shutter pressed 0 to 300 ms after the switch back cuts the back camera's photo along page A
+// or, before the back camera's first detection, along the guide the screen shows. Time moves on
+// virtually and really together, so frames come at the camera's rate while detection takes the
+// time it takes.
+TEST(CameraSwitchOutline, AShutterSoonAfterTheSwitchBackCutsWhatTheScreenShows) {
+  CameraDriver driver;
+  auto screen = presentWithTwoPages(driver);
+  ASSERT_TRUE(screen);
+  const auto guide = screens::rectToPoints(*screen->boundingRect());
+  constexpr auto kStep = 10ms;
+  for (auto delay = 0ms; delay <= 300ms; delay += 50ms) {
+    SCOPED_TRACE("shutter " + std::to_string(delay.count()) + " ms after the switch back");
+    ASSERT_TRUE(driver.waitForOutline(*screen));
+    ASSERT_TRUE(outlines(driver, *screen, deskScene()));
+    driver.tap(*screen->toggleCameraButton());
+    ASSERT_EQ(screen->cameraposition(), 2);
+    ASSERT_TRUE(waitForPageOutline(driver, *screen, otherPageScene()));
+
+    driver.tap(*screen->toggleCameraButton());
+    ASSERT_EQ(screen->cameraposition(), 1);
+    std::optional<std::chrono::milliseconds> otherPageShown;
+    for (auto elapsed = 0ms; elapsed < delay; elapsed += kStep) {
+      if (!otherPageShown && !showsGuide(*screen) && !outlines(driver, *screen, deskScene())) otherPageShown = elapsed;
+      dispatch::Clock::advance(kStep);
+      dispatch::MainLoop::pumpUntil([] { return false; }, kStep);
+    }
+    EXPECT_FALSE(otherPageShown) << "the overlay showed neither the guide nor the back camera's page "
+                                 << otherPageShown.value_or(0ms).count() << " ms after the switch back";
+    const auto atShutter = screen->polygonLiveView()->cropVertices;
+    EXPECT_TRUE(atShutter == guide || outlines(driver, *screen, deskScene()))
+        << "the front camera's page was on screen at the shutter";
+
+    auto review = driver.takePhoto(*screen);
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(review->InitialCropVertices);
+    EXPECT_EQ(*review->InitialCropVertices, atShutter) << "the crop is not what the screen showed";
+    if (atShutter != guide) {
+      EXPECT_LT(driver.cropCornerError(*screen, *review), 0.03);
+    }
+    driver.review.tapControl(*review, "ActionRetry:");
+    ASSERT_TRUE(driver.waitForCameraAgain(*screen));
+  }
+}
+
+// A frame the front camera delivered just before the switch back waits for the main thread while
+// the user switches: it is neither shown nor searched. The back camera gives no pictures here, so
+// that frame is the only one that could reach the screen after the switch.
+TEST(CameraSwitchOutline, AFrameInFlightFromTheOtherCameraIsNotShownOrSearched) {
+  CameraDriver driver;
+  CaptureSupport::setCameraToggle(1);  // the front camera first
+  driver.back = std::make_shared<capture::VirtualCamera>([](std::uint64_t) { return graphics::Image(); },
+                                                         capture::VirtualCamera::Options{.name = "Back Camera"});
+  auto screen = presentWithTwoPages(driver);
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(screen->cameraposition(), 2);
+  ASSERT_TRUE(waitForPageOutline(driver, *screen, otherPageScene()));
+  const auto shownBefore = screen->orignalFrame().bitmap();
+
+  // The next frame goes to the video queue and waits there for the main thread, which is not run.
+  ASSERT_TRUE(driver.deliverFrameWithoutShowingIt(*driver.front));
+  // Real time for the video queue to take the frame up to its wait (a frame still queued there when
+  // its output goes is dropped by the output).
+  std::this_thread::sleep_for(300ms);
+  driver.tap(*screen->toggleCameraButton());
+  ASSERT_EQ(screen->cameraposition(), 1);
+
+  dispatch::MainLoop::pumpUntil([] { return false; }, 500ms);
+  EXPECT_EQ(screen->orignalFrame().bitmap(), shownBefore) << "the front camera's late frame was shown";
+  EXPECT_TRUE(showsGuide(*screen)) << "the front camera's late frame was searched";
+  driver.review.screenshot("camera_switch_back_late_front_frame.png");
+}
