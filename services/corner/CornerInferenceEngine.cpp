@@ -9,9 +9,9 @@
 #include <string>
 #include <variant>
 
-#include "platform/dispatch/ExitHold.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ExitHold.h"
 #include "platform/foundation/HeldConsoleLines.h"
 #include "services/assets/AssetsHandler.h"
 #include "services/corner/CornerHeatmaps.h"
@@ -85,10 +85,10 @@ void CornerInferenceEngine::loadModelInBackground(std::shared_ptr<CornerEngineCa
   // ends would start under it: on the thread that opens a camera screen (the one that returns from
   // main) before any exit handler runs, on any other thread before the handlers registered until
   // now (the runtime's own come later, and the runtime places the wait before them itself).
-  dispatch::ExitHold::waitWhenThisThreadEnds();
+  foundation::ExitHold::waitWhenThisThreadEnds();
   static std::once_flag firstLoad;
-  std::call_once(firstLoad, dispatch::ExitHold::waitBeforeEarlierExitHandlers);
-  auto held = std::make_shared<dispatch::ExitHold>();
+  std::call_once(firstLoad, foundation::ExitHold::waitBeforeEarlierExitHandlers);
+  auto held = std::make_shared<foundation::ExitHold>();
   ++backgroundLoads;
   dispatch::Queue::global(dispatch::QoS::userInitiated)
       .async([this, callback = std::move(callback), held = std::move(held)]() mutable {

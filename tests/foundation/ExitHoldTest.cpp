@@ -1,4 +1,4 @@
-#include "platform/dispatch/ExitHold.h"
+#include "platform/foundation/ExitHold.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include "tests/support/BoundedChild.h"
 
-namespace dobrelant::dispatch {
+namespace dobrelant::foundation {
 namespace {
 
 // Far beyond the exit's own deadline; a child still running then is hung.
@@ -58,4 +58,4 @@ TEST(ExitHold, AForkedChildStartsWithNoHolds) {
 }
 
 }  // namespace
-}  // namespace dobrelant::dispatch
+}  // namespace dobrelant::foundation

@@ -1,4 +1,4 @@
-#include "platform/dispatch/ExitHold.h"
+#include "platform/foundation/ExitHold.h"
 
 #include <pthread.h>
 
@@ -10,7 +10,7 @@
 #include <optional>
 #include <set>
 
-namespace dobrelant::dispatch {
+namespace dobrelant::foundation {
 
 using Clock = std::chrono::steady_clock;
 
@@ -126,4 +126,4 @@ int ExitHold::count() {
   return static_cast<int>(holds.held.size());
 }
 
-}  // namespace dobrelant::dispatch
+}  // namespace dobrelant::foundation

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace dobrelant::dispatch {
+namespace dobrelant::foundation {
 
 // Work that the end of the process waits for, for a while. Some libraries tear down their own
 // state in exit handlers; work running inside one of them when the process ends would crash in
@@ -48,4 +48,4 @@ class ExitHold {
   std::uint64_t ticket_;  // its place among them
 };
 
-}  // namespace dobrelant::dispatch
+}  // namespace dobrelant::foundation
