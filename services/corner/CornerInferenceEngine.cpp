@@ -89,12 +89,16 @@ void CornerInferenceEngine::loadModelInBackground(std::shared_ptr<CornerEngineCa
   static std::once_flag firstLoad;
   std::call_once(firstLoad, foundation::ExitHold::waitBeforeEarlierExitHandlers);
   auto held = std::make_shared<foundation::ExitHold>();
+  // Refused once the process is ending: the load would run under the teardown, and no one is left
+  // to hear its outcome.
+  if (!*held) return;
   ++backgroundLoads;
   dispatch::Queue::global(dispatch::QoS::userInitiated)
       .async([this, callback = std::move(callback), held = std::move(held)]() mutable {
         {
           // The load's console lines reach the host's sink only once the exit no longer waits for
-          // it: a sink that ends the process or takes a lock of the exiting thread cannot hang it.
+          // it, and not at all once the process has begun to end: a sink that ends the process or
+          // takes a lock of the exiting thread can neither hang the exit nor end it twice.
           const foundation::HeldConsoleLines lines;
           loadModel(std::move(callback));
           held.reset();
