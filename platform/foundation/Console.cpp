@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/ConsoleSink.h"
+#include "platform/foundation/ExitHold.h"
 #include "platform/foundation/HeldConsoleLines.h"
 
 namespace dobrelant::foundation {
@@ -22,10 +23,11 @@ std::mutex& routeLock() {
   return lock;
 }
 
-// Replaced whole, so a line in flight keeps the route it started with.
+// Replaced whole, so a line in flight keeps the route it started with. Never destroyed: other
+// threads may still print while the process's static objects are destroyed.
 std::shared_ptr<const Route>& currentRoute() {
-  static std::shared_ptr<const Route> route = std::make_shared<Route>();
-  return route;
+  static auto* const route = new std::shared_ptr<const Route>(std::make_shared<Route>());
+  return *route;
 }
 
 void useRoute(Route route) {
@@ -67,7 +69,10 @@ void consoleLine(std::string_view text) {
   if (route->toStandardOutput) {
     writeToStandardOutput(text);
   } else if (route->sink) {
-    route->sink(text);
+    // The sink is the host's code, which may end the process: an exit waits for a line it is
+    // given, and once the process may be ending it gets none, as it would end the process twice.
+    const ExitHold call = ExitHold::forHostCall();
+    if (call) route->sink(text);
   }
 }
 

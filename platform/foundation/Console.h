@@ -14,7 +14,9 @@ namespace dobrelant::foundation {
 void consoleLine(std::string_view text);
 
 // Receives one console line at a time, without its newline. It may be called from any thread,
-// also at once from several; it must not print through the library's console itself.
+// also at once from several; it must not print through the library's console itself. It may end
+// the process. Once the end of the process waits for the library's background work (a camera
+// screen's model load), it receives no more lines, not even of that work.
 using ConsoleSink = std::function<void(std::string_view line)>;
 
 // Sends every later line to `sink`; an empty sink silences the console. Safe from any thread: a

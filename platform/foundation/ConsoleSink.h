@@ -10,7 +10,9 @@ extern "C" {
 #endif
 
 /* One console line, NUL-terminated, without its newline; valid only during the call. It may be
- * called from any thread, also at once from several. */
+ * called from any thread, also at once from several. It may end the process; once the end of the
+ * process waits for the library's background work (a camera screen's model load), it is called no
+ * more, not even for that work's lines. */
 typedef void (*DobrelantConsoleSink)(const char* line, void* context);
 
 /* Sends every later line to `sink` with `context`; a null `sink` silences the console. */

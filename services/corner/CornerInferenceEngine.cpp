@@ -9,9 +9,9 @@
 #include <string>
 #include <variant>
 
-#include "platform/dispatch/ExitHold.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ExitHold.h"
 #include "platform/foundation/HeldConsoleLines.h"
 #include "services/assets/AssetsHandler.h"
 #include "services/corner/CornerHeatmaps.h"
@@ -85,16 +85,20 @@ void CornerInferenceEngine::loadModelInBackground(std::shared_ptr<CornerEngineCa
   // ends would start under it: on the thread that opens a camera screen (the one that returns from
   // main) before any exit handler runs, on any other thread before the handlers registered until
   // now (the runtime's own come later, and the runtime places the wait before them itself).
-  dispatch::ExitHold::waitWhenThisThreadEnds();
+  foundation::ExitHold::waitWhenThisThreadEnds();
   static std::once_flag firstLoad;
-  std::call_once(firstLoad, dispatch::ExitHold::waitBeforeEarlierExitHandlers);
-  auto held = std::make_shared<dispatch::ExitHold>();
+  std::call_once(firstLoad, foundation::ExitHold::waitBeforeEarlierExitHandlers);
+  auto held = std::make_shared<foundation::ExitHold>();
+  // Refused once the process is ending: the load would run under the teardown, and no one is left
+  // to hear its outcome.
+  if (!*held) return;
   ++backgroundLoads;
   dispatch::Queue::global(dispatch::QoS::userInitiated)
       .async([this, callback = std::move(callback), held = std::move(held)]() mutable {
         {
           // The load's console lines reach the host's sink only once the exit no longer waits for
-          // it: a sink that ends the process or takes a lock of the exiting thread cannot hang it.
+          // it, and not at all once the process has begun to end: a sink that ends the process or
+          // takes a lock of the exiting thread can neither hang the exit nor end it twice.
           const foundation::HeldConsoleLines lines;
           loadModel(std::move(callback));
           held.reset();

@@ -38,7 +38,7 @@ class CornerInferenceEngine {
   // Runs loadModel on a global queue (user-initiated), as a camera screen loads its model, and
   // returns at once. The end of the process waits a while for such a load rather than tearing the
   // inference runtime down under it, so a host may return from main, or call exit on any thread,
-  // at any time.
+  // at any time. Once the process is ending, no load starts and the callback hears nothing.
   void loadModelInBackground(std::shared_ptr<CornerEngineCallback> callback);
 
   // How many loadModelInBackground loads are queued or running, on all engines.

@@ -23,7 +23,7 @@ RuntimeUse::RuntimeUse() {
 
 void waitBeforeExitHandlersOf(FirstStep step) {
   static std::once_flag firstTimes[4];
-  std::call_once(firstTimes[static_cast<int>(step)], dispatch::ExitHold::waitBeforeEarlierExitHandlers);
+  std::call_once(firstTimes[static_cast<int>(step)], foundation::ExitHold::waitBeforeEarlierExitHandlers);
 }
 
 void check(OrtStatus* status) {
@@ -44,7 +44,7 @@ namespace {
 // the object goes with the process.
 template <typename T>
 void release(void (*entry)(T*), T* object) noexcept {
-  const dispatch::ExitHold hold;
+  const foundation::ExitHold hold;
   if (hold) entry(object);
 }
 

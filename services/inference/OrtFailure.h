@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/dispatch/ExitHold.h"
+#include "platform/foundation/ExitHold.h"
 #include "platform/foundation/PlatformError.h"
 #include "services/inference/OrtApi.h"
 
@@ -27,13 +27,13 @@ foundation::PlatformError toPlatformError(const OrtFailure& failure);
 // Held while the wrapper works in the runtime: the runtime tears its own state down in exit
 // handlers, so the end of the process waits for this work first. Made once the process is ending,
 // it throws an OrtFailure instead, and the work does not start. No console line may be printed
-// while one lives (see dispatch::ExitHold).
+// while one lives (see foundation::ExitHold).
 class RuntimeUse {
  public:
   RuntimeUse();
 
  private:
-  dispatch::ExitHold hold_;
+  foundation::ExitHold hold_;
 };
 
 // The steps after whose first time the runtime has registered exit handlers of its own: some as

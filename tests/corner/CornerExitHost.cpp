@@ -7,9 +7,14 @@
 //   fork           forks while a load is queued; the child exits at once, the parent waits for it
 //   locking-sink   returns from main holding a lock that the host's console sink takes
 //   exiting-sink   a console sink that calls exit, reached by a second load
+//   exiting-sink-at-return
+//                  a console sink that calls exit, and a return from main while the load goes on;
+//                  the sink ends with status 5 when it hears a line after the exit has begun
+//   load-at-exit   asks for a load in an exit handler; status 4 when the load starts
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +24,7 @@
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ExitHold.h"
 #include "services/corner/CornerInferenceEngine.h"
 
 namespace {
@@ -96,6 +102,36 @@ int exitFromTheSink() {
   return 1;
 }
 
+std::atomic<bool> exitBegan{false};
+
+// Made on the main thread before its first load, so that it goes after the wait that the load
+// adds to the thread's end: when it goes, the process is past the start of its exit.
+struct NoteOfTheExit {
+  ~NoteOfTheExit() { exitBegan = true; }
+};
+
+int returnWithAnExitingSink(std::chrono::milliseconds delay) {
+  thread_local NoteOfTheExit note;
+  (void)note;
+  dobrelant::foundation::setConsoleSink([](std::string_view) {
+    if (exitBegan) _exit(5);
+    std::exit(0);
+  });
+  loadInBackground();
+  std::this_thread::sleep_for(delay);
+  return 0;
+}
+
+int loadAtExit() {
+  // Registered before the wait, so it runs once the process is ending.
+  std::atexit([] {
+    loadInBackground();
+    _exit(CornerInferenceEngine::loadsInFlight() == 0 ? 0 : 4);
+  });
+  dobrelant::foundation::ExitHold::waitBeforeEarlierExitHandlers();
+  std::exit(3);
+}
+
 }  // namespace
 
 // The host ends with threads still at work, whose memory (and the runtime objects the process's end
@@ -116,5 +152,7 @@ int main(int argc, char** argv) {
   if (way == "fork") return forkWhileQueued();
   if (way == "locking-sink") return returnHoldingTheSinksLock(delay);
   if (way == "exiting-sink") return exitFromTheSink();
+  if (way == "exiting-sink-at-return") return returnWithAnExitingSink(delay);
+  if (way == "load-at-exit") return loadAtExit();
   return 2;
 }

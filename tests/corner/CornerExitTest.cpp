@@ -109,5 +109,15 @@ TEST_F(CornerExit, ForksAndConsoleSinksDuringALoadDoNotHangTheExit) {
   for (const std::string& way : ways) expectCleanEnds(way, {0, 50, 100}, 1);
 }
 
+// A console sink that ends the process, while the host returns from main at any point of a load:
+// the load's lines reach the sink before the exit begins or not at all, and never while the
+// exit runs, which would run the exit handlers twice at once.
+TEST_F(CornerExit, ASinkThatEndsTheProcessHearsNothingOnceTheExitHasBegun) {
+  expectCleanEnds("exiting-sink-at-return", acrossAFirstLoad(), kRunsPerMoment);
+}
+
+// A load asked for once the process is ending does not start: it would run under the teardown.
+TEST_F(CornerExit, ALoadAskedForOnceTheProcessEndsDoesNotStart) { expectCleanEnds("load-at-exit", {0}, 1); }
+
 }  // namespace
 }  // namespace dobrelant::services

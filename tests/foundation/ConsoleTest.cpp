@@ -1,14 +1,20 @@
 #include "platform/foundation/Console.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/ConsoleSink.h"
+#include "platform/foundation/ExitHold.h"
 #include "platform/foundation/HeldConsoleLines.h"
+#include "tests/support/BoundedChild.h"
 
 namespace dobrelant::foundation {
 namespace {
@@ -19,28 +25,28 @@ class ConsoleTest : public ::testing::Test {
 };
 
 TEST_F(ConsoleTest, PrintsToStandardOutputByDefault) {
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   consoleLine("Images Count = 1");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Images Count = 1\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Images Count = 1\n");
 }
 
 TEST_F(ConsoleTest, SendsLinesToTheHostsSinkInsteadOfStandardOutput) {
   std::vector<std::string> lines;
   setConsoleSink([&](std::string_view line) { lines.emplace_back(line); });
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   consoleLine("first");
   consoleLine("second");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(lines, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(ConsoleTest, AnEmptySinkSilencesAndResetRestoresStandardOutput) {
   setConsoleSink({});
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   consoleLine("silenced");
   resetConsoleSink();
   consoleLine("heard");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "heard\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "heard\n");
 }
 
 // Lines held back on one thread reach the sink, in order, only when the outermost hold goes;
@@ -77,11 +83,11 @@ TEST_F(ConsoleTest, CHostsGetTerminatedLinesWithTheirContext) {
   Dobrelant_SetConsoleSink(collect, &lines);
   consoleLine(std::string_view("abcdef").substr(0, 3));
   Dobrelant_SetConsoleSink(nullptr, nullptr);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   consoleLine("silenced");
   Dobrelant_ResetConsoleSink();
   consoleLine("heard");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "heard\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "heard\n");
   EXPECT_EQ(lines, (std::vector<std::string>{"abc"}));
 }
 
@@ -102,6 +108,66 @@ TEST_F(ConsoleTest, LinesPrintedWhileTheSinkChangesReachOneOfTheSinksWhole) {
   for (int i = 0; i < 200; ++i) setConsoleSink(i % 2 == 0 ? record : ConsoleSink{});
   for (auto& printer : printers) printer.join();
   for (const auto& line : lines) EXPECT_EQ(line, "a whole line");
+}
+
+// Far beyond the exit's own deadline; a child still running then is hung.
+constexpr std::chrono::seconds kChildDeadline{60};
+constexpr std::size_t kChildMemory = std::size_t{1} << 30;
+
+// A host's sink may end the process itself; called once the process is ending, it would end it a
+// second time. The sink of these children tells with status 5 that a line reached it too late.
+TEST(ConsoleAtExit, NoLineReachesTheSinkOnceAnExitHandlerHasWaited) {
+  const auto outcome = testing::runBoundedChild(
+      []() -> int {
+        // Registered before the wait, so it runs once the wait has ended.
+        std::atexit([] {
+          consoleLine("too late");
+          _exit(0);
+        });
+        ExitHold::waitBeforeEarlierExitHandlers();
+        setConsoleSink([](std::string_view) { _exit(5); });
+        std::exit(3);
+      },
+      kChildDeadline, kChildMemory);
+  EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+}
+
+// The thread that ends the process waits for held work at its end, before any exit handler: no line
+// of another thread reaches the sink meanwhile, whether that thread holds work or not.
+TEST(ConsoleAtExit, NoLineReachesTheSinkWhileTheExitingThreadWaits) {
+  using Clock = std::chrono::steady_clock;
+  // Lines that the exit's start may still let through: it waits only a moment after exitBegan.
+  static constexpr std::chrono::milliseconds kStartOfTheWait{250};
+  static constexpr std::chrono::seconds kHeldFor{1};
+  static std::atomic<Clock::rep> exitBegan{0};
+  const auto outcome = testing::runBoundedChild(
+      []() -> int {
+        static auto sinceTheExitBegan = [] {
+          const Clock::rep began = exitBegan;
+          return began == 0 ? Clock::duration::min() : Clock::now() - Clock::time_point(Clock::duration(began));
+        };
+        std::atexit([] { _exit(0); });  // registered before the wait, so it runs once the wait has ended
+        ExitHold::waitBeforeEarlierExitHandlers();
+        ExitHold::waitWhenThisThreadEnds();
+        setConsoleSink([](std::string_view) {
+          if (sinceTheExitBegan() > kStartOfTheWait) _exit(5);
+        });
+        static std::atomic<int> started{0};
+        std::thread([] {
+          const ExitHold held;
+          ++started;
+          while (sinceTheExitBegan() < kHeldFor) consoleLine("held work goes on");
+        }).detach();
+        std::thread([] {
+          ++started;
+          for (;;) consoleLine("other work goes on");
+        }).detach();
+        while (started < 2) std::this_thread::yield();
+        exitBegan = Clock::now().time_since_epoch().count();
+        std::exit(3);
+      },
+      kChildDeadline, kChildMemory);
+  EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
-#include "platform/dispatch/ExitHold.h"
+#include "platform/foundation/ExitHold.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
 #include "tests/support/BoundedChild.h"
 
-namespace dobrelant::dispatch {
+namespace dobrelant::foundation {
 namespace {
 
 // Far beyond the exit's own deadline; a child still running then is hung.
@@ -31,6 +32,34 @@ TEST(ExitHold, AnExitStopsWaitingForWorkThatNeverEnds) {
         std::exit(3);
       },
       kChildDeadline, kChildMemory);
+  EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+}
+
+// An exit from a thread that waits when it ends waits there first, then in the exit handlers: both
+// waits end at the one deadline of the whole exit.
+TEST(ExitHold, AWholeExitWaitsForOneDeadline) {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point exitBegan;
+  const auto outcome = testing::runBoundedChild(
+      []() -> int {
+        // Registered before the wait, so it runs once the wait has ended.
+        std::atexit([] {
+          const auto waited = Clock::now() - exitBegan;
+          if (waited < ExitHold::kLongestWait) _exit(4);
+          _exit(waited < std::chrono::milliseconds(ExitHold::kLongestWait) * 3 / 2 ? 0 : 5);
+        });
+        ExitHold::waitBeforeEarlierExitHandlers();
+        ExitHold::waitWhenThisThreadEnds();
+        std::thread([] {
+          const ExitHold held;
+          for (;;) pause();
+        }).detach();
+        while (ExitHold::count() == 0) std::this_thread::yield();
+        exitBegan = Clock::now();
+        std::exit(3);
+      },
+      kChildDeadline, kChildMemory);
+  // 4: the exit did not wait for the work; 5: it waited for more than one deadline.
   EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
 }
 
@@ -58,4 +87,4 @@ TEST(ExitHold, AForkedChildStartsWithNoHolds) {
 }
 
 }  // namespace
-}  // namespace dobrelant::dispatch
+}  // namespace dobrelant::foundation
