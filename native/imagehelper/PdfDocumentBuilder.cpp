@@ -13,7 +13,6 @@
 #include "native/util/file_utils.h"
 #include "native/util/regular_file.h"
 #include "platform/foundation/DescriptorShortage.h"
-#include "platform/graphics/JpegDecodeBudget.h"
 
 namespace dobrelant::native {
 
@@ -60,9 +59,7 @@ std::string addFailure(const char* page, int addError) {
   switch (jpeg_decode_verdict(file.get(), read_from_file)) {
     case JPEG_DAMAGED: return failure + ": its image data is damaged";
     case JPEG_COLOUR_UNSUPPORTED: return failure + ": its colours are neither grey nor RGB (CMYK, say)";
-    case JPEG_OVER_BUDGET:
-      return failure + ": its image would take more than " + std::to_string(graphics::kJpegDecodeBudgetMiB) +
-             " MiB to decode";
+    case JPEG_OVER_BUDGET: return failure + ": its image declares more pixels than its data can hold";
     default: return failure;
   }
 }

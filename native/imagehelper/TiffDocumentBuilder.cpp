@@ -148,10 +148,11 @@ int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x
              info.image_height);
     return -1;
   }
-  if (!dobrelant::graphics::fitsJpegDecodeBudget(info)) {
+  const std::uint64_t fileBytes = dobrelant::graphics::jpegFileBytes(jpeg);
+  if (!dobrelant::graphics::fitsJpegDecodeBudget(info, fileBytes)) {
     jpeg_destroy_decompress(&info);
-    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page too large to decode: %u x %u pixels would take more than %d MiB",
-             info.image_width, info.image_height, dobrelant::graphics::kJpegDecodeBudgetMiB);
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page declares more pixels than its data can hold: %u x %u pixels in %llu bytes",
+             info.image_width, info.image_height, static_cast<unsigned long long>(fileBytes));
     return -1;
   }
   jpeg_start_decompress(&info);

@@ -17,8 +17,9 @@ extern "C" {
 // end-of-image marker and throws the pixels away: JPEG_DECODES_CLEANLY when every row decodes
 // without a warning of damaged data; JPEG_DAMAGED for data libjpeg cannot decode or warns about;
 // JPEG_COLOUR_UNSUPPORTED for components other than one grey or three colour ones (CMYK, YCCK);
-// JPEG_OVER_BUDGET, before anything is decoded, for a picture that libjpeg could not decode within
-// the budget of graphics::kJpegDecodeBudget.
+// JPEG_OVER_BUDGET, before anything is decoded, for a picture that declares more than its data can
+// hold, which libjpeg would take memory for that the file cannot justify (graphics'
+// fitsJpegDecodeBudget).
 // The decode runs at an eighth of the size and in grey: all entropy-coded data is still read,
 // which is what proves it, while almost none of the pixel work is done.
 int jpeg_decodes_cleanly(FILE* file, read_fn read);

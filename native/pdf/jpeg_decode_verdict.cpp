@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "native/pdf/jpeg_decode_check.h"
 #include "platform/foundation/FileIdentity.h"
 
 namespace {
@@ -27,17 +26,18 @@ std::optional<FileVersion> versionOf(FILE* file) {
 
 }  // namespace
 
-int rememberJpegDecodeVerdict(FILE* file, read_fn read, int verdict) {
+extern "C" {
+
+int jpeg_decode_check_remembered(FILE* file, read_fn read) {
+  const int verdict = jpeg_decodes_cleanly(file, read);
   lastChecked = {versionOf(file), read, verdict};
   return verdict;
 }
 
-extern "C" {
-
 int jpeg_decode_verdict(FILE* file, read_fn read) {
   const std::optional<FileVersion> version = versionOf(file);
   if (version && version == lastChecked.version && read == lastChecked.read) return lastChecked.verdict;
-  return jpeg_decodes_cleanly(file, read);
+  return jpeg_decode_check_remembered(file, read);
 }
 
 }  // extern "C"

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "native/pdf/jfif_reader.h"
-#include "native/pdf/jpeg_decode_check.h"
+#include "native/pdf/jpeg_decode_verdict.h"
 #include "native/pdf/jpeg_stream_check.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/pdf_document.h"
@@ -87,7 +87,7 @@ bool isProven(const i2pdf_input_file* input) {
 bool isWholeAndDecodes(i2pdf_input_file* input) {
   return input->seek(input->file, 0, SEEK_SET) == 0 && jpeg_stream_is_complete(input->file, input->read) &&
          input->seek(input->file, 0, SEEK_SET) == 0 &&
-         jpeg_decodes_cleanly(input->file, input->read) == JPEG_DECODES_CLEANLY;
+         jpeg_decode_check_remembered(input->file, input->read) == JPEG_DECODES_CLEANLY;
 }
 
 void appendPage(i2pdf_doc* doc, i2pdf_page* page) {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "native/pdf/jpeg_decode_check.h"
+#include "native/pdf/jpeg_decode_verdict.h"
 #include "native/pdf/jpeg_stream_check.h"
 #include "native/util/regular_file.h"
 
@@ -120,7 +120,7 @@ bool proveJpegPage(const char* path) {
   // Only a file last changed before this tick: a write during the decode then shows in its times.
   if (!isProven && before && !foundation::changedInTheCurrentTick(*before) &&
       jpeg_stream_is_complete(file, read_from_file) && read_file_seek(file, 0, SEEK_SET) == 0 &&
-      jpeg_decodes_cleanly(file, read_from_file) == JPEG_DECODES_CLEANLY) {
+      jpeg_decode_check_remembered(file, read_from_file) == JPEG_DECODES_CLEANLY) {
     const auto sum = fileContentChecksum(fd);
     isProven = sum && foundation::fileVersion(fd) == before;
     if (isProven) record(*before, *sum, true);

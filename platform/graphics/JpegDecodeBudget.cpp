@@ -1,5 +1,7 @@
 #include "platform/graphics/JpegDecodeBudget.h"
 
+#include <sys/stat.h>
+
 namespace dobrelant::graphics {
 namespace {
 
@@ -20,6 +22,27 @@ std::uint64_t jpegWholePictureBytes(const jpeg_decompress_struct& info) {
              sizeof(JBLOCK);
   }
   return bytes;
+}
+
+bool jpegFileCanHoldPicture(const jpeg_decompress_struct& info, std::uint64_t fileBytes) {
+  // A scan codes at least the component's own blocks (an interleaved one pads them to whole units).
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    blocks += std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+  }
+  return blocks <= fileBytes * 8;
+}
+
+bool fitsJpegDecodeBudget(const jpeg_decompress_struct& info, std::uint64_t fileBytes) {
+  const std::uint64_t pixelBytes = std::uint64_t{info.image_width} * info.image_height * 4;
+  return jpegWholePictureBytes(info) + pixelBytes <= kJpegUnprovenBytes || jpegFileCanHoldPicture(info, fileBytes);
+}
+
+std::uint64_t jpegFileBytes(std::FILE* file) {
+  struct stat status {};
+  const int descriptor = file != nullptr ? ::fileno(file) : -1;
+  if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
 }
 
 }  // namespace dobrelant::graphics

@@ -18,7 +18,7 @@ constexpr int kBandRows = 32;
 bool decodeInto(JpegDecompressor& d, const JpegSource& source, double scale, const DrawnPixelSize& drawnSize,
                 PixelLayout layout, Bitmap& bitmap, Bitmap& band, std::vector<std::uint8_t>& cmykRow,
                 Orientation& orientation, int& eighths) {
-  if (!readJpegHeader(d, source, scale, drawnSize, orientation, eighths) || !startJpegDecompress(d)) return false;
+  if (!readPictureHeader(d, source, scale, drawnSize, orientation, eighths) || !startJpegDecompress(d)) return false;
   const int width = static_cast<int>(d.info.output_width);
   const int height = static_cast<int>(d.info.output_height);
   const bool turn = layout == PixelLayout::upright && orientation != Orientation::up;

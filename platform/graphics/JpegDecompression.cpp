@@ -44,22 +44,31 @@ int decodeEighths(const jpeg_decompress_struct& info, double scale, Orientation 
 
 }  // namespace
 
-bool readJpegHeader(JpegDecompressor& d, const JpegSource& source, double scale, const DrawnPixelSize& drawnSize,
-                    Orientation& orientation, int& eighths) {
+bool readJpegHeader(JpegDecompressor& d, const JpegSource& source, JpegExif exif) {
   if (setjmp(d.errors.jump)) return false;
   d.info.err = d.errors.install();
   jpeg_create_decompress(&d.info);
   d.created = true;
-  if (source.file) {
+  if (source.file && source.read) {
+    d.readSource = std::make_unique<JpegReadSource>(source.file, source.read);
+    d.info.src = d.readSource->manager();
+  } else if (source.file) {
     jpeg_stdio_src(&d.info, source.file);
   } else {
     jpeg_mem_src(&d.info, source.bytes.data(), static_cast<unsigned long>(source.bytes.size()));
   }
+  d.sourceBytes = source.file ? jpegFileBytes(source.file) : source.bytes.size();
   d.errors.watchSource(&d.info);
-  jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
-  if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
-  if (!isAllowedPixelSize(d.info.image_width, d.info.image_height) || !fitsJpegDecodeBudget(d.info)) return false;
+  if (exif == JpegExif::kept) jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
+  return jpeg_read_header(&d.info, TRUE) == JPEG_HEADER_OK;
+}
 
+bool readPictureHeader(JpegDecompressor& d, const JpegSource& source, double scale, const DrawnPixelSize& drawnSize,
+                       Orientation& orientation, int& eighths) {
+  if (!readJpegHeader(d, source, JpegExif::kept)) return false;
+  if (!isAllowedPixelSize(d.info.image_width, d.info.image_height) || !fitsJpegDecodeBudget(d.info, d.sourceBytes)) {
+    return false;
+  }
   d.cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
   d.info.out_color_space = d.cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   orientation = orientationFromMarkers(d.info);
@@ -77,17 +86,15 @@ bool startJpegDecompress(JpegDecompressor& d) {
   return true;
 }
 
-namespace {
-
-bool readScanline(JpegDecompressor& d, JSAMPROW row) {
+bool readJpegScanline(JpegDecompressor& d, JSAMPROW target) {
   if (setjmp(d.errors.jump)) return false;
-  return jpeg_read_scanlines(&d.info, &row, 1) == 1;
+  // Damage is never taken back, so the decode ends where it is found: data that ran out early
+  // makes libjpeg go on with grey rows to the picture's declared end.
+  return jpeg_read_scanlines(&d.info, &target, 1) == 1 && d.errors.damageWarnings == 0;
 }
 
-}  // namespace
-
 bool readJpegRow(JpegDecompressor& d, std::uint8_t* target, std::uint8_t* cmykRow) {
-  if (!readScanline(d, d.cmyk ? cmykRow : target)) return false;
+  if (!readJpegScanline(d, d.cmyk ? cmykRow : target)) return false;
   if (d.cmyk) cmykRowToBGRA(cmykRow, target, static_cast<int>(d.info.output_width), d.info.saw_Adobe_marker);
   return true;
 }

@@ -1,22 +1,27 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 
 #include "platform/graphics/DecodeScale.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/JpegErrors.h"
+#include "platform/graphics/JpegReadSource.h"
 
 namespace dobrelant::graphics {
 
-// The steps of a libjpeg decode that the whole-picture decoder and the row reader share. Each
-// function that calls libjpeg has its own setjmp, so a failure never jumps into a finished frame.
+// The steps of a libjpeg decode that every decoder shares: the whole-picture decoder, the row
+// reader and the page check of the document writers. Each function that calls libjpeg has its own
+// setjmp, so a failure never jumps into a finished frame.
 
 struct JpegDecompressor {
   jpeg_decompress_struct info{};
   JpegErrors errors;
   bool created = false;
   bool cmyk = false;  // the scan holds inks, which libjpeg gives no BGRA conversion for
+  std::uint64_t sourceBytes = 0;  // the size of the compressed data (fitsJpegDecodeBudget)
+  std::unique_ptr<JpegReadSource> readSource;
 
   JpegDecompressor() = default;
   JpegDecompressor(const JpegDecompressor&) = delete;
@@ -26,19 +31,32 @@ struct JpegDecompressor {
   }
 };
 
-// Where the compressed data comes from: memory, or a file read as the decoder goes.
+// Where the compressed data comes from: memory, or a file read as the decoder goes (from where it
+// stands, or through `read` from its start).
 struct JpegSource {
   std::span<const std::uint8_t> bytes;
   std::FILE* file = nullptr;
+  JpegFileRead read = nullptr;
 };
 
-// Reads the header of a picture the layer can hold, with its EXIF orientation, and sets the decode
-// to the eighths of the stored size that `drawnSize` needs (all eight without it).
-bool readJpegHeader(JpegDecompressor& d, const JpegSource& source, double scale, const DrawnPixelSize& drawnSize,
-                    Orientation& orientation, int& eighths);
+enum class JpegExif { skipped, kept };
 
-// Starts the decode that readJpegHeader set up; output_width and output_height are known after it.
+// Sets the decompressor to read from `source` and reads the header up to the first scan, keeping
+// the EXIF segments when asked; false for data libjpeg cannot read a header from.
+bool readJpegHeader(JpegDecompressor& d, const JpegSource& source, JpegExif exif = JpegExif::skipped);
+
+// Reads the header of a picture the layer can hold, with its EXIF orientation, and sets the decode
+// to the eighths of the stored size that `drawnSize` needs (all eight without it). The picture is
+// one its file can hold (JpegDecodeBudget.h).
+bool readPictureHeader(JpegDecompressor& d, const JpegSource& source, double scale, const DrawnPixelSize& drawnSize,
+                       Orientation& orientation, int& eighths);
+
+// Starts the decode that the header read set up; output_width and output_height are known after it.
 bool startJpegDecompress(JpegDecompressor& d);
+
+// Decodes the next scanline, in the output colours set up, into `target`; false once any damage
+// was found (finishJpegDecompress would refuse the picture anyway).
+bool readJpegScanline(JpegDecompressor& d, JSAMPROW target);
 
 // Decodes the next scanline as BGRA into `target` (output_width pixels); `cmykRow` is scratch
 // space for ink scans.

@@ -12,8 +12,8 @@ std::unique_ptr<JpegRowReader> JpegRowReader::open(const std::filesystem::path& 
   if (!file) return nullptr;
   reader->file_ = file.release();
   int eighths = 8;
-  if (!readJpegHeader(reader->d_, {.bytes = {}, .file = reader->file_}, scale, drawnSize, reader->orientation_,
-                      eighths) ||
+  if (!readPictureHeader(reader->d_, {.bytes = {}, .file = reader->file_}, scale, drawnSize, reader->orientation_,
+                         eighths) ||
       !startJpegDecompress(reader->d_)) {
     return nullptr;
   }

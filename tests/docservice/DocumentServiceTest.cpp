@@ -566,16 +566,27 @@ TEST_F(DocumentService, PaddedPhotosMakeThePagesOfTheirPictures) {
   EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + photo.string());
 }
 
-// The page road refuses a photo that cannot be decoded within the budget from its header, in a
-// child that may hold no more than a tenth of the coefficients libjpeg would take for it.
-TEST_F(DocumentService, APhotoThatCannotBeDecodedWithinTheBudgetIsRefusedBeforeItsMemoryIsTaken) {
+// The page road refuses a photo of a few hundred bytes that declares 14000 x 14000 pixels,
+// however it is stored, from its header, in a child that may grow by no more than a tenth of the
+// coefficients libjpeg would take for it.
+TEST_F(DocumentService, APhotoFarLargerThanItsFileCouldHoldIsRefusedBeforeItsMemoryIsTaken) {
+  constexpr std::size_t kGrowth = std::size_t{58} << 20;
   const auto huge = folder / "huge.JPEG";
-  testing::writeFile(huge, testing::hugeProgressiveHeader());
   const std::string output = (folder / "out" / "d.pdf").string();
-  const auto outcome = testing::runBoundedChild(
-      [&] { return helper.BuildPdf({huge.string()}, output) == "FAILED:::UNABLE TO CREATE PDF FILE" ? 0 : 1; },
-      std::chrono::seconds(20), testing::ownResidentBytes() + (std::size_t{58} << 20));
-  EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+  for (const bool progressive : {false, true}) {
+    for (const bool arithmetic : {false, true}) {
+      SCOPED_TRACE(std::string(progressive ? "progressive" : "baseline") + (arithmetic ? ", arithmetic" : ", Huffman"));
+      testing::writeFile(huge, testing::hugeDeclaredPicture(progressive, arithmetic));
+      const auto outcome = testing::runBoundedChild(
+          [&] {
+            const std::size_t start = testing::ownResidentBytes();
+            if (helper.BuildPdf({huge.string()}, output) != "FAILED:::UNABLE TO CREATE PDF FILE") return 1;
+            return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
+          },
+          std::chrono::seconds(20), testing::ownResidentBytes() + kGrowth);
+      EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+    }
+  }
 }
 
 // Each road runs in a child that is stopped at a deadline far beyond any refusal, since a page

@@ -195,19 +195,29 @@ TEST_P(DocumentSafety, APageClaimingMoreThanTwoHundredMegapixelsIsRefused) {
   EXPECT_FALSE(fs::exists(output()));
 }
 
-// Refused from its header alone, with a reason, in a child that may hold no more than a tenth of
+// A page of a few hundred bytes that declares 14000 x 14000 pixels, however it is stored, is
+// refused from its header alone, with a reason, in a child that may grow by no more than a tenth of
 // the coefficients libjpeg would take for it.
-TEST_P(DocumentSafety, APageThatCannotBeDecodedWithinTheBudgetIsRefusedBeforeItsMemoryIsTaken) {
-  writeFile(dir / "huge.jpg", hugeProgressiveHeader());
-  const std::size_t limit = ownResidentBytes() + (std::size_t{58} << 20);
-  const auto outcome = runBoundedChild(
-      [&] {
-        if (build({(dir / "huge.jpg").string()}, output()) == 0) return 1;
-        return dobrelant::native::lastDocumentFailure().find("than 256 MiB") != std::string::npos ? 0 : 2;
-      },
-      std::chrono::seconds(20), limit);
-  EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
-  EXPECT_FALSE(fs::exists(output()));
+TEST_P(DocumentSafety, APageFarLargerThanItsFileCouldHoldIsRefusedBeforeItsMemoryIsTaken) {
+  constexpr std::size_t kGrowth = std::size_t{58} << 20;
+  for (const bool progressive : {false, true}) {
+    for (const bool arithmetic : {false, true}) {
+      SCOPED_TRACE(std::string(progressive ? "progressive" : "baseline") + (arithmetic ? ", arithmetic" : ", Huffman"));
+      writeFile(dir / "huge.jpg", hugeDeclaredPicture(progressive, arithmetic));
+      const auto outcome = runBoundedChild(
+          [&] {
+            const std::size_t start = ownResidentBytes();
+            if (build({(dir / "huge.jpg").string()}, output()) == 0) return 1;
+            if (dobrelant::native::lastDocumentFailure().find("more pixels than its data can hold") == std::string::npos) {
+              return 2;
+            }
+            return peakResidentBytes() - start <= kGrowth ? 0 : 3;
+          },
+          std::chrono::seconds(20), ownResidentBytes() + kGrowth);
+      EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
+      EXPECT_FALSE(fs::exists(output()));
+    }
+  }
 }
 
 TEST_P(DocumentSafety, FifosAsPageOrOutputAreRefusedWithoutWaiting) {

@@ -52,6 +52,27 @@ const Road kRoads[] = {{"whole from memory", wholeFromMemory},
                        {"whole from the file", wholeFromFile},
                        {"row by row", rowByRow}};
 
+// Each road asked only whether it takes the file, holding no more of the picture than the road
+// itself does: the row reader's caller holds a row at a time.
+struct Refusal {
+  const char* name;
+  bool (*refuses)(const std::filesystem::path&);
+};
+
+bool rowReaderRefuses(const std::filesystem::path& path) {
+  const auto reader = JpegRowReader::open(path, 1.0, {});
+  if (!reader) return true;
+  Bitmap row(reader->width(), 1);
+  for (int y = 0; y < reader->height(); ++y) {
+    if (!reader->read(row, 0, 1)) return true;
+  }
+  return !reader->finish();
+}
+
+const Refusal kRefusals[] = {{"whole from memory", [](const auto& path) { return !wholeFromMemory(path); }},
+                             {"whole from the file", [](const auto& path) { return !wholeFromFile(path); }},
+                             {"a row at a time", rowReaderRefuses}};
+
 TEST(JpegFileSafety, PaddedFilesDecodeToThePixelsOfTheFileWithoutPadding) {
   TempDir dir;
   for (const bool progressive : {false, true}) {
@@ -87,16 +108,48 @@ TEST(JpegFileSafety, DamagedFilesAreStillRefused) {
   }
 }
 
-// Refused before libjpeg allocates its coefficients: the child may hold no more than a tenth of
-// what they would take.
-TEST(JpegFileSafety, APictureThatCannotBeDecodedWithinTheBudgetIsRefusedBeforeItsMemoryIsTaken) {
+// A few hundred bytes that declare 14000 x 14000 pixels are refused from the header, before
+// libjpeg takes memory for the coefficients or the decoder for the pixels: the child may grow by
+// no more than a tenth of the coefficients.
+TEST(JpegFileSafety, APictureFarLargerThanItsFileCouldHoldIsRefusedBeforeItsMemoryIsTaken) {
   TempDir dir;
-  testing::writeFile(dir / "huge.jpg", testing::hugeProgressiveHeader());
-  const std::size_t limit = testing::ownResidentBytes() + (std::size_t{58} << 20);
+  constexpr std::size_t kGrowth = std::size_t{58} << 20;
+  for (const bool progressive : {false, true}) {
+    for (const bool arithmetic : {false, true}) {
+      testing::writeFile(dir / "huge.jpg", testing::hugeDeclaredPicture(progressive, arithmetic));
+      for (const auto& road : kRefusals) {
+        SCOPED_TRACE(std::string(road.name) + (progressive ? ", progressive" : ", baseline") +
+                     (arithmetic ? ", arithmetic" : ", Huffman"));
+        const ChildOutcome outcome = runBoundedChild(
+            [&] {
+              const std::size_t start = testing::ownResidentBytes();
+              if (!road.refuses(dir / "huge.jpg")) return 1;
+              return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
+            },
+            kDeadline, testing::ownResidentBytes() + kGrowth);
+        EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
+      }
+    }
+  }
+}
+
+// The file-size bound at the other end: a flat picture, which codes to the fewest bytes a sound
+// file can have, in several scans at full colour resolution, decodes on every road.
+TEST(JpegFileSafety, AFlatProgressivePictureDecodesOnEveryRoad) {
+  TempDir dir;
+  const auto flat = testing::makeJpeg({.width = 2600,
+                                       .height = 2000,
+                                       .quality = 90,
+                                       .progressive = true,
+                                       .fullColour = true,
+                                       .pixels = testing::JpegSpec::Pixels::flat});
+  testing::writeFile(dir / "flat.jpg", flat);
   for (const auto& road : kRoads) {
     SCOPED_TRACE(road.name);
-    const ChildOutcome outcome = runBoundedChild([&] { return road.decode(dir / "huge.jpg") ? 1 : 0; }, kDeadline, limit);
-    EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
+    const auto decoded = road.decode(dir / "flat.jpg");
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 2600);
+    EXPECT_EQ(decoded->row(1999)[0], 128);
   }
 }
 

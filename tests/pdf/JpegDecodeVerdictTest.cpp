@@ -36,7 +36,7 @@ TEST(JpegDecodeVerdict, TheLastCheckOfTheSameFileAnswersWithoutReadingIt) {
   {
     File checked(fopen(path.c_str(), "rb"));
     ASSERT_TRUE(checked);
-    ASSERT_EQ(jpeg_decodes_cleanly(checked.get(), countedRead), JPEG_DAMAGED);
+    ASSERT_EQ(jpeg_decode_check_remembered(checked.get(), countedRead), JPEG_DAMAGED);
   }
   reads = 0;
   File again(fopen(path.c_str(), "rb"));

@@ -1,6 +1,7 @@
 #include "tests/support/BoundedChild.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,12 @@ ChildOutcome runBoundedChild(const std::function<int()>& body, std::chrono::mill
 }
 
 std::size_t ownResidentBytes() { return residentBytes("self"); }
+
+std::size_t peakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;  // kilobytes
+}
 
 std::string describe(const ChildOutcome& outcome) {
   switch (outcome.kind) {

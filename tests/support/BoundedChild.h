@@ -27,4 +27,8 @@ std::string describe(const ChildOutcome& outcome);
 // The memory this process holds now; a child starts out holding as much.
 std::size_t ownResidentBytes();
 
+// The most memory this process has held at once (a forked child: at least what it held as it
+// started), which catches a peak that a look now and then would miss.
+std::size_t peakResidentBytes();
+
 }  // namespace dobrelant::testing
