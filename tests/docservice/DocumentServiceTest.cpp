@@ -1,3 +1,4 @@
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <tiffio.h>
@@ -24,7 +25,7 @@
 #include "tests/support/BlockedFifoWriter.h"
 #include "tests/support/BoundedChild.h"
 #include "tests/support/FewDescriptors.h"
-#include "tests/support/OpenWatch.h"
+#include "tests/support/FileEvents.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -662,11 +663,11 @@ TEST_F(DocumentService, PagesThatAreNotRegularFilesAreNeverOpened) {
       EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + fifo);
       EXPECT_TRUE(writer.blocked());
     }
-    const dobrelant::testing::OpenWatch watch(device);
-    ASSERT_TRUE(watch.watching());
+    const dobrelant::testing::FileEvents opens(device, IN_OPEN);
+    ASSERT_TRUE(opens.watching());
     EXPECT_EQ(road.build(deviceLink), road.failure);
     EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + deviceLink);
-    EXPECT_EQ(watch.opens(), 0);
+    EXPECT_EQ(opens.count(), 0);
   }
   EXPECT_EQ(helper.BuildPdf({good}, pdf), "SUCCESS:::" + pdf);
   EXPECT_EQ(helper.BuildTiff({good}, tiff), "SUCCESS:::" + tiff);
