@@ -4,6 +4,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <new>
+
 #include "native/pdf/jfif_reader.h"
 #include "native/pdf/jpeg_decode_verdict.h"
 #include "native/pdf/jpeg_stream_check.h"
@@ -47,11 +49,10 @@ int hundredthsOfPoint(int pixels, long long dotsPerHundredInches) {
 
 template <typename T>
 T* allocateRecord() {
-  auto* record = static_cast<T*>(ec.allocate(&ec, sizeof(T)));
-  if (record != nullptr) {
-    memset(record, 0, sizeof(T));
-    dlist_init(&record->links);
-  }
+  void* memory = ec.allocate(&ec, sizeof(T));
+  if (memory == nullptr) return nullptr;
+  T* record = ::new (memory) T{};  // every field zero
+  dlist_init(&record->links);
   return record;
 }
 
@@ -72,8 +73,8 @@ uint64_t foldedPathKey(const char* path) {
 bool sameInputFile(const i2pdf_input_file& known, const char* path, uint64_t pathKey) {
   if (known.path_key != pathKey || strcasecmp(known.path, path) != 0) return false;
   if (strcmp(known.path, path) == 0) return true;
-  struct stat a, b;
-  return stat(known.path, &a) == 0 && stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  const auto file = dobrelant::foundation::fileIdentity(known.path);
+  return file && file == dobrelant::foundation::fileIdentity(path);
 }
 
 // Whether the input is, as it is now, a file proven to decode; only a plain reader's file: a
@@ -220,11 +221,7 @@ void i2pdf_close_input(i2pdf_doc* doc, i2pdf_input_file* input) {
 int i2pdf_identify(int fd, i2pdf_source_identity* identity) {
   const auto version = dobrelant::foundation::fileVersion(fd);
   if (!version) return -1;
-  identity->device = version->file.device;
-  identity->inode = version->file.inode;
-  identity->size = version->size;
-  identity->modified_ns = version->modifiedNs;
-  identity->changed_ns = version->changedNs;
+  identity->version = *version;
   identity->recent = dobrelant::foundation::changedInTheCurrentTick(*version);
   // A proven page's content was summed by its proof.
   auto checksum = dobrelant::native::provenPageChecksum(fd);
@@ -236,11 +233,9 @@ int i2pdf_identify(int fd, i2pdf_source_identity* identity) {
 
 int i2pdf_is_same_source(int fd, const i2pdf_source_identity* source) {
   const auto now = dobrelant::foundation::fileVersion(fd);
-  if (!now || now->file.device != source->device || now->file.inode != source->inode || now->size != source->size ||
-      now->modifiedNs != source->modified_ns) {
-    return 0;
-  }
-  if (now->changedNs == source->changed_ns && !source->recent) return 1;
+  const auto& then = source->version;
+  if (!now || now->file != then.file || now->size != then.size || now->modifiedNs != then.modifiedNs) return 0;
+  if (now->changedNs == then.changedNs && !source->recent) return 1;
   return dobrelant::native::fileContentChecksum(fd) == source->content_crc;
 }
 

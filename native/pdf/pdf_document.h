@@ -10,6 +10,8 @@
 #include "native/util/dlist.h"
 
 #ifdef __cplusplus
+#include "platform/foundation/FileIdentity.h"
+
 namespace dobrelant::foundation {
 class ReplacementFile;
 }
@@ -79,11 +81,8 @@ typedef struct i2pdf_input_file {
 
 // Which file a page's header was read from, so that its data is taken from that same file.
 typedef struct i2pdf_source_identity {
-  uint64_t device;
-  uint64_t inode;
-  long long size;
-  long long modified_ns;
-  long long changed_ns;  // moves with every write, also one whose modification time was set back
+  // The change time moves with every write, also one whose modification time was set back.
+  dobrelant::foundation::FileVersion version;
   uint32_t content_crc;  // of every byte, for when the times cannot tell
   // Whether the file changed within the system clock's last tick when it was identified: file
   // times move by ticks, so a write in the same tick would leave both times as they were.

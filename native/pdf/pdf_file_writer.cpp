@@ -2,12 +2,12 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/sendfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 
 #include "native/pdf/pdf_document.h"
+#include "platform/foundation/FileIdentity.h"
 #include "platform/foundation/FileReplacement.h"
 
 namespace {
@@ -78,9 +78,8 @@ int PDFFileWriterCommit(PDFFileWriter* sink) {
 
 int PDFFileWriterReplaces(PDFFileWriter* sink, FILE* file) {
   if (sink == nullptr || sink->replacement == nullptr || file == nullptr) return 0;
-  struct stat output, input;
-  return stat(sink->replacement->target().c_str(), &output) == 0 && fstat(fileno(file), &input) == 0 &&
-         output.st_dev == input.st_dev && output.st_ino == input.st_ino;
+  const auto output = dobrelant::foundation::fileIdentity(sink->replacement->target().native());
+  return output && output == dobrelant::foundation::fileIdentity(fileno(file));
 }
 
 int PDFFileWriterFlush(PDFFileWriter* sink) {

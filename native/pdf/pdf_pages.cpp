@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/tiff_reader.h"
 #include "native/util/regular_file.h"
+#include "platform/foundation/UnnamedFile.h"
 
 namespace {
 
@@ -43,13 +45,11 @@ std::string temporaryFolder(const i2pdf_doc* doc) {
 
 // What one page needs while it is written: a merged bilevel file, or a rebuilt JPEG stream.
 struct PagePreparation {
-  std::string temporaryPath;
   i2pdf_input_file temporary{};
   i2pdf_input_file* source = nullptr;
 
   ~PagePreparation() {
     if (temporary.file != nullptr) fclose(temporary.file);
-    if (!temporaryPath.empty()) unlink(temporaryPath.c_str());
   }
 };
 
@@ -64,22 +64,22 @@ int reopenSameSource(const i2pdf_page& page) {
   return fd;
 }
 
-// Merges a multi-strip bilevel page into a fresh temporary file whose name nobody can predict or
-// plant beforehand, and points the page at its single strip.
+// Merges a multi-strip bilevel page into a scratch file, which goes with its descriptor (a writer
+// killed meanwhile leaves nothing behind), and points the page at its single strip.
 int mergeBilevelPage(i2pdf_doc* doc, i2pdf_page* page, PagePreparation* prep) {
   const int source = reopenSameSource(*page);
   if (source < 0) return I2PDF_ERR_OPEN;
-  std::string pattern = temporaryFolder(doc) + "/i2pXXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
+  const int scratch = dobrelant::foundation::openScratchFile(temporaryFolder(doc), "i2p");
+  prep->temporary.file = scratch < 0 ? nullptr : fdopen(scratch, "rb");
+  if (prep->temporary.file == nullptr) {
+    if (scratch >= 0) close(scratch);
     close(source);
     return I2PDF_ERR_BITONAL;
   }
-  close(fd);
-  prep->temporaryPath = pattern;
-  if (merge_bitonal_strips_from(source, page->page_number, pattern.c_str()) != 0) return I2PDF_ERR_BITONAL;
-  prep->temporary.file = fopen(pattern.c_str(), "rb");
-  if (prep->temporary.file == nullptr) return I2PDF_ERR_EXTRACT;
+  // The merge writes through a descriptor of its own, which it closes; the stream reads the result.
+  if (merge_bitonal_strips_from(source, page->page_number, fcntl(scratch, F_DUPFD_CLOEXEC, 0)) != 0) {
+    return I2PDF_ERR_BITONAL;
+  }
   prep->temporary.read = read_from_file;
   prep->temporary.seek = read_file_seek;
   tiff_fileinfo info;

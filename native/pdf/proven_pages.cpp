@@ -154,10 +154,20 @@ void recordPageWrittenByOurEncoder(const char* path, std::span<const std::uint8_
   if (fd < 0) return;
   const auto before = foundation::fileVersion(fd);
   const bool settled = before && !foundation::changedInTheCurrentTick(*before);
+  // The size is only what the file measured before it was read: a file that grows meanwhile reads
+  // on past the bytes, so each part is compared only where the bytes reach, and the whole must end
+  // where they end.
+  std::size_t compared = 0;
   const bool same = before && static_cast<std::uint64_t>(before->size) == bytes.size() &&
-                    readWhole(fd, [&](std::span<const std::uint8_t> part, off_t offset) {
-                      return std::memcmp(part.data(), bytes.data() + offset, part.size()) == 0;
-                    });
+                    readWhole(fd, [&](std::span<const std::uint8_t> part, off_t) {
+                      if (part.size() > bytes.size() - compared ||
+                          std::memcmp(part.data(), bytes.data() + compared, part.size()) != 0) {
+                        return false;
+                      }
+                      compared += part.size();
+                      return true;
+                    }) &&
+                    compared == bytes.size();
   const auto after = foundation::fileVersion(fd);
   close(fd);
   if (same && after == before) record(*before, checksumOf(bytes, kEmptyChecksum), settled);

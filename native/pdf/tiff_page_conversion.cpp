@@ -1,5 +1,6 @@
 #include "native/pdf/tiff_page_conversion.h"
 
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <tiffio.h>
@@ -16,9 +17,9 @@ namespace {
 // Closes a libtiff handle when the scope ends.
 class TiffHandle {
  public:
-  TiffHandle(const char* path, const char* mode) : tif_(dobrelant::native::openTiffQuietly(path, mode)) {}
   // Takes the descriptor over, also when libtiff cannot open it.
-  explicit TiffHandle(int fd) : tif_(fd < 0 ? nullptr : dobrelant::native::openTiffDescriptorQuietly(fd, "tiff", "r")) {
+  explicit TiffHandle(int fd, const char* mode = "r")
+      : tif_(fd < 0 ? nullptr : dobrelant::native::openTiffDescriptorQuietly(fd, "tiff", mode)) {
     if (fd >= 0 && tif_ == nullptr) ::close(fd);
   }
   ~TiffHandle() {
@@ -196,12 +197,13 @@ long long fileSize(TIFF* tif) {
 extern "C" {
 
 int merge_bitonal_strips(const char* tiff_path, int page, const char* output_path) {
-  return merge_bitonal_strips_from(dobrelant::native::openRegularFile(tiff_path), page, output_path);
+  const int input = dobrelant::native::openRegularFile(tiff_path);
+  return merge_bitonal_strips_from(input, page, ::open(output_path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
-int merge_bitonal_strips_from(int tiff_fd, int page, const char* output_path) {
+int merge_bitonal_strips_from(int tiff_fd, int page, int output_fd) {
   TiffHandle in(tiff_fd);
-  TiffHandle out(output_path, "w");
+  TiffHandle out(output_fd, "w");
   if (in.get() == nullptr || out.get() == nullptr) return I2PDF_ERR_OPEN;
   if (page < 1 || !TIFFSetDirectory(in.get(), static_cast<tdir_t>(page - 1))) return I2PDF_ERR_READ;
   copyTags(in.get(), out.get());

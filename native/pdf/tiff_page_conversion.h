@@ -12,8 +12,9 @@ extern "C" {
 // Re-encodes a multi-strip CCITT Group 4 page as a one-strip TIFF file (FillOrder 2) at
 // output_path. Pages count from 1. 0, or 10003 (open), 10007 (page), 10001 (write).
 int merge_bitonal_strips(const char* tiff_path, int page, const char* output_path);
-// The same for the TIFF open as `tiff_fd`, which it takes over and closes.
-int merge_bitonal_strips_from(int tiff_fd, int page, const char* output_path);
+// The same for the TIFF open as `tiff_fd` into the empty file open for reading and writing as
+// `output_fd`, both of which it takes over and closes.
+int merge_bitonal_strips_from(int tiff_fd, int page, int output_fd);
 
 // Rebuilds a JPEG-compressed (compression 7) TIFF page into one self-contained JPEG stream
 // without decoding it: the strips become restart intervals of one scan. 0 with the stream, or

@@ -14,6 +14,7 @@
 
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/PathText.h"
+#include "platform/foundation/UnnamedFile.h"
 
 namespace dobrelant::foundation {
 namespace {
@@ -127,9 +128,9 @@ ReplacementFile::ReplacementFile(const fs::path& target) {
     openError_ = systemError("Cannot create a file beside", target_, errno);
     return;
   }
-  // The mode goes through the umask as for any new file; commit() copies an existing file's mode.
-  fd_ = ::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+  // commit() gives the new file an existing file's mode.
+  fd_ = openUnnamedFile(folder.get());
+  if (fd_ < 0 && errno == EOPNOTSUPP) {
     // This filesystem cannot make unnamed files; a named one that is ours alone (O_EXCL) will do.
     named_ = temporaryName(target_);
     fd_ = ::openat(folder.get(), named_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -156,16 +157,19 @@ std::optional<std::string> ReplacementFile::commit() {
   }
   const FileDescriptor folder = openFolder(target_);
   if (!folder.valid()) return systemError("Cannot replace", target_, errno);
+  const std::string name = target_.filename().string();
+  // The name given here is what a writer killed before the rename leaves behind, so nothing comes
+  // between the two calls.
   if (named_.empty()) {
     if (auto failure = giveName(folder.get())) return failure;
   }
-  // A failed close can mean lost data, so it counts as a failed write.
-  if (::close(std::exchange(fd_, -1)) != 0) return systemError("Cannot write", target_, errno);
-  const std::string name = target_.filename().string();
   if (::renameat(folder.get(), named_.c_str(), folder.get(), name.c_str()) != 0) {
     return systemError("Cannot replace", target_, errno);
   }
   named_.clear();
+  // The data already reached the disk, so a failed close can hardly mean lost data; it still
+  // counts as a failed write.
+  if (::close(std::exchange(fd_, -1)) != 0) return systemError("Cannot write", target_, errno);
   return syncFolder(folder.get(), folderOf(target_));
 }
 

@@ -32,9 +32,9 @@ class ReplacementFile {
   const std::filesystem::path& target() const { return target_; }
 
   // Puts the new file in place. Answers nullopt on success, else the system's description of the
-  // step that failed; the target is then as it was, except when only the folder's flush after the
-  // rename failed: the new file is in place then but may not survive a crash. The descriptor is
-  // closed either way.
+  // step that failed; the target is then as it was, except when only the close of the new file or
+  // the folder's flush after the rename failed: the new file is in place then but may not survive a
+  // crash. The descriptor is closed either way.
   std::optional<std::string> commit();
 
  private:

@@ -1,8 +1,7 @@
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
-#include "platform/foundation/PathText.h"
+#include "platform/foundation/FileReplacement.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/CairoDrawContext.h"
 #include "platform/ui/Rendering.h"
@@ -158,12 +157,8 @@ graphics::Image renderView(View& view, double scale) {
 }
 
 bool writePNG(const graphics::Image& image, const std::filesystem::path& path) {
-  if (foundation::holdsNulByte(path.native())) return false;
   const auto bytes = graphics::encodePNG(image);
-  if (bytes.empty()) return false;
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  return !bytes.empty() && !foundation::writeFileReplacing(path, bytes);
 }
 
 }  // namespace dobrelant::ui

@@ -1,5 +1,3 @@
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileIdentity.h"
 #include "platform/foundation/PathText.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/graphics/ImageCodec.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
@@ -57,7 +56,9 @@ std::optional<std::string> outputRefusal(std::string_view outputPath, const std:
 std::string unreadablePageText(const std::string& page, const std::string& absolute, int readError) {
   bool shortage = foundation::isDescriptorShortage(readError);
   if (!shortage && !foundation::holdsNulByte(page)) {
-    const foundation::FileDescriptor probe(::open(page.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // Through the one opener of pages: a FIFO or a device, which it has just refused, is looked at
+    // and never opened (opening a FIFO would let a writer blocked on it through).
+    const foundation::FileDescriptor probe(foundation::openRegularFile(page.c_str()));
     shortage = !probe.valid() && foundation::isDescriptorShortage(errno);
   }
   if (shortage) return "Input file not opened, " + std::string(foundation::kOutOfFileDescriptors) + " - " + absolute;

@@ -1,9 +1,13 @@
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <tiffio.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -18,8 +22,10 @@
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/JpegFixtures.h"
 #include "tests/pdf/fixtures/TiffFixtures.h"
+#include "tests/support/BlockedFifoWriter.h"
 #include "tests/support/BoundedChild.h"
 #include "tests/support/FewDescriptors.h"
+#include "tests/support/FileEvents.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -633,6 +639,49 @@ TEST_F(DocumentService, AFifoGivenAsAPageIsRefusedWithoutWaitingForAWriter) {
     EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A page that is not a regular file is refused without ever being opened, also where the build
+// asks why the page did not load: opening a FIFO lets a writer waiting on it through, and opening a
+// device may act on it. Pages that are regular files build as before.
+TEST_F(DocumentService, PagesThatAreNotRegularFilesAreNeverOpened) {
+  const std::string good = page("good.JPEG");
+  const std::string fifo = (folder / "fifo.JPEG").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A device of our own where the test may make one, so that no other program's opens are counted.
+  fs::path device = folder / "full";
+  if (::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0) device = "/dev/full";
+  const std::string deviceLink = (folder / "device.JPEG").string();
+  fs::create_symlink(device, deviceLink);
+  const std::string pdf = (folder / "out" / "d.pdf").string();
+  const std::string tiff = (folder / "out" / "d.tiff").string();
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> build;
+    const char* failure;
+  } roads[] = {
+      {"BuildPdf", [&](const std::string& bad) { return helper.BuildPdf({good, bad}, pdf); },
+       "FAILED:::UNABLE TO CREATE PDF FILE"},
+      {"BuildTiff", [&](const std::string& bad) { return helper.BuildTiff({good, bad}, tiff); },
+       "FAILED:::UNABLE TO CREATE TIFF FILE"},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    {
+      const dobrelant::testing::BlockedFifoWriter writer(fifo);
+      ASSERT_TRUE(writer.waitUntilBlocked(std::chrono::seconds(10)));
+      EXPECT_EQ(road.build(fifo), road.failure);
+      EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + fifo);
+      EXPECT_TRUE(writer.blocked());
+    }
+    const dobrelant::testing::FileEvents opens(device, IN_OPEN);
+    ASSERT_TRUE(opens.watching());
+    EXPECT_EQ(road.build(deviceLink), road.failure);
+    EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + deviceLink);
+    EXPECT_EQ(opens.count(), 0);
+  }
+  EXPECT_EQ(helper.BuildPdf({good}, pdf), "SUCCESS:::" + pdf);
+  EXPECT_EQ(helper.BuildTiff({good}, tiff), "SUCCESS:::" + tiff);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <span>
 
 #include "native/pdf/i2pdf.h"
 #include "native/pdf/proven_pages.h"
@@ -131,6 +135,33 @@ TEST_F(ProvenPages, AnEncodedPageRewrittenAfterItsRecordIsRefusedThoughProofsRan
   EXPECT_FALSE(isProven(rewritten));
   EXPECT_EQ(i2pdf_addjpeg(doc, fresh.c_str(), 0), 0);
   EXPECT_EQ(i2pdf_addjpeg(doc, rewritten.c_str(), 0), I2PDF_ERR_INVALID);
+}
+
+// A page may grow between the measure of its size and the read of its content. A file the system
+// measures as empty and reads as the program's command line shows that without a race: its record
+// must be refused by what the read gives, never by reading on past the encoded bytes.
+TEST_F(ProvenPages, AFileThatReadsLongerThanItMeasuredIsNotRecordedNorComparedPastTheBytes) {
+  const fs::path growing = "/proc/self/cmdline";
+  std::ifstream in(growing, std::ios::binary);
+  const std::vector<std::uint8_t> content{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(content.empty());
+  ASSERT_EQ(fs::file_size(growing), 0U);
+  waitForTheClockToPassTheChangeOf(growing);
+  // Encoded bytes of the measured length (none), laid before what the file reads, and at the end
+  // of their own allocation (where a read past them is an overflow that AddressSanitizer names).
+  const auto endOfItsAllocation = std::make_unique<std::uint8_t[]>(1);
+  const struct {
+    const char* name;
+    std::span<const std::uint8_t> bytes;
+  } cases[] = {
+      {"before the content", std::span<const std::uint8_t>(content.data(), 0)},
+      {"at the end of their allocation", std::span<const std::uint8_t>(endOfItsAllocation.get() + 1, 0)},
+  };
+  for (const auto& encoded : cases) {
+    SCOPED_TRACE(encoded.name);
+    dobrelant::native::recordPageWrittenByOurEncoder(growing.c_str(), encoded.bytes);
+    EXPECT_FALSE(isProven(growing));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <jpeglib.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/pdf/fixtures/PdfInspection.h"
 #include "tests/pdf/fixtures/TiffFixtures.h"
+#include "tests/support/FileEvents.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -236,8 +238,12 @@ class TiffPagesInPdf : public TiffConversion {
   }
 };
 
+// The merged page is written to a file without a name, so not even a writer killed meanwhile
+// leaves one behind.
 TEST_F(TiffPagesInPdf, MultiStripBilevelPagesLeaveNoTemporaryFile) {
   TempDir temporary;
+  const FileEvents namesMade(temporary.path(), IN_CREATE);
+  ASSERT_TRUE(namesMade.watching());
   const char* previous = getenv("TMPDIR");
   const std::string saved = previous != nullptr ? previous : "";
   setenv("TMPDIR", temporary.path().c_str(), 1);
@@ -254,6 +260,7 @@ TEST_F(TiffPagesInPdf, MultiStripBilevelPagesLeaveNoTemporaryFile) {
   const auto pdf = write(dir / "g4.tif");
   if (previous != nullptr) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
   EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+  EXPECT_EQ(namesMade.count(), 0);
   EXPECT_NE(pdf.object(7).find("/ProcSet [/PDF/ImageB]"), std::string::npos);
   EXPECT_NE(pdf.object(9).find("/Filter/CCITTFaxDecode/DecodeParms<</K -1 /Columns 300 /Rows 90 /BlackIs1 true>>"),
             std::string::npos);

@@ -1,3 +1,11 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/MainLoop.h"
@@ -7,6 +15,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Rendering.h"
+#include "tests/support/BoundedChild.h"
+#include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 #include "tests/ui/Pixels.h"
@@ -166,6 +176,60 @@ TEST(Rendering, WritePNGRefusesAPathHoldingANulByteAndWritesNothing) {
   EXPECT_FALSE(ui::writePNG(picture, dir / (std::string("a") + std::string(1, '\0') + "b.png")));
   EXPECT_TRUE(dobrelant::testing::folderEntries(dir.path()).empty());
   EXPECT_TRUE(ui::writePNG(picture, dir / "ab.png"));
+}
+
+std::string contentOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A picture of noise, whose PNG is about as large as its pixels.
+graphics::Image noise(int width, int height) {
+  auto bitmap = std::make_shared<graphics::Bitmap>(width, height);
+  std::mt19937 random(7);
+  for (auto& byte : bitmap->pixels) byte = static_cast<std::uint8_t>(random());
+  return graphics::Image(bitmap);
+}
+
+// Opening a FIFO to write waits for a reader for ever; each write runs in a child stopped at a
+// deadline far beyond a refusal.
+TEST(Rendering, WritePNGRefusesAFifoAndALinkToOneAtOnce) {
+  dobrelant::testing::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "fifo.png", dir / "link.png");
+  const auto picture = noise(4, 4);
+  for (const char* name : {"fifo.png", "link.png"}) {
+    SCOPED_TRACE(name);
+    const auto outcome = dobrelant::testing::runBoundedChild(
+        [&] { return ui::writePNG(picture, dir / name) ? 1 : 0; }, std::chrono::seconds(10), std::size_t{1} << 30);
+    EXPECT_TRUE(outcome.exitedWith(0)) << dobrelant::testing::describe(outcome);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.png"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.png"));
+}
+
+// A screenshot that does not fit leaves the one before it whole, under its name and its links.
+TEST(Rendering, WritePNGOnAFullDiskKeepsTheOldPicture) {
+  const dobrelant::testing::SmallFilesystem disk(64 * 1024);
+  const auto old = disk / "shot.png";
+  ASSERT_TRUE(ui::writePNG(noise(8, 8), old));
+  const std::string before = contentOf(old);
+  std::filesystem::create_hard_link(old, disk / "linked.png");
+  EXPECT_FALSE(ui::writePNG(noise(200, 200), old));
+  EXPECT_TRUE(contentOf(old) == before);
+  EXPECT_TRUE(contentOf(disk / "linked.png") == before);
+  ASSERT_TRUE(graphics::loadImageFile(old, 1));
+  EXPECT_EQ(graphics::loadImageFile(old, 1)->size(), (graphics::Size{8, 8}));
+}
+
+TEST(Rendering, WritePNGReplacesAnEarlierPicture) {
+  dobrelant::testing::TempDir dir;
+  ASSERT_TRUE(ui::writePNG(noise(8, 8), dir / "shot.png"));
+  ASSERT_TRUE(ui::writePNG(noise(3, 5), dir / "shot.png"));
+  const auto back = graphics::loadImageFile(dir / "shot.png", 1);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->size(), (graphics::Size{3, 5}));
+  EXPECT_EQ(dobrelant::testing::folderEntries(dir.path()).size(), 1U);
 }
 
 }  // namespace
