@@ -64,8 +64,9 @@ std::vector<EarlyDismissal> everyMoment() {
 }
 
 std::string caseName(const EarlyDismissal& c) {
-  const char* mode = c.mode == CaptureModes::ownCamera ? "camera" : c.mode == CaptureModes::systemCamera ? "system_camera"
-                                                                                                          : "library";
+  const char* mode = c.mode == CaptureModes::ownCamera      ? "camera"
+                     : c.mode == CaptureModes::systemCamera ? "system_camera"
+                                                            : "library";
   return std::string(mode) + (c.animated ? "_animated_" : "_at_once_") + std::to_string(c.after.count()) + "ms" +
          (c.since == Since::start ? "_after_start" : "_after_add");
 }
