@@ -118,7 +118,6 @@ void SystemCameraViewController::imagePickerControllerDidFinishPicking(picker::I
 }
 
 void SystemCameraViewController::imagePickerControllerDidCancel(picker::ImagePickerController& picker) {
-  capturedPageCount = 0;
   endSession();
   // The picker slides away and this screen, which shows nothing of its own, then goes at once.
   // Leaving first would take the picker along without its animation.
@@ -136,6 +135,9 @@ void SystemCameraViewController::finishAndDismiss() {
 
 void SystemCameraViewController::endSession() {
   if (std::exchange(sessionEnded_, true)) return;
+  // Every ending leaves the count at zero, a host's dismissal through a review screen that was
+  // still leaving included; an ending heard again later must not reach the next session's count.
+  capturedPageCount = 0;
   if (saveImageCallback) saveImageCallback();
 }
 
@@ -152,9 +154,7 @@ void SystemCameraViewController::watchForTheHostsDismissal() {
       std::dynamic_pointer_cast<SystemCameraViewController>(shared_from_this());
   presenter->afterPresentationEnds([weakSelf] {
     const auto self = weakSelf.lock();
-    if (!self || self->sessionEnded_) return;
-    capturedPageCount = 0;
-    self->endSession();
+    if (self) self->endSession();
   });
 }
 

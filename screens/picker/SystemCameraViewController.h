@@ -58,7 +58,8 @@ class DOBRELANT_EXPORT SystemCameraViewController : public ui::ViewController,
 
  private:
   void leaveWithoutAnimation();
-  // Hands the session's pages to the host once, however the session ends.
+  // Hands the session's pages to the host once, however the session ends, and sets the page count
+  // back to zero.
   void endSession();
   void watchForTheHostsDismissal();
 

@@ -1,8 +1,9 @@
-// A host that takes the capture screens away while they are still coming up: at every moment of
-// the first 400 ms after StartCapture (the camera screen's presentation, the picker screen's
-// animated one and the picker's own after it), with and without animation. The session ends
-// once, with the pages saved so far (none yet), nothing of it stays on screen, and the next
-// session on the same helper comes up, counts its own page and ends with its own callback.
+// A host that takes the capture screens away while they are still moving: at every moment of the
+// first 400 ms after StartCapture (the camera screen's presentation, the picker screen's animated
+// one and the picker's own after it) or after the user added a page (the review screen leaving,
+// the camera starting again or the picker coming back), with and without animation. The session
+// ends once, with the pages saved so far, nothing of it stays on screen, and the next session on
+// the same helper comes up, counts its own page and ends with its own callback.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,26 +39,36 @@ namespace {
 constexpr auto kStep = 20ms;
 constexpr auto kLatest = 400ms;
 
+// What the host's dismissal follows.
+enum class Since { start, add };
+
 struct EarlyDismissal {
   CaptureModes mode;
+  Since since;
   bool animated;
-  std::chrono::milliseconds after;  // from StartCapture to the host's dismissal; 0: in the same turn
+  std::chrono::milliseconds after;  // from the start or the add to the dismissal; 0: in the same turn
 };
 
 std::vector<EarlyDismissal> everyMoment() {
   std::vector<EarlyDismissal> cases;
   for (const auto mode : {CaptureModes::ownCamera, CaptureModes::systemCamera, CaptureModes::photoLibrary}) {
-    for (const bool animated : {false, true}) {
-      for (auto after = 0ms; after <= kLatest; after += kStep) cases.push_back({mode, animated, after});
+    for (const Since since : {Since::start, Since::add}) {
+      // After an add, every fourth moment: each case there brings a page to the review screen first.
+      const auto step = since == Since::start ? kStep : 4 * kStep;
+      for (const bool animated : {false, true}) {
+        for (auto after = 0ms; after <= kLatest; after += step) cases.push_back({mode, since, animated, after});
+      }
     }
   }
   return cases;
 }
 
 std::string caseName(const EarlyDismissal& c) {
-  const char* mode = c.mode == CaptureModes::ownCamera ? "camera" : c.mode == CaptureModes::systemCamera ? "system_camera"
-                                                                                                          : "library";
-  return std::string(mode) + (c.animated ? "_animated_" : "_at_once_") + std::to_string(c.after.count()) + "ms";
+  const char* mode = c.mode == CaptureModes::ownCamera      ? "camera"
+                     : c.mode == CaptureModes::systemCamera ? "system_camera"
+                                                            : "library";
+  return std::string(mode) + (c.animated ? "_animated_" : "_at_once_") + std::to_string(c.after.count()) + "ms" +
+         (c.since == Since::start ? "_after_start" : "_after_add");
 }
 
 class ScreensTakenAwayEarly : public dobrelant::testing::CaptureEntryTest,
@@ -121,22 +132,19 @@ class ScreensTakenAwayEarly : public dobrelant::testing::CaptureEntryTest,
     return screen && screen->isViewLoaded() && !screen->isBeingDismissed() && screen->captureSession()->isRunning();
   }
 
-  // Brings a page to the review screen as the user would and adds it; the screen that takes
-  // pages is up again afterwards.
-  void addOnePage() {
+  // Brings a page to the review screen as the user would, from a screen ready for one.
+  std::shared_ptr<CropImageController> reviewAPage() {
     if (!usesPicker()) {
       const auto screen = driver.cameraScreen();
-      ASSERT_TRUE(driver.nextFrame(*screen));
-      const auto review = driver.takePhoto(*screen);
-      ASSERT_TRUE(review);
-      driver.review.tapControl(*review, "ActionAdd:");
-      ASSERT_TRUE(driver.waitForCameraAgain(*screen));
-      return;
+      EXPECT_TRUE(driver.nextFrame(*screen));
+      return driver.takePhoto(*screen);
     }
     const auto picker = pickerScreen()->cameraVC();
-    // The system camera answers a shutter once its preview runs; the library at once.
-    ASSERT_TRUE(until([&] {
+    // The system camera answers a shutter once its preview runs; the library at once. Once the
+    // picker has reported its pick it leaves: a second one would follow the first.
+    EXPECT_TRUE(until([&] {
       if (reviewOverPicker()) return true;
+      if (!pickerShown()) return false;
       if (GetParam().mode == CaptureModes::photoLibrary) {
         picker->pickLibraryItem(0);
       } else {
@@ -145,10 +153,21 @@ class ScreensTakenAwayEarly : public dobrelant::testing::CaptureEntryTest,
       return false;
     }));
     const auto review = reviewOverPicker();
+    if (!review) return nullptr;
     driver.review.settle(review);
     letTimePass(kLatest);  // the presentation's animation
+    return review;
+  }
+  // Adds a page; the screen that takes pages is up again afterwards.
+  void addOnePage() {
+    const auto review = reviewAPage();
+    ASSERT_TRUE(review);
     driver.review.tapControl(*review, "ActionAdd:");
-    ASSERT_TRUE(until([&] { return pickerShown(); }));
+    if (usesPicker()) {
+      ASSERT_TRUE(until([&] { return pickerShown(); }));
+    } else {
+      ASSERT_TRUE(driver.waitForCameraAgain(*driver.cameraScreen()));
+    }
   }
   void finish() {
     if (usesPicker()) {
@@ -169,6 +188,14 @@ TEST_P(ScreensTakenAwayEarly, TheSessionEndsOnceAndTheNextCountsItsOwnPage) {
   start();
   const std::weak_ptr<ui::ViewController> firstScreen = host().presentedViewController();
   ASSERT_FALSE(firstScreen.expired()) << helper.LastError();
+  std::size_t pagesSaved = 0;
+  if (c.since == Since::add) {
+    ASSERT_TRUE(until([&] { return readyForAPage(); }));
+    const auto review = reviewAPage();
+    ASSERT_TRUE(review);
+    driver.review.tapControl(*review, "ActionAdd:");
+    pagesSaved = 1;
+  }
   letTimePass(c.after);
   host().dismiss(c.animated);
   // Nothing between a dismissal and its end waits for a thread.
@@ -177,8 +204,8 @@ TEST_P(ScreensTakenAwayEarly, TheSessionEndsOnceAndTheNextCountsItsOwnPage) {
   // Every transition under way at the dismissal has run out.
   letTimePass(1s);
   ASSERT_EQ(delivered.size(), 1u);
-  EXPECT_TRUE(delivered[0].empty());
-  EXPECT_TRUE(services::lastCapturedImagePaths().empty());
+  EXPECT_EQ(delivered[0].size(), pagesSaved);
+  EXPECT_EQ(services::lastCapturedImagePaths(), delivered[0]);
   EXPECT_EQ(screens::capturedPageCount, 0);
   EXPECT_EQ(driver.review.window->subviews().size(), 1u) << "a screen of the ended session is still on screen";
   if (const auto screen = firstScreen.lock()) {
