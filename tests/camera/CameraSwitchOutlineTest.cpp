@@ -12,6 +12,7 @@
 
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
+#include "platform/ui/Button.h"
 #include "screens/camera/LiveCornerGeometry.h"
 #include "screens/polygons/PolygonLiveView.h"
 #include "services/core/Config.h"
@@ -172,18 +173,20 @@ TEST(CameraSwitchOutline, AFrameInFlightFromTheOtherCameraIsNotShownOrSearched) 
   ASSERT_TRUE(screen);
   ASSERT_EQ(screen->cameraposition(), 2);
   ASSERT_TRUE(waitForPageOutline(driver, *screen, otherPageScene()));
-  const auto shownBefore = screen->orignalFrame().bitmap();
 
   // The next frame goes to the video queue and waits there for the main thread, which is not run.
   ASSERT_TRUE(driver.deliverFrameWithoutShowingIt(*driver.front));
   // Real time for the video queue to take the frame up to its wait (a frame still queued there when
   // its output goes is dropped by the output).
   std::this_thread::sleep_for(300ms);
-  driver.tap(*screen->toggleCameraButton());
+  // The switch-camera button's action, sent as its touch sends it, without running the main queue.
+  ui::Button sender;
+  screen->presentCamera(sender);
   ASSERT_EQ(screen->cameraposition(), 1);
+  const auto shownAtTheSwitch = screen->orignalFrame().bitmap();
 
   dispatch::MainLoop::pumpUntil([] { return false; }, 500ms);
-  EXPECT_EQ(screen->orignalFrame().bitmap(), shownBefore) << "the front camera's late frame was shown";
+  EXPECT_EQ(screen->orignalFrame().bitmap(), shownAtTheSwitch) << "the front camera's late frame was shown";
   EXPECT_TRUE(showsGuide(*screen)) << "the front camera's late frame was searched";
   driver.review.screenshot("camera_switch_back_late_front_frame.png");
 }
