@@ -35,8 +35,7 @@ class ExitHold {
   // Holds the end of the process for a call into the host's code (a console sink, which may end
   // the process itself). Not granted once the process may be ending: from the moment a thread that
   // waits when it ends begins to end (that end may be the process's) until it has gone without
-  // ending it, which this waits for, at most kLongestWait; and never on that thread itself, nor
-  // once an exit handler has waited.
+  // ending it, and once an exit handler has waited. The call is then left out, not delayed.
   static ExitHold forHostCall();
 
   explicit operator bool() const { return state_ != nullptr; }
