@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 struct ExitHold::State {
   std::mutex mutex;
-  std::condition_variable changed;  // a hold went, or it turned out whether an end is the process's
+  std::condition_variable released;
   // Guarded by mutex. Each hold has a ticket, so that a wait can end once the holds granted before
   // it have gone, however busy later work keeps the holds, and the thread it was granted on.
   std::map<std::uint64_t, std::thread::id> held;
@@ -81,19 +81,12 @@ ExitHold::State& state() {
   return *current.load();
 }
 
-bool holdsAny(const ExitHold::State& holds, std::thread::id thread) {
-  for (const auto& held : holds.held) {
-    if (held.second == thread) return true;
-  }
-  return false;
-}
-
 // Waits until the holds that other threads were granted so far have gone, or the deadline has
 // passed. The waiting thread's own holds cannot go while it waits.
 void waitForHolds(ExitHold::State& holds, std::unique_lock<std::mutex>& lock, Clock::time_point deadline) {
   const std::uint64_t horizon = holds.nextTicket;
   const std::thread::id self = std::this_thread::get_id();
-  holds.changed.wait_until(lock, deadline, [&] {
+  holds.released.wait_until(lock, deadline, [&] {
     for (const auto& [ticket, thread] : holds.held) {
       if (ticket >= horizon) return true;
       if (thread != self) return false;
@@ -106,14 +99,13 @@ void waitAtExit() {
   ExitHold::State& holds = state();
   std::unique_lock lock(holds.mutex);
   holds.exiting = true;
-  holds.changed.notify_all();  // host calls that wait to see whether an end is the process's
   if (!holds.exitDeadline) holds.exitDeadline = thisThreadsEndDeadline.value_or(Clock::now() + ExitHold::kLongestWait);
   waitForHolds(holds, lock, *holds.exitDeadline);
 }
 
 // Destroyed when its thread ends, and so first of all when that thread ends the process. A thread
 // may also just end while the process goes on, so this wait does not end the granting of holds;
-// until it turns out which, no host call starts.
+// until it turns out which, no host call is granted.
 struct ThreadEndWait {
   ~ThreadEndWait() {
     ExitHold::State& holds = state();
@@ -127,23 +119,8 @@ struct ThreadEndWait {
 void endedWithoutExit(void*) {
   if (!thisThreadsEndDeadline) return;
   ExitHold::State& holds = state();
-  {
-    std::lock_guard lock(holds.mutex);
-    --holds.endingThreads;
-  }
-  holds.changed.notify_all();
-}
-
-// Whether the host may be called from this thread now. While another thread's end is under way,
-// this waits until it turns out whether that end was the process's; a thread that holds work does
-// not wait, as an end waits for that work.
-bool hostCallsOpen(ExitHold::State& holds, std::unique_lock<std::mutex>& lock) {
-  if (thisThreadsEndDeadline) return false;
-  if (!holdsAny(holds, std::this_thread::get_id())) {
-    holds.changed.wait_until(lock, Clock::now() + ExitHold::kLongestWait,
-                             [&] { return holds.exiting || holds.endingThreads == 0; });
-  }
-  return holds.endingThreads == 0;
+  std::lock_guard lock(holds.mutex);
+  --holds.endingThreads;
 }
 
 }  // namespace
@@ -152,9 +129,11 @@ ExitHold::ExitHold() : ExitHold(Purpose::work) {}
 
 ExitHold::ExitHold(Purpose purpose) : state_(nullptr), ticket_(0) {
   State& holds = state();
-  std::unique_lock lock(holds.mutex);
-  if (purpose == Purpose::hostCall && !hostCallsOpen(holds, lock)) return;
+  std::lock_guard lock(holds.mutex);
   if (holds.exiting) return;
+  // Refused rather than kept waiting until it turns out whether the end under way is the process's:
+  // an exit handler that runs before the library's may itself be waiting for the calling thread.
+  if (purpose == Purpose::hostCall && holds.endingThreads > 0) return;
   ticket_ = holds.nextTicket++;
   holds.held.emplace(ticket_, std::this_thread::get_id());
   state_ = &holds;
@@ -166,7 +145,7 @@ ExitHold::~ExitHold() {
     std::lock_guard lock(state_->mutex);
     state_->held.erase(ticket_);
   }
-  state_->changed.notify_all();
+  state_->released.notify_all();
 }
 
 ExitHold ExitHold::forHostCall() { return ExitHold(Purpose::hostCall); }

@@ -15,11 +15,11 @@ namespace dobrelant::foundation {
 // forked from the process starts with no holds (the threads that held them are not in it).
 //
 // Held work must not call the host: a host callback that waits for a lock the exiting thread holds
-// keeps the exit waiting until its deadline. What the host should hear of held work reaches it
-// after the hold goes. Calls into the host's code are held themselves (forHostCall), and none
-// starts once the process may be ending: a host callback that ends the process while it is already
-// ending would run the exit handlers twice at once. Once an exit handler waits, no more holds are
-// granted: the process is ending.
+// would keep the exit waiting until its deadline. What the host should hear of held work reaches
+// it after the hold goes. Calls into the host's code are held themselves (forHostCall): an exit
+// waits for one under way, so that a host callback that ends the process ends it alone, and none
+// starts once the process may be ending, as it would run the exit handlers a second time at once.
+// Once an exit handler waits, no more holds are granted: the process is ending.
 class ExitHold {
  public:
   // How long an exit waits for the holds at most, from the moment it begins to wait.
@@ -35,8 +35,7 @@ class ExitHold {
   // Holds the end of the process for a call into the host's code (a console sink, which may end
   // the process itself). Not granted once the process may be ending: from the moment a thread that
   // waits when it ends begins to end (that end may be the process's) until it has gone without
-  // ending it, which this waits for, at most kLongestWait; and never on that thread itself, nor
-  // once an exit handler has waited.
+  // ending it, and once an exit handler has waited. The call is then left out, not delayed.
   static ExitHold forHostCall();
 
   explicit operator bool() const { return state_ != nullptr; }

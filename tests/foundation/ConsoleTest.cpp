@@ -76,6 +76,16 @@ TEST_F(ConsoleTest, HeldLinesReachTheSinkInOrderWhenTheHoldGoes) {
   EXPECT_EQ(seen(), (std::vector<std::string>{"elsewhere", "one", "two", "three"}));
 }
 
+// A thread that waits for held work when it ends may be ending the process, and lines stop while it
+// ends; once it has gone without ending the process, they reach the sink again.
+TEST_F(ConsoleTest, LinesReachTheSinkAgainOnceAThreadThatWaitsAtItsEndHasGone) {
+  std::vector<std::string> lines;
+  setConsoleSink([&](std::string_view line) { lines.emplace_back(line); });
+  std::thread([] { ExitHold::waitWhenThisThreadEnds(); }).join();
+  consoleLine("the process goes on");
+  EXPECT_EQ(lines, (std::vector<std::string>{"the process goes on"}));
+}
+
 void collect(const char* line, void* context) { static_cast<std::vector<std::string>*>(context)->emplace_back(line); }
 
 TEST_F(ConsoleTest, CHostsGetTerminatedLinesWithTheirContext) {

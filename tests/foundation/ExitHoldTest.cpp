@@ -16,6 +16,15 @@ namespace {
 constexpr std::chrono::seconds kChildDeadline{60};
 constexpr std::size_t kChildMemory = std::size_t{1} << 30;
 
+// Starts work on another thread that holds the end of the process and never ends.
+void holdWorkThatNeverEnds() {
+  std::thread([] {
+    const ExitHold held;
+    for (;;) pause();
+  }).detach();
+  while (ExitHold::count() == 0) std::this_thread::yield();
+}
+
 // Work that never ends keeps an exit waiting only until the exit's deadline.
 TEST(ExitHold, AnExitStopsWaitingForWorkThatNeverEnds) {
   const auto outcome = testing::runBoundedChild(
@@ -24,11 +33,7 @@ TEST(ExitHold, AnExitStopsWaitingForWorkThatNeverEnds) {
         // checker's handler, which would count the memory of the threads the fork left behind.
         std::atexit([] { _exit(0); });
         ExitHold::waitBeforeEarlierExitHandlers();
-        std::thread([] {
-          const ExitHold held;
-          for (;;) pause();
-        }).detach();
-        while (ExitHold::count() == 0) std::this_thread::yield();
+        holdWorkThatNeverEnds();
         std::exit(3);
       },
       kChildDeadline, kChildMemory);
@@ -50,11 +55,7 @@ TEST(ExitHold, AWholeExitWaitsForOneDeadline) {
         });
         ExitHold::waitBeforeEarlierExitHandlers();
         ExitHold::waitWhenThisThreadEnds();
-        std::thread([] {
-          const ExitHold held;
-          for (;;) pause();
-        }).detach();
-        while (ExitHold::count() == 0) std::this_thread::yield();
+        holdWorkThatNeverEnds();
         exitBegan = Clock::now();
         std::exit(3);
       },
