@@ -166,9 +166,10 @@ void CaptureImageController::showGuideForNextCamera() {
   throttle_.switchCamera(guide);
   // Without document cropping the overlay is never given an outline.
   if (cropping != services::CroppingType::detectOnCapture && cropping != services::CroppingType::liveDetection) return;
-  auto overlay = polygonLiveView_.lock();
-  overlay->cropVertices = guide;
-  overlay->setNeedsDisplay();
+  if (auto overlay = polygonLiveView_.lock()) {
+    overlay->cropVertices = guide;
+    overlay->setNeedsDisplay();
+  }
 }
 
 }  // namespace dobrelant::screens
