@@ -13,10 +13,11 @@ namespace dobrelant::foundation {
 // threads print at once; a host may route the lines elsewhere or silence them.
 void consoleLine(std::string_view text);
 
-// Receives one console line at a time, without its newline. It may be called from any thread,
-// also at once from several; it must not print through the library's console itself. It may end
-// the process. Once the end of the process waits for the library's background work (a camera
-// screen's model load), it receives no more lines, not even of that work.
+// Receives one console line at a time, without its newline: it may be called from any thread, but
+// never from two at once. It must not print through the library's console itself. It may end the
+// process, whichever thread its line comes from. While a thread that opened a camera screen is
+// ending, lines of other threads wait until it turns out whether that end is the process's; once
+// the process is ending, it receives no more lines, not even of the library's background work.
 using ConsoleSink = std::function<void(std::string_view line)>;
 
 // Sends every later line to `sink`; an empty sink silences the console. Safe from any thread: a

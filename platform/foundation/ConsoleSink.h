@@ -10,9 +10,9 @@ extern "C" {
 #endif
 
 /* One console line, NUL-terminated, without its newline; valid only during the call. It may be
- * called from any thread, also at once from several. It may end the process; once the end of the
- * process waits for the library's background work (a camera screen's model load), it is called no
- * more, not even for that work's lines. */
+ * called from any thread, but never from two at once. It may end the process, whichever thread its
+ * line comes from; once the process is ending, it is called no more, not even for the lines of the
+ * library's background work (a camera screen's model load). */
 typedef void (*DobrelantConsoleSink)(const char* line, void* context);
 
 /* Sends every later line to `sink` with `context`; a null `sink` silences the console. */

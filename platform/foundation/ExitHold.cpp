@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -17,13 +18,23 @@ using Clock = std::chrono::steady_clock;
 
 struct ExitHold::State {
   std::mutex mutex;
-  std::condition_variable released;
+  // Told of every change below: a hold went, a host call or a set-up ended, an end turned out not
+  // to be the process's, the exit began.
+  std::condition_variable changed;
   // Guarded by mutex. Each hold has a ticket, so that a wait can end once the holds granted before
-  // it have gone, however busy later work keeps the holds, and the thread it was granted on.
+  // it have gone, however busy later work keeps the holds; and the thread that uses it, for the
+  // holds made and used on one thread (none for work that may be handed over): an exit on that
+  // thread does not wait for them, as they cannot go while it waits.
   std::map<std::uint64_t, std::thread::id> held;
   std::uint64_t nextTicket = 0;
-  int endingThreads = 0;                          // threads whose end, perhaps the process's, is under way
-  bool exiting = false;                           // an exit handler has waited: no more holds
+  std::thread::id hostCallThread;  // the thread of the host call under way, if any
+  int hostCallDepth = 0;           // its host calls under way, one inside the other
+  int setUpsUnderWay = 0;          // work that may register exit handlers (forExitHandlerSetUp)
+  int endingThreads = 0;           // threads whose end, perhaps the process's, is under way
+  Clock::time_point endsDecidedBy;  // the latest deadline of those ends
+  int endsWaiting = 0;             // ends and exits waiting for holds now
+  int hostCallsWaiting = 0;        // host calls waiting for their turn now
+  bool exiting = false;            // an exit handler has waited: no more holds
   std::optional<Clock::time_point> exitDeadline;  // shared by the exit handlers' waits
 };
 
@@ -38,6 +49,8 @@ ExitHold::State* spare = nullptr;  // guarded by the current state's mutex
 // the whole exit's when this thread ends the process. Trivially destructible, so it is still there
 // for the exit handlers that run on this thread after its thread_local objects have gone.
 thread_local std::optional<Clock::time_point> thisThreadsEndDeadline;
+// This thread's work under way that may register exit handlers: its own host calls do not wait for it.
+thread_local int thisThreadsSetUps = 0;
 
 // A thread's end and an exit both destroy the thread_local objects of the ending thread, and only
 // the former then runs the destructors of its keys (glibc does both in that order): the destructor
@@ -81,37 +94,41 @@ ExitHold::State& state() {
   return *current.load();
 }
 
-// Waits until the holds that other threads were granted so far have gone, or the deadline has
-// passed. The waiting thread's own holds cannot go while it waits.
+// Waits until the holds granted so far have gone, or the deadline has passed. The waiting thread's
+// own host calls and set-ups cannot go while it waits.
 void waitForHolds(ExitHold::State& holds, std::unique_lock<std::mutex>& lock, Clock::time_point deadline) {
   const std::uint64_t horizon = holds.nextTicket;
   const std::thread::id self = std::this_thread::get_id();
-  holds.released.wait_until(lock, deadline, [&] {
+  ++holds.endsWaiting;
+  holds.changed.wait_until(lock, deadline, [&] {
     for (const auto& [ticket, thread] : holds.held) {
       if (ticket >= horizon) return true;
       if (thread != self) return false;
     }
     return true;
   });
+  --holds.endsWaiting;
 }
 
 void waitAtExit() {
   ExitHold::State& holds = state();
   std::unique_lock lock(holds.mutex);
   holds.exiting = true;
+  holds.changed.notify_all();  // host calls waiting for their turn are refused now
   if (!holds.exitDeadline) holds.exitDeadline = thisThreadsEndDeadline.value_or(Clock::now() + ExitHold::kLongestWait);
   waitForHolds(holds, lock, *holds.exitDeadline);
 }
 
 // Destroyed when its thread ends, and so first of all when that thread ends the process. A thread
 // may also just end while the process goes on, so this wait does not end the granting of holds;
-// until it turns out which, no host call is granted.
+// until it turns out which, host calls wait.
 struct ThreadEndWait {
   ~ThreadEndWait() {
     ExitHold::State& holds = state();
     std::unique_lock lock(holds.mutex);
     ++holds.endingThreads;
     thisThreadsEndDeadline = Clock::now() + ExitHold::kLongestWait;
+    holds.endsDecidedBy = std::max(holds.endsDecidedBy, *thisThreadsEndDeadline);
     waitForHolds(holds, lock, *thisThreadsEndDeadline);
   }
 };
@@ -119,23 +136,54 @@ struct ThreadEndWait {
 void endedWithoutExit(void*) {
   if (!thisThreadsEndDeadline) return;
   ExitHold::State& holds = state();
-  std::lock_guard lock(holds.mutex);
-  --holds.endingThreads;
+  {
+    std::lock_guard lock(holds.mutex);
+    --holds.endingThreads;
+  }
+  holds.changed.notify_all();
+}
+
+bool hostCallElsewhere(const ExitHold::State& holds) {
+  return holds.hostCallDepth > 0 && holds.hostCallThread != std::this_thread::get_id();
 }
 
 }  // namespace
 
 ExitHold::ExitHold() : ExitHold(Purpose::work) {}
 
-ExitHold::ExitHold(Purpose purpose) : state_(nullptr), ticket_(0) {
+ExitHold::ExitHold(Purpose purpose) : state_(nullptr), ticket_(0), purpose_(purpose) {
   State& holds = state();
-  std::lock_guard lock(holds.mutex);
-  if (holds.exiting) return;
-  // Refused rather than kept waiting until it turns out whether the end under way is the process's:
-  // an exit handler that runs before the library's may itself be waiting for the calling thread.
-  if (purpose == Purpose::hostCall && holds.endingThreads > 0) return;
+  std::unique_lock lock(holds.mutex);
+  for (;;) {
+    if (holds.exiting || thisThreadsEndDeadline) return;
+    if (purpose == Purpose::work) break;
+    if (purpose == Purpose::exitHandlerSetUp) {
+      if (!hostCallElsewhere(holds)) break;
+      holds.changed.wait(lock);
+      continue;
+    }
+    const bool setUpElsewhere = holds.setUpsUnderWay > thisThreadsSetUps;
+    if (!hostCallElsewhere(holds) && !setUpElsewhere && holds.endingThreads == 0) break;
+    // An end that has waited its whole deadline is taken as the process's: an exit handler that
+    // runs before the library's may itself be waiting for the calling thread.
+    if (holds.endingThreads > 0 && Clock::now() >= holds.endsDecidedBy) return;
+    ++holds.hostCallsWaiting;
+    if (holds.endingThreads > 0) {
+      holds.changed.wait_until(lock, holds.endsDecidedBy);
+    } else {
+      holds.changed.wait(lock);
+    }
+    --holds.hostCallsWaiting;
+  }
   ticket_ = holds.nextTicket++;
-  holds.held.emplace(ticket_, std::this_thread::get_id());
+  holds.held.emplace(ticket_, purpose == Purpose::work ? std::thread::id() : std::this_thread::get_id());
+  if (purpose == Purpose::hostCall) {
+    holds.hostCallThread = std::this_thread::get_id();
+    ++holds.hostCallDepth;
+  } else if (purpose == Purpose::exitHandlerSetUp) {
+    ++holds.setUpsUnderWay;
+    ++thisThreadsSetUps;
+  }
   state_ = &holds;
 }
 
@@ -144,11 +192,19 @@ ExitHold::~ExitHold() {
   {
     std::lock_guard lock(state_->mutex);
     state_->held.erase(ticket_);
+    if (purpose_ == Purpose::hostCall) {
+      --state_->hostCallDepth;
+    } else if (purpose_ == Purpose::exitHandlerSetUp) {
+      --state_->setUpsUnderWay;
+      --thisThreadsSetUps;
+    }
   }
-  state_->released.notify_all();
+  state_->changed.notify_all();
 }
 
 ExitHold ExitHold::forHostCall() { return ExitHold(Purpose::hostCall); }
+
+ExitHold ExitHold::forExitHandlerSetUp() { return ExitHold(Purpose::exitHandlerSetUp); }
 
 void ExitHold::waitBeforeEarlierExitHandlers() {
   state();  // made now, not first inside an exit handler
@@ -163,10 +219,27 @@ void ExitHold::waitWhenThisThreadEnds() {
   pthread_setspecific(endsWithoutExit, &marked);
 }
 
-int ExitHold::count() {
-  State& holds = state();
+namespace {
+
+template <typename Read>
+int readLocked(Read read) {
+  ExitHold::State& holds = state();
   std::lock_guard lock(holds.mutex);
-  return static_cast<int>(holds.held.size());
+  return read(holds);
+}
+
+}  // namespace
+
+int ExitHold::count() {
+  return readLocked([](const State& holds) { return static_cast<int>(holds.held.size()); });
+}
+
+int ExitHold::endsWaiting() {
+  return readLocked([](const State& holds) { return holds.endsWaiting; });
+}
+
+int ExitHold::hostCallsWaiting() {
+  return readLocked([](const State& holds) { return holds.hostCallsWaiting; });
 }
 
 }  // namespace dobrelant::foundation

@@ -10,33 +10,47 @@ namespace dobrelant::foundation {
 // handlers run.
 //
 // No exit waits for ever: the whole exit has one deadline, started by its first wait; it waits
-// only for the holds that other threads were granted before it began (work that keeps starting
-// cannot keep it waiting, and work of the exiting thread cannot go on while it waits); and a child
-// forked from the process starts with no holds (the threads that held them are not in it).
+// only for the holds that were granted before it began (work that keeps starting cannot keep it
+// waiting), whichever thread the held work runs on, also when it was handed over from the exiting
+// thread; and a child forked from the process starts with no holds (the threads that held them
+// are not in it).
 //
 // Held work must not call the host: a host callback that waits for a lock the exiting thread holds
 // would keep the exit waiting until its deadline. What the host should hear of held work reaches
-// it after the hold goes. Calls into the host's code are held themselves (forHostCall): an exit
-// waits for one under way, so that a host callback that ends the process ends it alone, and none
-// starts once the process may be ending, as it would run the exit handlers a second time at once.
-// Once an exit handler waits, no more holds are granted: the process is ending.
+// it after the hold goes. Calls into the host's code are held themselves (forHostCall): they run
+// one at a time, an exit waits for one under way on another thread (a host callback that ends the
+// process ends it alone), and none starts once the process is ending, as it would run the exit
+// handlers a second time at once. Once an exit handler waits, no more holds are granted: the
+// process is ending.
 class ExitHold {
  public:
   // How long an exit waits for the holds at most, from the moment it begins to wait.
   static constexpr std::chrono::seconds kLongestWait{5};
 
-  // Holds the end of the process from now until this object goes; safe on any thread. Not granted
-  // (false) once the process is ending, when the work must not start.
+  // Holds the end of the process from now until this object goes, for work that may be handed to
+  // another thread. Safe on any thread. Not granted (false) once the process is ending, when the
+  // work must not start: once an exit handler has waited, or on a thread whose end has begun to
+  // wait (the exit handlers run on it next when that end is the process's).
   ExitHold();
   ~ExitHold();
   ExitHold(const ExitHold&) = delete;
   ExitHold& operator=(const ExitHold&) = delete;
 
   // Holds the end of the process for a call into the host's code (a console sink, which may end
-  // the process itself). Not granted once the process may be ending: from the moment a thread that
-  // waits when it ends begins to end (that end may be the process's) until it has gone without
-  // ending it, and once an exit handler has waited. The call is then left out, not delayed.
+  // the process itself), made and used on the calling thread. Host calls run one at a time: this
+  // waits while another thread's host call, or work that sets up exit handlers, is under way; the
+  // calling thread's own host call may call the host again. While a thread that waits when it ends
+  // is ending, it waits until that end turns out not to be the process's, or until that end's
+  // deadline. Not granted once the process is ending: once an exit handler has waited, on the
+  // ending thread itself, or when an end took its whole deadline. The call is then left out.
   static ExitHold forHostCall();
+
+  // Holds the end of the process for work, made and used on the calling thread, during which a
+  // library may register exit handlers of its own (as a runtime does on its first uses): no host
+  // call runs meanwhile, as one that ended the process would run those handlers under the work
+  // before any wait could be placed ahead of them. Waits for the host call under way on another
+  // thread, if any. Not granted when the process is ending, as a plain hold.
+  static ExitHold forExitHandlerSetUp();
 
   explicit operator bool() const { return state_ != nullptr; }
 
@@ -52,15 +66,20 @@ class ExitHold {
 
   // How many holds are granted and not yet gone.
   static int count();
+  // How many ends of threads and exits are waiting for holds now.
+  static int endsWaiting();
+  // How many host calls are waiting for their turn now.
+  static int hostCallsWaiting();
 
   struct State;
 
  private:
-  enum class Purpose { work, hostCall };
+  enum class Purpose { work, hostCall, exitHandlerSetUp };
   explicit ExitHold(Purpose purpose);
 
   State* state_;          // the holds this one counts in; null when not granted
   std::uint64_t ticket_;  // its place among them
+  Purpose purpose_;
 };
 
 }  // namespace dobrelant::foundation

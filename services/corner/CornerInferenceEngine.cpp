@@ -81,17 +81,18 @@ CornerInferenceEngine& CornerInferenceEngine::shared() {
 }
 
 void CornerInferenceEngine::loadModelInBackground(std::shared_ptr<CornerEngineCallback> callback) {
-  // The end of the process waits for the load from now, as a load still queued when the process
-  // ends would start under it: on the thread that opens a camera screen (the one that returns from
-  // main) before any exit handler runs, on any other thread before the handlers registered until
-  // now (the runtime's own come later, and the runtime places the wait before them itself).
+  // The end of the process waits for the load from now, on whichever thread it runs, as a load
+  // still queued when the process ends would start under it. Refused once the process is ending
+  // (an exit handler has waited, or this thread's end has begun): the load would run under the
+  // teardown, and no one is left to hear its outcome.
+  auto held = std::make_shared<foundation::ExitHold>();
+  if (!*held) return;
+  // The thread that opens a camera screen (the one that returns from main) waits before any exit
+  // handler runs; any other thread's exit waits before the handlers registered until now (the
+  // runtime's own come later, and the runtime places the wait before them itself).
   foundation::ExitHold::waitWhenThisThreadEnds();
   static std::once_flag firstLoad;
   std::call_once(firstLoad, foundation::ExitHold::waitBeforeEarlierExitHandlers);
-  auto held = std::make_shared<foundation::ExitHold>();
-  // Refused once the process is ending: the load would run under the teardown, and no one is left
-  // to hear its outcome.
-  if (!*held) return;
   ++backgroundLoads;
   dispatch::Queue::global(dispatch::QoS::userInitiated)
       .async([this, callback = std::move(callback), held = std::move(held)]() mutable {

@@ -36,9 +36,12 @@ class CornerInferenceEngine {
   void loadModel(std::shared_ptr<CornerEngineCallback> callback);
 
   // Runs loadModel on a global queue (user-initiated), as a camera screen loads its model, and
-  // returns at once. The end of the process waits a while for such a load rather than tearing the
-  // inference runtime down under it, so a host may return from main, or call exit on any thread,
-  // at any time. Once the process is ending, no load starts and the callback hears nothing.
+  // returns at once. The end of the process waits a while for such a load, on whichever thread it
+  // runs, rather than tearing the inference runtime down under it: a host may return from main, or
+  // call exit on the calling thread, at any time; an exit on another thread is safe except while
+  // the runtime registers its own exit handlers, inside its first opening, session and run. Once
+  // the process is ending (on the thread that ends it, or once the library's exit handler has
+  // run), no load starts and the callback hears nothing.
   void loadModelInBackground(std::shared_ptr<CornerEngineCallback> callback);
 
   // How many loadModelInBackground loads are queued or running, on all engines.

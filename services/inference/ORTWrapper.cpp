@@ -55,9 +55,11 @@ std::unique_ptr<ORTWrapper> ORTWrapper::make(std::span<const std::uint8_t> model
     const Api& entries = api();
 
     OrtEnv* env = nullptr;
-    check(entries.CreateEnv(warning, "CornerEngine", &env));
+    {
+      const FirstStepCall making(FirstStep::environment);
+      check(entries.CreateEnv(warning, "CornerEngine", &env));
+    }
     wrapper->_env.reset(env);
-    waitBeforeExitHandlersOf(FirstStep::environment);
     OrtSessionOptions* options = nullptr;
     check(entries.CreateSessionOptions(&options));
     wrapper->_sessionOptions.reset(options);
@@ -66,6 +68,7 @@ std::unique_ptr<ORTWrapper> ORTWrapper::make(std::span<const std::uint8_t> model
     check(entries.GetAllocatorWithDefaultOptions(&wrapper->_allocator));
 
     OrtSession* session = nullptr;
+    const FirstStepCall making(FirstStep::session);
     if (modelPath != nullptr) {
       // Cut at a NUL byte, the path would name a model file the caller did not name: no session.
       if (!foundation::holdsNulByte(*modelPath)) {
@@ -77,7 +80,6 @@ std::unique_ptr<ORTWrapper> ORTWrapper::make(std::span<const std::uint8_t> model
     wrapper->_session.reset(session);
     if (wrapper->_session) {
       wrapper->_inputName = sessionName(entries.SessionGetInputName, session, wrapper->_allocator);
-      waitBeforeExitHandlersOf(FirstStep::session);
     }
   } catch (const OrtFailure& failure) {
     report(error, toPlatformError(failure));
@@ -105,11 +107,12 @@ std::optional<std::map<std::string, ORTValue>> ORTWrapper::runWithInput(const OR
     const char* inputNames[] = {_inputName.c_str()};
     const char* outputNames[] = {outputName.c_str()};
     OrtValue* output = nullptr;
-    check(entries.Run(_session.get(), nullptr, inputNames, &inputValue, 1, outputNames, 1, &output));
-
+    {
+      const FirstStepCall running(FirstStep::run);
+      check(entries.Run(_session.get(), nullptr, inputNames, &inputValue, 1, outputNames, 1, &output));
+    }
     std::map<std::string, ORTValue> outputs;
     outputs.emplace(outputName, ORTValue(Owned<OrtValue>(output)));
-    waitBeforeExitHandlersOf(FirstStep::run);
     return outputs;
   } catch (const OrtFailure& failure) {
     report(error, toPlatformError(failure));

@@ -1,5 +1,6 @@
 #include "services/inference/OrtFailure.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "services/inference/OrtOwned.h"
@@ -11,19 +12,56 @@ namespace dobrelant::services::ort {
 constexpr int runtimeUnavailable = -2;  // ORTWrapper::runtimeUnavailableCode
 
 const Api& api() {
-  const Runtime& loaded = runtime();
-  if (loaded.api == nullptr) throw OrtFailure{runtimeUnavailable, loaded.failure};
-  waitBeforeExitHandlersOf(FirstStep::open);
-  return *loaded.api;
+  const Runtime* loaded = nullptr;
+  {
+    const FirstStepCall opening(FirstStep::open);
+    loaded = &runtime();
+  }
+  if (loaded->api == nullptr) throw OrtFailure{runtimeUnavailable, loaded->failure};
+  return *loaded->api;
 }
 
-RuntimeUse::RuntimeUse() {
+namespace {
+
+constexpr int kFirstSteps = 4;
+
+struct FirstCalls {
+  std::mutex lock;
+  bool ended = false;    // a call of the step has ended
+  int earlyInFlight = 0;  // calls under way that started before that
+};
+
+FirstCalls& firstCallsOf(FirstStep step) {
+  static FirstCalls steps[kFirstSteps];
+  return steps[static_cast<int>(step)];
+}
+
+// How many steps have no early call under way any more and a wait after each early call's handlers.
+std::atomic<int> stepsSettled{0};
+
+}  // namespace
+
+FirstStepCall::FirstStepCall(FirstStep step) : step_(step) {
+  FirstCalls& calls = firstCallsOf(step);
+  std::lock_guard guard(calls.lock);
+  early_ = !calls.ended;
+  if (early_) ++calls.earlyInFlight;
+}
+
+FirstStepCall::~FirstStepCall() {
+  if (!early_) return;
+  foundation::ExitHold::waitBeforeEarlierExitHandlers();
+  FirstCalls& calls = firstCallsOf(step_);
+  std::lock_guard guard(calls.lock);
+  calls.ended = true;
+  if (--calls.earlyInFlight == 0) ++stepsSettled;
+}
+
+// Until each of the runtime's first steps has settled, a use of it may register exit handlers, and
+// no host call (which may end the process) runs meanwhile.
+RuntimeUse::RuntimeUse()
+    : hold_(stepsSettled.load() < kFirstSteps ? foundation::ExitHold::forExitHandlerSetUp() : foundation::ExitHold()) {
   if (!hold_) throw OrtFailure{runtimeUnavailable, "ONNX Runtime is not available: the process is ending"};
-}
-
-void waitBeforeExitHandlersOf(FirstStep step) {
-  static std::once_flag firstTimes[4];
-  std::call_once(firstTimes[static_cast<int>(step)], foundation::ExitHold::waitBeforeEarlierExitHandlers);
 }
 
 void check(OrtStatus* status) {

@@ -25,9 +25,10 @@ void check(OrtStatus* status);
 foundation::PlatformError toPlatformError(const OrtFailure& failure);
 
 // Held while the wrapper works in the runtime: the runtime tears its own state down in exit
-// handlers, so the end of the process waits for this work first. Made once the process is ending,
-// it throws an OrtFailure instead, and the work does not start. No console line may be printed
-// while one lives (see foundation::ExitHold).
+// handlers, so the end of the process waits for this work first. Until the runtime has taken each
+// of its first steps, no host call runs while one lives either (see
+// foundation::ExitHold::forExitHandlerSetUp). Made once the process is ending, it throws an
+// OrtFailure instead, and the work does not start. No console line may be printed while one lives.
 class RuntimeUse {
  public:
   RuntimeUse();
@@ -36,12 +37,23 @@ class RuntimeUse {
   foundation::ExitHold hold_;
 };
 
-// The steps after whose first time the runtime has registered exit handlers of its own: some as
-// it is opened, more as it first makes an environment, a session and a run.
+// The steps in whose first calls the runtime registers exit handlers of its own: some as it is
+// opened, more as it first makes an environment, a session and a run.
 enum class FirstStep { open, environment, session, run };
 
-// Called after each of those steps: the first time, every later exit is made to wait for the
-// runtime's work before the handlers the step registered.
-void waitBeforeExitHandlersOf(FirstStep step);
+// Lives around a call of one of those steps. Each call that started before any call of its step had
+// ended makes every later exit wait for the runtime's work before the handlers it may have
+// registered, as it ends: calls that start at once on several threads may each register some.
+class FirstStepCall {
+ public:
+  explicit FirstStepCall(FirstStep step);
+  ~FirstStepCall();
+  FirstStepCall(const FirstStepCall&) = delete;
+  FirstStepCall& operator=(const FirstStepCall&) = delete;
+
+ private:
+  FirstStep step_;
+  bool early_;  // started before any call of its step had ended
+};
 
 }  // namespace dobrelant::services::ort

@@ -1,16 +1,30 @@
-// A host that ends while the corner model is in use, in one of the ways a host may, at a chosen
-// moment. However far the work got, the host must end with status 0, without hanging or crashing.
-// Usage: corner_exit_host <way> <milliseconds>, the ways being:
-//   return         starts a load as a camera screen does (in the background) and returns from main
-//   exit-elsewhere starts a load and calls exit on another thread while main goes on waiting
+// A host that ends while the corner model is in use, in one of the ways a host may, at a phase of
+// the work that it makes certain: a load or a run stopped at a gate of the runtime stand-in
+// (RuntimeGate.h), opened once the end waits for it. However far the work got, the host must end
+// with status 0, without hanging or crashing.
+// Usage: corner_exit_host <way> <phase>. The phase is a gate of the stand-in, "none" (no gate: the
+// host ends right after asking for the load), "done" (once the load has finished) or, for detect,
+// "running" (once every detection thread has detected). The ways:
+//   return         starts a load as a camera screen does (in the background) and returns from main;
+//                  the first exit handler the host registered ends with 4 when a hold is left
+//   exit-elsewhere starts a load and calls exit on another thread while main goes on waiting;
+//                  likewise 4 when a hold is left
 //   detect         loads, runs live detection on several threads and returns from main
-//   fork           forks while a load is queued; the child exits at once, the parent waits for it
+//   fork           forks while a load waits at the gate; the child exits at once, the parent
+//                  waits for it (3 when it has not ended by far)
 //   locking-sink   returns from main holding a lock that the host's console sink takes
 //   exiting-sink   a console sink that calls exit, reached by a second load
 //   exiting-sink-at-return
 //                  a console sink that calls exit, and a return from main while the load goes on;
 //                  the sink ends with status 5 when it hears a line after the exit has begun
-//   load-at-exit   asks for a load in an exit handler; status 4 when the load starts
+//   exiting-sink-elsewhere
+//                  a console sink that calls exit, reached by a line of a host thread while the
+//                  load is at the gate
+//   load-at-exit   asks for a load in an exit handler that runs after the library's; 4 when it starts
+//   load-after-return
+//                  asks for a load in an exit handler that runs as main returns, before the
+//                  library's; 4 when it starts
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,15 +34,18 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/ExitHold.h"
 #include "services/corner/CornerInferenceEngine.h"
+#include "tests/corner/RuntimeGate.h"
 
 namespace {
 
+using dobrelant::foundation::ExitHold;
 using dobrelant::services::CornerEngineCallback;
 using dobrelant::services::CornerInferenceEngine;
 using namespace std::chrono_literals;
@@ -47,32 +64,85 @@ void loadInBackground() { engine().loadModelInBackground(std::make_shared<Ignori
 // Longer than any run of this host; its test stops it long before.
 void waitForTheEnd() { std::this_thread::sleep_for(1h); }
 
-int exitElsewhere(std::chrono::milliseconds delay) {
-  loadInBackground();
-  std::thread([delay] {
-    std::this_thread::sleep_for(delay);
-    std::exit(0);
+void waitUntil(bool (*condition)()) {
+  while (!condition()) std::this_thread::sleep_for(1ms);
+}
+
+// The gate of the runtime stand-in, which the library opens in place of the runtime.
+struct Gate {
+  void (*awaitArrival)() = nullptr;
+  void (*open)() = nullptr;
+};
+
+Gate gate;
+std::string phase;
+
+bool atAGate() { return phase.starts_with("before-") || phase.starts_with("after-"); }
+
+void openTheGateOnce(bool (*condition)()) {
+  if (gate.open == nullptr) return;
+  std::thread([condition] {
+    waitUntil(condition);
+    gate.open();
   }).detach();
+}
+
+bool anEndWaits() { return ExitHold::endsWaiting() > 0; }
+bool anEndOrAHostCallWaits() { return ExitHold::endsWaiting() > 0 || ExitHold::hostCallsWaiting() > 0; }
+bool noLoadInFlight() { return CornerInferenceEngine::loadsInFlight() == 0; }
+
+// Brings the load asked for just now to the phase, and has the gate opened once the end waits.
+void reachThePhase(bool (*openWhen)() = anEndWaits) {
+  if (phase == "done") waitUntil(noLoadInFlight);
+  if (gate.awaitArrival == nullptr) return;
+  gate.awaitArrival();
+  openTheGateOnce(openWhen);
+}
+
+// The host's first exit handler, so its last: every hold must have gone by then.
+void expectNoHoldAtTheEnd() {
+  std::atexit([] { _exit(ExitHold::count() == 0 ? 0 : 4); });
+}
+
+int returnFromMain() {
+  expectNoHoldAtTheEnd();
+  loadInBackground();
+  reachThePhase();
+  return 0;
+}
+
+int exitElsewhere() {
+  expectNoHoldAtTheEnd();
+  loadInBackground();
+  reachThePhase();
+  std::thread([] { std::exit(0); }).detach();
   waitForTheEnd();
   return 1;
 }
 
-int detect(std::chrono::milliseconds delay) {
+std::atomic<int> detectingThreads{0};
+
+int detect() {
   engine().loadModel(nullptr);
   auto photo = std::make_shared<dobrelant::graphics::Bitmap>(640, 480);
   const dobrelant::graphics::Image image(photo);
-  for (int i = 0; i < 4; ++i) {
+  constexpr int kThreads = 4;
+  for (int i = 0; i < kThreads; ++i) {
     dobrelant::dispatch::Queue::global().async([image] {
+      engine().detectCorners(image);
+      ++detectingThreads;
       for (;;) engine().detectCorners(image);
     });
   }
-  std::this_thread::sleep_for(delay);
+  if (phase == "running") waitUntil([] { return detectingThreads == kThreads; });
+  reachThePhase();
   return 0;
 }
 
 // The child's status, or 3 when it has not ended by far.
-int forkWhileQueued() {
+int forkAtThePhase() {
   loadInBackground();
+  reachThePhase();
   const pid_t child = fork();
   if (child == 0) std::exit(0);
   for (int waited = 0; waited < 3000; ++waited) {
@@ -86,11 +156,11 @@ int forkWhileQueued() {
 
 std::mutex hostLock;
 
-int returnHoldingTheSinksLock(std::chrono::milliseconds delay) {
+int returnHoldingTheSinksLock() {
   dobrelant::foundation::setConsoleSink([](std::string_view) { std::lock_guard hold(hostLock); });
   hostLock.lock();
   loadInBackground();
-  std::this_thread::sleep_for(delay);
+  reachThePhase();
   return 0;
 }
 
@@ -110,7 +180,7 @@ struct NoteOfTheExit {
   ~NoteOfTheExit() { exitBegan = true; }
 };
 
-int returnWithAnExitingSink(std::chrono::milliseconds delay) {
+int returnWithAnExitingSink() {
   thread_local NoteOfTheExit note;
   (void)note;
   dobrelant::foundation::setConsoleSink([](std::string_view) {
@@ -118,8 +188,17 @@ int returnWithAnExitingSink(std::chrono::milliseconds delay) {
     std::exit(0);
   });
   loadInBackground();
-  std::this_thread::sleep_for(delay);
+  reachThePhase();
   return 0;
+}
+
+int exitFromTheSinkOnAHostThread() {
+  dobrelant::foundation::setConsoleSink([](std::string_view) { std::exit(0); });
+  loadInBackground();
+  reachThePhase(anEndOrAHostCallWaits);
+  std::thread([] { dobrelant::foundation::consoleLine("A line of the host's"); }).detach();
+  waitForTheEnd();
+  return 1;
 }
 
 int loadAtExit() {
@@ -128,8 +207,33 @@ int loadAtExit() {
     loadInBackground();
     _exit(CornerInferenceEngine::loadsInFlight() == 0 ? 0 : 4);
   });
-  dobrelant::foundation::ExitHold::waitBeforeEarlierExitHandlers();
+  ExitHold::waitBeforeEarlierExitHandlers();
   std::exit(3);
+}
+
+int loadAfterReturn() {
+  loadInBackground();
+  waitUntil(noLoadInFlight);
+  // Registered after every wait that the first load placed, so it runs first as main returns.
+  std::atexit([] {
+    const int before = CornerInferenceEngine::loadsInFlight();
+    loadInBackground();
+    _exit(CornerInferenceEngine::loadsInFlight() == before ? 0 : 4);
+  });
+  return 0;
+}
+
+// The library opens the stand-in in place of the runtime, with or without a gate.
+void useTheStandIn() {
+  setenv("DOBRELANT_ONNXRUNTIME", DOBRELANT_RUNTIME_GATE, 1);
+  setenv("DOBRELANT_TEST_REAL_ONNXRUNTIME", DOBRELANT_REAL_ONNXRUNTIME, 1);
+  setenv("DOBRELANT_TEST_RUNTIME_GATE", phase.c_str(), 1);
+  if (!atAGate()) return;
+  void* library = dlopen(DOBRELANT_RUNTIME_GATE, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) std::_Exit(2);
+  gate.awaitArrival = reinterpret_cast<void (*)()>(dlsym(library, "runtimeGateAwaitArrival"));
+  gate.open = reinterpret_cast<void (*)()>(dlsym(library, "runtimeGateOpen"));
+  if (gate.awaitArrival == nullptr || gate.open == nullptr) std::_Exit(2);
 }
 
 }  // namespace
@@ -141,18 +245,17 @@ extern "C" const char* __asan_default_options() { return "leak_check_at_exit=0";
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const std::string way = argv[1];
-  const std::chrono::milliseconds delay(std::atoi(argv[2]));
-  if (way == "return") {
-    loadInBackground();
-    std::this_thread::sleep_for(delay);
-    return 0;
-  }
-  if (way == "exit-elsewhere") return exitElsewhere(delay);
-  if (way == "detect") return detect(delay);
-  if (way == "fork") return forkWhileQueued();
-  if (way == "locking-sink") return returnHoldingTheSinksLock(delay);
+  phase = argv[2];
+  useTheStandIn();
+  if (way == "return") return returnFromMain();
+  if (way == "exit-elsewhere") return exitElsewhere();
+  if (way == "detect") return detect();
+  if (way == "fork") return forkAtThePhase();
+  if (way == "locking-sink") return returnHoldingTheSinksLock();
   if (way == "exiting-sink") return exitFromTheSink();
-  if (way == "exiting-sink-at-return") return returnWithAnExitingSink(delay);
+  if (way == "exiting-sink-at-return") return returnWithAnExitingSink();
+  if (way == "exiting-sink-elsewhere") return exitFromTheSinkOnAHostThread();
   if (way == "load-at-exit") return loadAtExit();
+  if (way == "load-after-return") return loadAfterReturn();
   return 2;
 }

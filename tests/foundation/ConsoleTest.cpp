@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -143,41 +144,90 @@ TEST(ConsoleAtExit, NoLineReachesTheSinkOnceAnExitHandlerHasWaited) {
 }
 
 // The thread that ends the process waits for held work at its end, before any exit handler: no line
-// of another thread reaches the sink meanwhile, whether that thread holds work or not.
-TEST(ConsoleAtExit, NoLineReachesTheSinkWhileTheExitingThreadWaits) {
-  using Clock = std::chrono::steady_clock;
-  // Lines that the exit's start may still let through: it waits only a moment after exitBegan.
-  static constexpr std::chrono::milliseconds kStartOfTheWait{250};
-  static constexpr std::chrono::seconds kHeldFor{1};
-  static std::atomic<Clock::rep> exitBegan{0};
+// starts to reach the sink meanwhile (the one under way as the wait began may end), neither of
+// another thread nor of the held work once it has ended.
+TEST(ConsoleAtExit, NoLineStartsReachingTheSinkWhileTheExitingThreadWaits) {
   const auto outcome = testing::runBoundedChild(
       []() -> int {
-        static auto sinceTheExitBegan = [] {
-          const Clock::rep began = exitBegan;
-          return began == 0 ? Clock::duration::min() : Clock::now() - Clock::time_point(Clock::duration(began));
-        };
         std::atexit([] { _exit(0); });  // registered before the wait, so it runs once the wait has ended
         ExitHold::waitBeforeEarlierExitHandlers();
         ExitHold::waitWhenThisThreadEnds();
+        static std::atomic<int> linesDuringTheWait{0};
         setConsoleSink([](std::string_view) {
-          if (sinceTheExitBegan() > kStartOfTheWait) _exit(5);
+          if (ExitHold::endsWaiting() > 0 && ++linesDuringTheWait > 1) _exit(5);
         });
         static std::atomic<int> started{0};
         std::thread([] {
-          const ExitHold held;
-          ++started;
-          while (sinceTheExitBegan() < kHeldFor) consoleLine("held work goes on");
+          {
+            const ExitHold held;
+            ++started;
+            while (ExitHold::endsWaiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          for (;;) consoleLine("held work has ended");
         }).detach();
         std::thread([] {
           ++started;
           for (;;) consoleLine("other work goes on");
         }).detach();
         while (started < 2) std::this_thread::yield();
-        exitBegan = Clock::now().time_since_epoch().count();
         std::exit(3);
       },
       kChildDeadline, kChildMemory);
   EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+}
+
+// Lines reach the host's sink one at a time, whichever threads print them: a sink that ends the
+// process on its first line, or keeps state of its own, needs no lock. Each call here stays in the
+// sink until a second call has come in beside it, or until another thread's line waits for its turn.
+TEST_F(ConsoleTest, LinesReachTheSinkOneAtATime) {
+  std::atomic<int> inTheSink{0};
+  std::atomic<int> mostAtOnce{0};
+  std::atomic<int> heard{0};
+  setConsoleSink([&](std::string_view) {
+    const int now = ++inTheSink;
+    mostAtOnce = std::max(mostAtOnce.load(), now);
+    while (inTheSink < 2 && ExitHold::hostCallsWaiting() == 0 && heard < 3) std::this_thread::yield();
+    ++heard;
+    --inTheSink;
+  });
+  std::vector<std::thread> hostThreads;
+  for (int t = 0; t < 4; ++t) hostThreads.emplace_back([] { consoleLine("Input file not found"); });
+  for (auto& thread : hostThreads) thread.join();
+  EXPECT_EQ(heard, 4);
+  EXPECT_EQ(mostAtOnce, 1);
+}
+
+// A thread that waits for held work when it ends may be ending the process: another thread's line
+// waits until that turns out, and reaches the sink once the thread has gone without ending it.
+TEST_F(ConsoleTest, LinesWaitWhileAThreadThatWaitsAtItsEndIsEndingAndAreNotLost) {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  setConsoleSink([&](std::string_view line) {
+    std::lock_guard guard(lock);
+    lines.emplace_back(line);
+  });
+  std::atomic<bool> holding{false};
+  std::atomic<bool> workMayEnd{false};
+  std::thread work([&] {
+    const ExitHold held;
+    holding = true;
+    while (!workMayEnd) std::this_thread::yield();
+  });
+  while (!holding) std::this_thread::yield();
+  std::thread ending([] { ExitHold::waitWhenThisThreadEnds(); });  // its end waits for the work
+  while (ExitHold::endsWaiting() == 0) std::this_thread::yield();
+  std::atomic<bool> printed{false};
+  std::thread printer([&] {
+    consoleLine("the process goes on");
+    printed = true;
+  });
+  // The line waits for its turn (or, were it left out, has gone by) before the work ends.
+  while (ExitHold::hostCallsWaiting() == 0 && !printed) std::this_thread::yield();
+  workMayEnd = true;
+  work.join();
+  ending.join();
+  printer.join();
+  EXPECT_EQ(lines, (std::vector<std::string>{"the process goes on"}));
 }
 
 }  // namespace

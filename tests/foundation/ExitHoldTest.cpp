@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "tests/support/BoundedChild.h"
@@ -61,6 +62,40 @@ TEST(ExitHold, AWholeExitWaitsForOneDeadline) {
       },
       kChildDeadline, kChildMemory);
   // 4: the exit did not wait for the work; 5: it waited for more than one deadline.
+  EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+}
+
+// Work asked for on the thread that ends the process and handed to another thread (as a camera
+// screen hands its model load to a worker) is waited for: the exit's last handler finds no hold.
+TEST(ExitHold, AnExitWaitsForAHoldHandedToAnotherThread) {
+  const auto outcome = testing::runBoundedChild(
+      []() -> int {
+        std::atexit([] { _exit(ExitHold::count() == 0 ? 0 : 4); });  // runs once the waits have ended
+        ExitHold::waitBeforeEarlierExitHandlers();
+        ExitHold::waitWhenThisThreadEnds();
+        auto held = std::make_shared<ExitHold>();
+        std::thread([held = std::move(held)]() mutable {
+          while (ExitHold::endsWaiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          held.reset();  // the work ends once the exit waits for it
+        }).detach();
+        std::exit(3);
+      },
+      kChildDeadline, kChildMemory);
+  // 4: the exit went on without the handed-over work.
+  EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
+}
+
+// A thread whose end has begun starts no held work: when that end is the process's, its exit
+// handlers run next, on that thread.
+TEST(ExitHold, NoHoldIsGrantedOnAThreadWhoseEndHasBegun) {
+  const auto outcome = testing::runBoundedChild(
+      []() -> int {
+        ExitHold::waitBeforeEarlierExitHandlers();
+        ExitHold::waitWhenThisThreadEnds();
+        std::atexit([] { _exit(ExitHold() ? 4 : 0); });  // runs first, after the thread's end has waited
+        std::exit(3);
+      },
+      kChildDeadline, kChildMemory);
   EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
 }
 
