@@ -13,10 +13,10 @@
 // non-zero when any step failed, 2 for arguments it cannot take.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "examples/demo_host/DemoSteps.h"
 #include "examples/demo_host/DeskScenes.h"
