@@ -43,10 +43,16 @@ install(DIRECTORY ${PROJECT_BINARY_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_D
   PATTERN Makefile EXCLUDE
   PATTERN cmake_install.cmake EXCLUDE
   PATTERN CTestTestfile.cmake EXCLUDE)
-# The pkg-config file finds the prefix from its own place, so the package can be installed anywhere.
-file(RELATIVE_PATH DOBRELANT_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/dobrelant.pc.in ${PROJECT_BINARY_DIR}/dobrelant.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/dobrelant.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The pkg-config file names the prefix it is installed into, which only the install itself knows
+# (`cmake --install --prefix`), as a plain path: hosts put its libdir into their rpath. A prefix
+# moved afterwards is found with `pkg-config --define-prefix`. The prefix is filled in last.
+set(DOBRELANT_PC_PREFIX "@DOBRELANT_INSTALLED_PREFIX@")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/dobrelant.pc.in ${PROJECT_BINARY_DIR}/dobrelant.pc.in @ONLY)
+install(CODE "
+  set(DOBRELANT_INSTALLED_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  include(${PROJECT_SOURCE_DIR}/cmake/PlainPrefix.cmake)
+  configure_file(${PROJECT_BINARY_DIR}/dobrelant.pc.in ${PROJECT_BINARY_DIR}/installed/dobrelant.pc @ONLY)")
+install(FILES ${PROJECT_BINARY_DIR}/installed/dobrelant.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(EXPORT DobrelantTargets NAMESPACE Dobrelant:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Dobrelant)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/DobrelantConfig.cmake.in
   ${PROJECT_BINARY_DIR}/DobrelantConfig.cmake

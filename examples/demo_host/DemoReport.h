@@ -15,10 +15,13 @@ class DemoReport {
 
   bool succeeded() const { return failures_.empty(); }
   const std::vector<std::string>& failures() const { return failures_; }
+  // The files made, as whole paths.
+  std::vector<std::filesystem::path> files() const;
 
-  // Prints the files by kind with their paths, the screenshots' folder and count, and every
-  // failure.
-  void print(const std::filesystem::path& screensFolder, std::size_t screenshotCount) const;
+  // Prints the files by kind with their paths, the screenshots' folder and count, how many files
+  // of earlier runs are still in the output folder (when any), and every failure.
+  void print(const std::filesystem::path& screensFolder, std::size_t screenshotCount,
+             const std::filesystem::path& outputFolder, std::size_t earlierFiles) const;
 
  private:
   struct File {

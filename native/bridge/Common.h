@@ -8,7 +8,8 @@ DOBRELANT_PUBLIC_BEGIN
 
 namespace dobrelant::native {
 
-// The native library's version and release date, for hosts.
+// The native library's version and release date, for hosts: the fixed texts "1.0.4" and
+// "22-03-2024" of this interface, which do not follow the library's version (<dobrelant/Version.h>).
 class Common {
  public:
   Common();

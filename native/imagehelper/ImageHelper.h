@@ -45,12 +45,31 @@ int32_t ImageHelper_GetJPEGQuality(ImageHelperHandle handle);
 float ImageHelper_GetSamplingSize(ImageHelperHandle handle, int32_t sampleHeight, int32_t sampleWidth,
                                   int32_t requiredHeight, int32_t requiredWidth);
 
-/* Build one multi-page TIFF or PDF from JPEG page files: 0 on success, non-zero on any failure.
- * xResolution and yResolution are in dots per inch (not the index that ImageHelper_SetDPI takes)
- * and quality is a JPEG quality from 1 to 100, as ImageHelper_GetDPI and ImageHelper_GetJPEGQuality
- * answer them. The TIFF build re-encodes every page at that quality and records the resolutions
- * in each page (a resolution of 0 or less fails the build). The PDF build uses neither: it embeds
- * each JPEG as it is, its page sized by the JPEG's own density. */
+/* Build one multi-page TIFF or PDF from JPEG page files.
+ *
+ * handle        the document settings of ImageHelper_Init; NULL fails the build.
+ * workingFolder an existing folder the build may work in: before anything else, a file is
+ *               created, written, read back and removed in it, and a folder where that fails
+ *               (missing, not writable, NULL) fails the build. It is not made when missing, and
+ *               nothing stays in it: the document goes to outputPath alone.
+ * pages, count  count paths of JPEG files, in page order (a count of 0 or less: no pages). A NULL
+ *               entry, a file that cannot be read or is no JPEG fails the build. The pages are only
+ *               read.
+ * outputPath    the document's path, written as a new file that takes the path's place only once
+ *               it is complete: a failed build leaves whatever the path held. It must not be one of
+ *               the pages.
+ * xResolution, yResolution, quality
+ *               dots per inch (not the index that ImageHelper_SetDPI takes) and a JPEG quality from
+ *               1 to 100, as ImageHelper_GetDPI and ImageHelper_GetJPEGQuality answer them. The
+ *               TIFF build re-encodes every page at that quality and records the resolutions in
+ *               each page (a resolution of 0 or less fails the build). The PDF build uses neither:
+ *               it embeds each JPEG as it is, its page sized by the JPEG's own density (it takes JFIF
+ *               JPEGs only, see i2pdf_addjpeg).
+ *
+ * Result: 0 when the document was written; -1 for every failure, the reasons not told apart:
+ * those above, no pages at all, an output that cannot be written, and for the PDF build a page
+ * that the PDF writer refuses.
+ */
 int32_t ImageHelper_CreateTiffFileFromJpegArray(ImageHelperHandle handle, const char* workingFolder, char** pages,
                                                 int32_t count, const char* outputPath, int32_t xResolution,
                                                 int32_t yResolution, int32_t quality);

@@ -1,5 +1,6 @@
 #include "screens/capture/CameraHelper.h"
 
+#include <string>
 #include <utility>
 
 #include "platform/foundation/Console.h"
@@ -29,12 +30,28 @@ bool usesPicker(services::CaptureModes mode) {
   return mode == services::CaptureModes::systemCamera || mode == services::CaptureModes::photoLibrary;
 }
 
-std::shared_ptr<ui::ViewController> instantiateScene(const char* identifier) {
+// The scene of the library's storyboard as the screen class it must be; null, with the reason on
+// the console, when the storyboard cannot be read or has no such scene. "Storyboard Error", the
+// host's answer, does not say which bundle folder was read (DOBRELANT_RESOURCES may name a wrong
+// one), so the console line names it.
+template <class Screen>
+std::shared_ptr<Screen> instantiateScene(const char* identifier, const char* screenClass) {
   registerReviewScreenClass();
   registerCaptureImageScreenClass();
   registerSystemCameraScreenClass();
-  const auto storyboard = ui::Storyboard::load(kStoryboardName, ui::Bundle::library());
-  return storyboard ? storyboard->instantiateViewController(identifier) : nullptr;
+  const ui::Bundle bundle = ui::Bundle::library();
+  std::string why;
+  const auto storyboard = ui::Storyboard::load(kStoryboardName, bundle, &why);
+  if (!storyboard) {
+    foundation::consoleLine(why);
+    return nullptr;
+  }
+  auto screen = std::dynamic_pointer_cast<Screen>(storyboard->instantiateViewController(identifier));
+  if (!screen) {
+    foundation::consoleLine(std::string("The storyboard ") + kStoryboardName + " in " + bundle.root().string() +
+                            " has no scene " + identifier + " of class " + screenClass);
+  }
+  return screen;
 }
 
 // No screen is shown and the callback will never run, so LastError is the host's only answer.
@@ -100,10 +117,13 @@ void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sende
     return reportStartFailure(*state, kSenderBusyError);
   }
   const bool picker = usesPicker(Config::CaptureSupport::CaptureMode());
-  const auto scene = instantiateScene(picker ? kPickerScene : kCameraScene);
-  const auto pickerScreen = std::dynamic_pointer_cast<SystemCameraViewController>(scene);
-  const auto cameraScreen = std::dynamic_pointer_cast<CaptureImageController>(scene);
-  if (picker ? !pickerScreen : !cameraScreen) return reportStartFailure(*state, kStoryboardError);
+  const auto pickerScreen =
+      picker ? instantiateScene<SystemCameraViewController>(kPickerScene, "SystemCameraViewController") : nullptr;
+  const auto cameraScreen =
+      picker ? nullptr : instantiateScene<CaptureImageController>(kCameraScene, "CaptureImageController");
+  const std::shared_ptr<ui::ViewController> scene =
+      picker ? std::shared_ptr<ui::ViewController>(pickerScreen) : cameraScreen;
+  if (!scene) return reportStartFailure(*state, kStoryboardError);
 
   // The page and end handlers hold the session's state, not this object, so the session goes on
   // when the host lets its CameraHelper go.

@@ -24,7 +24,10 @@ std::string keyFromEnvironment() {
   if (value == nullptr || *value == '\0') return std::string(projectKey);
   std::string key(value);
   if (key.size() != keyLength) {
-    foundation::consoleLine("DOBRELANT_ASSET_KEY is not 32 bytes long; model assets will not open");
+    // Keys are often written as hex; this one is taken byte for byte, so say so.
+    foundation::consoleLine("DOBRELANT_ASSET_KEY is " + std::to_string(key.size()) +
+                            " bytes long, not 32 (its text is the key itself, byte for byte, not hex); "
+                            "model assets will not open");
   }
   return key;
 }

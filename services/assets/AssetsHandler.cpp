@@ -61,7 +61,10 @@ AssetsHandler::LoadResult AssetsHandler::loadAsset(std::string_view resourceName
   std::error_code ignored;
   const fs::path path = foundation::resourceBundleDirectory() / std::string(resourceName);
   if (!isPlainFileName(resourceName) || !fs::exists(path, ignored)) {
-    return makeError(AssetsHandlerError::resourceNotFound);
+    auto error = makeError(AssetsHandlerError::resourceNotFound);
+    // Where it was looked for: the bundle folder may be a wrong one (DOBRELANT_RESOURCES).
+    error.description += ": " + foundation::resourceBundleDirectory().string();
+    return error;
   }
   auto file = readAssetFile(path);
   if (auto* error = std::get_if<foundation::PlatformError>(&file)) return std::move(*error);

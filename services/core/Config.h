@@ -23,9 +23,15 @@ class Config {
   // writer wins. The enumeration-typed settings store whatever raw integer they are given.
   class CaptureSupport {
    public:
-    // The folder of page files and working folder of document building. Reading substitutes the
-    // default working folder while nothing is stored; writing stores only a folder that passes the
-    // working-folder check (both rules belong to ImgHelper's working folders).
+    // The folder of page files and working folder of document building.
+    // Reading while nothing is stored sets LastLogInfo to "OutputPath is not Set. Using default
+    // path", prints it, and stores and answers the default working folder, "DobrelantDemoWorking1"
+    // in the documents folder (foundation::documentsDirectory()), made when missing. Set a folder
+    // first to avoid both.
+    // Writing makes the folder's last part only (its parent must exist) and stores it when a file
+    // can be made and removed in it. Otherwise the earlier folder stays, nothing is thrown, and
+    // LastLogInfo reads "Invalid OutputPath" (printed too), with ImgHelper::LastError() saying why:
+    // clear LastLogInfo before the write to tell a refusal apart.
     static std::string OutputPath();
     static void setOutputPath(std::string_view path);
 
@@ -50,6 +56,8 @@ class Config {
     static CaptureModes CaptureMode();
     static void setCaptureMode(CaptureModes mode);
 
+    // "COMPANY:Norvelta® Technologies\nNAME:DobrelantSDK\nVERSION: 4.1.0": a fixed text of this
+    // interface, which does not follow the library's version (<dobrelant/Version.h>).
     static std::string SDKInfo();
 
     // The class-method pairs named after each setting, for hosts that bind by message name.

@@ -69,6 +69,8 @@ TEST_F(AssetsHandlerTest, NamesOutsideTheBundleAreNotFound) {
     const auto& error = std::get<foundation::PlatformError>(result);
     EXPECT_EQ(error.domain, "AssetsHandler.AssetsHandlerError");
     EXPECT_EQ(error.code, 3);
+    EXPECT_EQ(error.description, "The model asset is not in the resource bundle: " + bundle.path().string())
+        << "it names the folder it looked in";
   }
 }
 

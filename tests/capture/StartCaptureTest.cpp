@@ -146,12 +146,28 @@ TEST_F(StartCapture, TheHelperTakesOverTheCameraScreensErrorOnceItIsShown) {
 }
 
 TEST_F(StartCapture, AScreenOfTheWrongClassShowsNothingAndNeverCallsBack) {
-  dobrelant::testing::ScopedEnvironment resources("DOBRELANT_RESOURCES", wrongClassBundle().string());
+  const auto bundle = wrongClassBundle();
+  dobrelant::testing::ScopedEnvironment resources("DOBRELANT_RESOURCES", bundle.string());
   expectRefusedInEveryMode(driver.host, "Storyboard Error");
-  dobrelant::testing::ScopedEnvironment empty("DOBRELANT_RESOURCES", (folders.path() / "no-bundle").string());
+  // The console also says what was wrong, and with which bundle folder.
+  Config::CaptureSupport::setCaptureMode(services::CaptureModes::photoLibrary);
+  CameraHelper picker;
+  ::testing::internal::CaptureStdout();
+  picker.StartCapture(driver.host, "", record);
+  EXPECT_THAT(::testing::internal::GetCapturedStdout(),
+              ::testing::HasSubstr("The storyboard MainActivity in " + bundle.string() +
+                                   " has no scene SystemCamera of class SystemCameraViewController\nStoryboard Error\n"));
+
+  // A bundle folder that is not there, as a mistyped DOBRELANT_RESOURCES names.
+  const auto missing = folders.path() / "no-bundle";
+  dobrelant::testing::ScopedEnvironment empty("DOBRELANT_RESOURCES", missing.string());
   CameraHelper helper;
+  ::testing::internal::CaptureStdout();
   helper.StartCapture(driver.host, "", record);
+  EXPECT_THAT(::testing::internal::GetCapturedStdout(),
+              ::testing::HasSubstr("Could not find a storyboard named MainActivity in " + missing.string() + "\n"));
   EXPECT_EQ(helper.LastError(), "Storyboard Error");
+  EXPECT_EQ(Config::CaptureSupport::LastLogInfo(), "Storyboard Error");
   EXPECT_TRUE(deliveries.empty());
 }
 

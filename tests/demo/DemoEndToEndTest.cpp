@@ -29,7 +29,7 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 using Files = std::multimap<std::string, fs::path>;
 
 // The summary's files by kind: lines "  <kind, 12 wide> <path>" after "== Summary", other than
-// the screenshots' line and the failures.
+// the screenshots' line, the count of earlier runs' files and the failures.
 Files summaryFiles(const std::string& console) {
   Files files;
   const auto summary = console.find("== Summary");
@@ -39,7 +39,7 @@ Files summaryFiles(const std::string& console) {
     if (line.size() < 16 || line.compare(0, 2, "  ") != 0 || line[14] != ' ') continue;
     std::string kind = line.substr(2, 12);
     kind.erase(kind.find_last_not_of(' ') + 1);
-    if (kind != "screenshots" && kind != "FAILED") files.emplace(kind, line.substr(15));
+    if (kind != "screenshots" && kind != "earlier runs" && kind != "FAILED") files.emplace(kind, line.substr(15));
   }
   return files;
 }
@@ -104,6 +104,10 @@ TEST(DemoEndToEnd, RunsAWholeSessionIntoTheLibrarysDefaultFolder) {
   const fs::path output = documents / "DobrelantDemoWorking1";
   std::error_code ignored;
   fs::remove_all(documents, ignored);
+  // A person's second run: an earlier run left a screenshot and a page in the folder.
+  fs::create_directories(output / "screens");
+  std::ofstream(output / "screens" / "01-earlier-run.png") << "an earlier run's screenshot";
+  std::ofstream(output / "1000000000.JPEG") << "an earlier run's page";
 
   std::string console;
   const int status = runCommand("DOBRELANT_DOCUMENTS_DIR=" + quoted(documents) + " " + quoted(DOBRELANT_DEMO_PROGRAM) +
@@ -146,7 +150,15 @@ TEST(DemoEndToEnd, RunsAWholeSessionIntoTheLibrarysDefaultFolder) {
     SCOPED_TRACE("the documents of the flat C functions");
     expectDocumentsOf(flatPdf.front(), flatTiff.front(), kCameraPages);
   }
+  // The summary's count is what the screens folder holds, and it says what is not of this run.
   expectScreenshots(output / "screens");
+  const auto screenshots = dobrelant::testing::folderEntries(output / "screens").size();
+  EXPECT_NE(console.find("removed 1 screenshots of an earlier run"), std::string::npos) << console;
+  EXPECT_NE(console.find(std::to_string(screenshots) + " PNG files in " + (output / "screens").string()),
+            std::string::npos)
+      << console;
+  EXPECT_NE(console.find("earlier runs 1 more files in " + output.string()), std::string::npos) << console;
+  EXPECT_TRUE(fs::exists(output / "1000000000.JPEG")) << "a page of an earlier run is left as it was";
 }
 
 // The library makes only the last folder of an output path; the demo makes whatever it is given.

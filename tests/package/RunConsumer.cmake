@@ -17,7 +17,8 @@ function(expect_absent glob why)
   endif()
 endfunction()
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# As the README installs it: stripped, the debug information left in the build tree.
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --strip)
 
 # Only the bundle's own files, only public headers, and the asset tool as a program.
 expect_absent(share/dobrelant/*Makefile "the build system's files were installed with the bundle")
@@ -33,6 +34,12 @@ endforeach()
 file(GLOB pc_files ${prefix}/lib*/pkgconfig/dobrelant.pc ${prefix}/lib/*/pkgconfig/dobrelant.pc)
 list(GET pc_files 0 pc_file)
 get_filename_component(pc_dir ${pc_file} DIRECTORY)
+
+file(GLOB installed_library ${prefix}/lib*/libdobrelant.so.*.*.* ${prefix}/lib/*/libdobrelant.so.*.*.*)
+run(file -L ${installed_library})
+if(NOT output MATCHES ", stripped")
+  message(FATAL_ERROR "the installed library is not stripped: ${output}")
+endif()
 
 # The library exports its public interface only: no third-party or internal code.
 file(GLOB libraries ${prefix}/lib*/libdobrelant.so ${prefix}/lib/*/libdobrelant.so)
@@ -103,6 +110,28 @@ separate_arguments(flags UNIX_COMMAND "${output}")
 # Linked with the rpath the README gives C hosts of a prefix outside the loader's search paths.
 run(pkg-config --variable=libdir dobrelant)
 string(STRIP "${output}" pc_libdir)
+# Plain paths: hosts put them into their rpath, where "lib/pkgconfig/../..//lib" would stay as it is.
+get_filename_component(library_dir ${installed_library} DIRECTORY)
+if(NOT pc_libdir STREQUAL library_dir)
+  message(FATAL_ERROR "pkg-config's libdir is ${pc_libdir}, the library is in ${library_dir}")
+endif()
+run(pkg-config --cflags-only-I dobrelant)
+string(STRIP "${output}" pc_include)
+if(NOT pc_include STREQUAL "-I${prefix}/include")
+  message(FATAL_ERROR "pkg-config's include folder is ${pc_include}, not ${prefix}/include")
+endif()
 run(cc -std=c11 -Wall -Wextra -Werror -o ${WORK_DIR}/c_consumer ${C_CONSUMER_DIR}/main.c ${flags}
     -Wl,-rpath,${pc_libdir})
 run(${WORK_DIR}/c_consumer)
+
+# A prefix moved after the install: pkg-config finds it from the file's own place when asked to.
+set(moved ${WORK_DIR}/moved-prefix)
+file(RENAME ${prefix} ${moved})
+string(REPLACE ${prefix} ${moved} moved_pc_dir ${pc_dir})
+string(REPLACE ${prefix} ${moved} moved_library_dir ${library_dir})
+set(ENV{PKG_CONFIG_PATH} ${moved_pc_dir})
+run(pkg-config --define-prefix --variable=libdir dobrelant)
+string(STRIP "${output}" moved_libdir)
+if(NOT moved_libdir STREQUAL moved_library_dir)
+  message(FATAL_ERROR "with --define-prefix pkg-config's libdir is ${moved_libdir}, not ${moved_library_dir}")
+endif()

@@ -1,0 +1,67 @@
+// scripts/demo.sh as a person runs it from any folder, in a copy of the repository whose set-up,
+// build and demo program are stand-ins: the stand-in demo makes the folder its last argument names,
+// as the real one makes its output folder, and notes where it ran. So the script's own rules run in a moment.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dobrelant::testing::runCommand;
+
+void writeScript(const fs::path& file, const std::string& body) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+  fs::permissions(file, fs::perms::owner_all);
+}
+
+class DemoScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(caller);
+    fs::create_directories(repository / "scripts");
+    fs::copy_file(DOBRELANT_DEMO_SCRIPT, repository / "scripts" / "demo.sh");
+    writeScript(repository / "scripts" / "setup.sh", "pwd >> '" + (folder.path() / "set-up").string() + "'");
+    writeScript(repository / "scripts" / "build.sh", "pwd >> '" + (folder.path() / "built").string() + "'");
+    writeScript(repository / "build" / "release" / "examples" / "demo_host" / "dobrelant_demo",
+                "for last in \"$@\"; do :; done\nmkdir -p \"$last\"\n"
+                "pwd >> '" + (folder.path() / "demo ran").string() + "'");
+  }
+
+  // Runs the script from the caller's folder by a relative path, as "../repository/scripts/demo.sh".
+  int run(const std::string& arguments, std::string* console) {
+    return runCommand("cd '" + caller.string() + "' && bash ../repository/scripts/demo.sh " + arguments, console);
+  }
+
+  dobrelant::testing::TempDir folder;
+  const fs::path caller = folder.path() / "caller";
+  const fs::path repository = folder.path() / "repository";
+};
+
+TEST_F(DemoScript, ARelativeOutputFolderIsTakenFromTheFolderTheCommandRunsIn) {
+  std::string console;
+  ASSERT_EQ(run("--pages 2 relout/nested", &console), 0) << console;
+  EXPECT_TRUE(fs::is_directory(caller / "relout" / "nested"));
+  EXPECT_FALSE(fs::exists(repository / "relout")) << "not the repository's folder";
+  // The set-up and build still run in the repository.
+  std::string setUp, built;
+  std::getline(std::ifstream(folder.path() / "set-up"), setUp);
+  std::getline(std::ifstream(folder.path() / "built"), built);
+  EXPECT_EQ(fs::path(setUp), repository);
+  EXPECT_EQ(fs::path(built), repository);
+}
+
+TEST_F(DemoScript, HelpPrintsTheUsageAtOnceAndSucceeds) {
+  std::string console;
+  ASSERT_EQ(run("--help", &console), 0) << console;
+  EXPECT_EQ(console.rfind("usage: scripts/demo.sh [--pages N] [output folder [photo folder]]\n", 0), 0u) << console;
+  EXPECT_NE(console.find("photo folder   the photos"), std::string::npos) << console;
+  EXPECT_FALSE(fs::exists(folder.path() / "set-up")) << "no set-up, build or run for the usage";
+  EXPECT_FALSE(fs::exists(folder.path() / "demo ran"));
+}
+
+}  // namespace
