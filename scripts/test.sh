@@ -6,16 +6,28 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stage_lines=()
+# The stage under way: a failing command ends the script inside it (set -e), so the closing list
+# takes it from here.
+running_stage=
+running_since=0
+stage_line() {
+  local name=$1 start=$2
+  printf '%-22s %4d:%02d' "$name" $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60))
+}
 stage() {
-  local name=$1 start=$SECONDS
+  running_stage=$1 running_since=$SECONDS
   shift
   "$@"
-  stage_lines+=("$(printf '%-22s %4d:%02d' "$name" $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)))")
+  stage_lines+=("$(stage_line "$running_stage" "$running_since")")
+  running_stage=
 }
 report_stages() {
+  local status=$?
+  if [ -n "$running_stage" ]; then stage_lines+=("$(stage_line "$running_stage" "$running_since")  (failed)"); fi
   echo "test.sh: time per stage (m:ss)"
   for line in "${stage_lines[@]}"; do echo "  $line"; done
   printf '  %-22s %4d:%02d\n' total $((SECONDS / 60)) $((SECONDS % 60))
+  exit "$status"
 }
 trap report_stages EXIT
 

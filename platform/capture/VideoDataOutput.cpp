@@ -32,6 +32,7 @@ void VideoDataOutput::receive(const CaptureFrame& frame) {
     auto d = delegate.lock();
     if (d) d->captureOutput(*self, SampleBuffer{frame.pixels, frame.time}, frame.connection);
     --self->inFlight_;
+    if (d) ++self->handedOver_;
     releaseElsewhere(std::move(self), std::move(d));  // either may own the delegate's queue
   });
 }

@@ -35,6 +35,9 @@ class VideoDataOutput : public CaptureOutput, public std::enable_shared_from_thi
   bool alwaysDiscardsLateVideoFrames() const { return discardLate_; }
   void setAlwaysDiscardsLateVideoFrames(bool discard) { discardLate_ = discard; }
   std::uint64_t droppedFrames() const { return dropped_; }
+  // Frames whose delegate call has returned. With droppedFrames() it tells a watcher that the
+  // delegate is done with every frame the output was given.
+  std::uint64_t handedOverFrames() const { return handedOver_; }
 
  protected:
   void receive(const CaptureFrame& frame) override;
@@ -46,6 +49,7 @@ class VideoDataOutput : public CaptureOutput, public std::enable_shared_from_thi
   std::atomic<bool> discardLate_{true};
   std::atomic<int> inFlight_{0};
   std::atomic<std::uint64_t> dropped_{0};
+  std::atomic<std::uint64_t> handedOver_{0};
 };
 
 }  // namespace dobrelant::capture

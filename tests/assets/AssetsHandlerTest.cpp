@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/crypto/AesCbc.h"
 #include "services/assets/AssetFormat.h"
 #include "services/assets/AssetKey.h"
+#include "services/assets/ZlibStream.h"
 #include "tests/assets/AssetTestSupport.h"
 #include "tests/support/BoundedChild.h"
 #include "tests/support/TempDir.h"
@@ -42,6 +44,25 @@ class AssetsHandlerTest : public ::testing::Test {
 
   testing::TempDir bundle;
 };
+
+// The model sealed under another key as the library seals it, under the first IV of a fixed series
+// with which the test key's decryption ends as `underTestKey`. Under a random IV the outcome is
+// chance: about one file in 256 ends in valid padding under any key, and gets as far as inflating.
+std::vector<std::uint8_t> sealedUnderAnotherKey(const std::vector<std::uint8_t>& model, std::string_view otherKey,
+                                                crypto::CipherStatus underTestKey) {
+  const auto stream = *deflateZlibStream(model);
+  for (unsigned series = 0; series < 4096; ++series) {
+    std::vector<std::uint8_t> iv(assetIvSize);
+    iv[0] = static_cast<std::uint8_t>(series >> 8);
+    iv[1] = static_cast<std::uint8_t>(series);
+    const auto sealed = crypto::aes256CbcEncrypt(bytesOf(otherKey), iv, stream);
+    if (crypto::aes256CbcDecrypt(bytesOf(testKey), iv, sealed.bytes).status != underTestKey) continue;
+    iv.insert(iv.end(), sealed.bytes.begin(), sealed.bytes.end());
+    return iv;
+  }
+  ADD_FAILURE() << "no IV of the series gives that outcome under the test key";
+  return {};
+}
 
 std::optional<Error> loaderError(const AssetsHandler::LoadResult& result) {
   const auto* error = std::get_if<foundation::PlatformError>(&result);
@@ -78,11 +99,17 @@ TEST_F(AssetsHandlerTest, BadFilesGiveTheLoadersErrors) {
   writeBytes(bundle / "short.norvelta", std::vector<std::uint8_t>(16, 0));
   writeBytes(bundle / "empty.norvelta", {});
   writeBytes(bundle / "odd.norvelta", std::vector<std::uint8_t>(17, 0));
-  writeBytes(bundle / "foreign.norvelta", *sealAsset(noise(500), bytesOf("Some other key, also of 32 bytes")));
+  constexpr std::string_view otherKey = "Some other key, also of 32 bytes";
+  writeBytes(bundle / "foreign.norvelta",
+             sealedUnderAnotherKey(noise(500), otherKey, crypto::CipherStatus::decodeError));
+  // The rare foreign file that the test key unpads by chance: its inflating fails instead.
+  writeBytes(bundle / "foreign-unpadded.norvelta",
+             sealedUnderAnotherKey(noise(500), otherKey, crypto::CipherStatus::success));
   EXPECT_EQ(loaderError(AssetsHandler::loadAsset("short.norvelta")), Error::dataTooShort);
   EXPECT_EQ(loaderError(AssetsHandler::loadAsset("empty.norvelta")), Error::dataTooShort);
   EXPECT_EQ(loaderError(AssetsHandler::loadAsset("odd.norvelta")), Error::decryptionFailed);
   EXPECT_EQ(loaderError(AssetsHandler::loadAsset("foreign.norvelta")), Error::decryptionFailed);
+  EXPECT_EQ(loaderError(AssetsHandler::loadAsset("foreign-unpadded.norvelta")), Error::decompressionFailed);
 }
 
 TEST_F(AssetsHandlerTest, AnUnreadableResourceGivesThePlatformsReadError) {
@@ -143,7 +170,8 @@ TEST_F(AssetsHandlerTest, FilesThatAreNotRegularOrTooLongAreRefusedWithoutBlocki
 
 TEST_F(AssetsHandlerTest, TheKeyCanBeReplacedButOnlyByA32ByteKey) {
   const auto model = noise(300);
-  writeBytes(bundle / "other.norvelta", *sealAsset(model, bytesOf("Another host's key of 32 bytes!!")));
+  writeBytes(bundle / "other.norvelta", sealedUnderAnotherKey(model, "Another host's key of 32 bytes!!",
+                                                              crypto::CipherStatus::decodeError));
   EXPECT_EQ(loaderError(AssetsHandler::loadAsset("other.norvelta")), Error::decryptionFailed);
   EXPECT_FALSE(setAssetKey("too short"));
   EXPECT_EQ(assetKey(), bytesOf(testKey));

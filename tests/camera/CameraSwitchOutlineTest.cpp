@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
+#include <limits>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "platform/capture/VideoDataOutput.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/ui/Button.h"
@@ -36,16 +39,67 @@ const sample_photos::CameraScene& otherPageScene() {
   return scene;
 }
 
+// What the front camera films: the other page.
+graphics::Image otherPageFrame(std::uint64_t index) {
+  const auto& frames = otherPageScene().frames;
+  return frames[index % frames.size()];
+}
+
+// Holds a camera's frames in their filming, from a chosen frame on, until it is opened (at the
+// latest when it goes): a frame held there has reached neither the video output nor the screen.
+class FrameGate {
+ public:
+  ~FrameGate() { open(); }
+  // The camera's pictures, each one filmed only once it has passed the gate.
+  capture::VirtualCamera::Scene guard(capture::VirtualCamera::Scene frames) const {
+    return [frames = std::move(frames), state = state_](std::uint64_t index) {
+      if (index >= state->heldFrom) state->opened.wait();
+      return frames(index);
+    };
+  }
+  void holdFrom(std::uint64_t index) { state_->heldFrom = index; }
+  void open() {
+    if (!state_->isOpen.exchange(true)) state_->promise.set_value();
+  }
+
+ private:
+  struct State {
+    std::atomic<std::uint64_t> heldFrom{std::numeric_limits<std::uint64_t>::max()};
+    std::promise<void> promise;
+    std::shared_future<void> opened = promise.get_future().share();
+    std::atomic<bool> isOpen{false};
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 // The camera screen, showing frames with the corner engine ready; the back camera films the desk
-// scene's page, the front camera the other page.
-std::shared_ptr<screens::CaptureImageController> presentWithTwoPages(CameraDriver& driver) {
-  driver.front = sample_photos::makeSceneCamera(
-      std::shared_ptr<const sample_photos::CameraScene>(&otherPageScene(), [](const auto*) {}),
-      {.name = "Front Camera", .position = capture::DevicePosition::front, .hasTorch = false, .hasFlash = false});
+// scene's page, the front camera `frontFrames` (the other page).
+std::shared_ptr<screens::CaptureImageController> presentWithTwoPages(
+    CameraDriver& driver, capture::VirtualCamera::Scene frontFrames = otherPageFrame) {
+  driver.front = std::make_shared<capture::VirtualCamera>(
+      std::move(frontFrames), capture::VirtualCamera::Options{.name = "Front Camera",
+                                                              .position = capture::DevicePosition::front,
+                                                              .hasTorch = false,
+                                                              .hasFlash = false});
   capture::CaptureDevice::setAvailableDevices({driver.back, driver.front});
   auto screen = driver.presentCameraScreen();
   if (!screen || !driver.nextFrame(*screen) || !driver.waitForEngine(*screen)) return nullptr;
   return screen;
+}
+
+// The video output of the camera that films now.
+std::shared_ptr<capture::VideoDataOutput> videoOutput(const screens::CaptureImageController& screen) {
+  for (const auto& output : screen.captureSession()->outputs()) {
+    if (auto video = std::dynamic_pointer_cast<capture::VideoDataOutput>(output)) return video;
+  }
+  return nullptr;
+}
+
+// Whether the screen is done with every frame that `camera` filmed from its frame `first` on, all
+// of which went to `output`: each was handed to the screen and its call returned, or was dropped
+// as late.
+bool doneWithFrames(const capture::VideoDataOutput& output, const capture::VirtualCamera& camera, std::uint64_t first) {
+  return output.handedOverFrames() + output.droppedFrames() == camera.framesDelivered() - first;
 }
 
 bool showsGuide(const screens::CaptureImageController& screen) {
@@ -117,34 +171,47 @@ TEST(CameraSwitchOutline, TheOverlayShowsTheGuideFromASwitchUntilTheNewCamerasFi
   driver.review.screenshot("camera_switch_back_first_detection.png");
 }
 
-// A shutter pressed 0 to 300 ms after the switch back cuts the back camera's photo along page A
-// or, before the back camera's first detection, along the guide the screen shows. Time moves on
-// virtually and really together, so frames come at the camera's rate while detection takes the
-// time it takes.
+// A shutter pressed 0 to 300 ms after the switch back, or once the back camera's first detection
+// has landed, cuts the back camera's photo along page A or, before that detection, along the guide
+// the screen shows. Frames come at the camera's rate on virtual time, and the screen is done with
+// each frame filmed before time moves on; detection takes the real time it takes, so the moments
+// between catch it at whatever stage it has reached, and the last moment is certainly after it.
 TEST(CameraSwitchOutline, AShutterSoonAfterTheSwitchBackCutsWhatTheScreenShows) {
   CameraDriver driver;
   auto screen = presentWithTwoPages(driver);
   ASSERT_TRUE(screen);
   const auto guide = screens::rectToPoints(*screen->boundingRect());
   constexpr auto kStep = 10ms;
-  for (auto delay = 0ms; delay <= 300ms; delay += 50ms) {
-    SCOPED_TRACE("shutter " + std::to_string(delay.count()) + " ms after the switch back");
+  std::vector<std::optional<std::chrono::milliseconds>> moments;
+  for (auto delay = 0ms; delay <= 300ms; delay += 50ms) moments.push_back(delay);
+  moments.push_back(std::nullopt);  // after the back camera's first detection
+  for (const auto& delay : moments) {
+    SCOPED_TRACE(delay ? "shutter " + std::to_string(delay->count()) + " ms after the switch back"
+                       : std::string("shutter after the back camera's first detection"));
     ASSERT_TRUE(driver.waitForOutline(*screen));
     ASSERT_TRUE(outlines(driver, *screen, deskScene()));
     driver.tap(*screen->toggleCameraButton());
     ASSERT_EQ(screen->cameraposition(), 2);
     ASSERT_TRUE(waitForPageOutline(driver, *screen, otherPageScene()));
 
+    const auto firstBackFrame = driver.back->framesDelivered();
     driver.tap(*screen->toggleCameraButton());
     ASSERT_EQ(screen->cameraposition(), 1);
-    std::optional<std::chrono::milliseconds> otherPageShown;
-    for (auto elapsed = 0ms; elapsed < delay; elapsed += kStep) {
-      if (!otherPageShown && !showsGuide(*screen) && !outlines(driver, *screen, deskScene())) otherPageShown = elapsed;
-      dispatch::Clock::advance(kStep);
-      dispatch::MainLoop::pumpUntil([] { return false; }, kStep);
+    const auto output = videoOutput(*screen);
+    ASSERT_TRUE(output);
+    if (delay) {
+      std::optional<std::chrono::milliseconds> otherPageShown;
+      for (auto elapsed = 0ms; elapsed < *delay; elapsed += kStep) {
+        if (!otherPageShown && !showsGuide(*screen) && !outlines(driver, *screen, deskScene())) otherPageShown = elapsed;
+        dispatch::Clock::advance(kStep);
+        ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return doneWithFrames(*output, *driver.back, firstBackFrame); }))
+            << "the screen never took the back camera's frame";
+      }
+      EXPECT_FALSE(otherPageShown) << "the overlay showed neither the guide nor the back camera's page "
+                                   << otherPageShown.value_or(0ms).count() << " ms after the switch back";
+    } else {
+      ASSERT_TRUE(waitForTheNewCamerasOutline(driver, *screen, deskScene()));
     }
-    EXPECT_FALSE(otherPageShown) << "the overlay showed neither the guide nor the back camera's page "
-                                 << otherPageShown.value_or(0ms).count() << " ms after the switch back";
     const auto atShutter = screen->polygonLiveView()->cropVertices;
     EXPECT_TRUE(atShutter == guide || outlines(driver, *screen, deskScene()))
         << "the front camera's page was on screen at the shutter";
@@ -169,23 +236,37 @@ TEST(CameraSwitchOutline, AFrameInFlightFromTheOtherCameraIsNotShownOrSearched) 
   CaptureSupport::setCameraToggle(1);  // the front camera first
   driver.back = std::make_shared<capture::VirtualCamera>([](std::uint64_t) { return graphics::Image(); },
                                                          capture::VirtualCamera::Options{.name = "Back Camera"});
-  auto screen = presentWithTwoPages(driver);
+  FrameGate gate;
+  auto screen = presentWithTwoPages(driver, gate.guard(otherPageFrame));
   ASSERT_TRUE(screen);
   ASSERT_EQ(screen->cameraposition(), 2);
   ASSERT_TRUE(waitForPageOutline(driver, *screen, otherPageScene()));
 
-  // The next frame goes to the video queue and waits there for the main thread, which is not run.
+  // The front camera's output, kept as the video queue keeps it while a frame is under way there:
+  // the frame then reaches the screen after the switch, whether or not the queue took it up before.
+  const auto output = videoOutput(*screen);
+  ASSERT_TRUE(output);
+  // Every frame so far came to this output; once the screen is done with them, the next frame is
+  // not dropped as late.
+  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return doneWithFrames(*output, *driver.front, 0); }));
+  const auto dropped = output->droppedFrames();
+
+  // The next frame is held while the camera films it, so nothing of it reaches the main thread
+  // while the clock moves on; let go, it goes to the video queue and waits there for the main
+  // thread, which is not run.
+  gate.holdFrom(driver.front->framesDelivered());
   ASSERT_TRUE(driver.deliverFrameWithoutShowingIt(*driver.front));
-  // Real time for the video queue to take the frame up to its wait (a frame still queued there when
-  // its output goes is dropped by the output).
-  std::this_thread::sleep_for(300ms);
+  gate.open();
   // The switch-camera button's action, sent as its touch sends it, without running the main queue.
+  // Stopping the front camera's session waits until the frame is in the output's hands.
   ui::Button sender;
   screen->presentCamera(sender);
   ASSERT_EQ(screen->cameraposition(), 1);
   const auto shownAtTheSwitch = screen->orignalFrame().bitmap();
 
-  dispatch::MainLoop::pumpUntil([] { return false; }, 500ms);
+  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return doneWithFrames(*output, *driver.front, 0); }))
+      << "the front camera's late frame never reached the screen";
+  ASSERT_EQ(output->droppedFrames(), dropped) << "the late frame was dropped before the screen saw it";
   EXPECT_EQ(screen->orignalFrame().bitmap(), shownAtTheSwitch) << "the front camera's late frame was shown";
   EXPECT_TRUE(showsGuide(*screen)) << "the front camera's late frame was searched";
   driver.review.screenshot("camera_switch_back_late_front_frame.png");

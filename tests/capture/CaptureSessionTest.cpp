@@ -158,8 +158,12 @@ TEST_F(Sessions, FramesArrivingWhileTheDelegateIsBusyAreDropped) {
   ASSERT_TRUE(framesUntil([&] { return camera->framesDelivered() >= 6; }));
   EXPECT_GE(video->droppedFrames(), 4u);
   EXPECT_EQ(counter->count(), 1);
+  EXPECT_EQ(video->handedOverFrames(), 0u) << "a frame the delegate still works on counts as handed over";
   counter->release();
   ASSERT_TRUE(framesUntil([&] { return counter->count() >= 2; }));
+  session->stopRunning();
+  // Every frame the camera gave is accounted for: handed over, or dropped.
+  EXPECT_TRUE(waitFor([&] { return video->handedOverFrames() + video->droppedFrames() == camera->framesDelivered(); }));
 }
 
 TEST_F(Sessions, WithLateFramesKeptEveryFrameReachesTheDelegate) {
@@ -174,6 +178,7 @@ TEST_F(Sessions, WithLateFramesKeptEveryFrameReachesTheDelegate) {
   counter->release();
   ASSERT_TRUE(waitFor([&] { return counter->count() == delivered; }));
   EXPECT_EQ(video->droppedFrames(), 0u);
+  EXPECT_TRUE(waitFor([&] { return video->handedOverFrames() == camera->framesDelivered(); }));
 }
 
 TEST_F(Sessions, APreviewFitsThePictureAndMapsSensorPointsIntoIt) {
