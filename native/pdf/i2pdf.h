@@ -71,10 +71,12 @@ i2pdf_doc* i2pdf_newfile(int mode, const char* output_path, int* code);
 i2pdf_doc* i2pdf_newfile_descriptor(int mode, int fd, int* code);
 // The resolution of JPEG pages whose JFIF density is below 72 dots per inch (a density in dots per
 // centimetre counts as 2.54 times as many per inch). Any value is stored; i2pdf_addjpeg refuses
-// with I2PDF_ERR_INVALID a page below 1 dot per inch or smaller than 3 points a side.
+// with I2PDF_ERR_INVALID a page below 1 dot per inch or outside 3 to 14400 points a side.
 int i2pdf_set_jpeg_resolution(i2pdf_doc* doc, int dots_per_inch);
 int i2pdf_setcallback(i2pdf_doc* doc, void* first, void* second);
 int i2pdf_addjpeg(i2pdf_doc* doc, const char* path, int scrambled);
+// A page whose resolution makes it smaller than 3 or larger than 14400 points a side, the sizes PDF
+// allows, is refused with I2PDF_ERR_INVALID, as i2pdf_addjpeg refuses one.
 int i2pdf_addpages(i2pdf_doc* doc, const char* path, int first_page, int last_page, int scrambled);
 int i2pdf_addbookmarks(i2pdf_doc* doc, const char* path, int* open_level);
 int i2pdf_makefile(i2pdf_doc* doc);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <new>
+#include <optional>
 
 #include "native/pdf/jfif_reader.h"
 #include "native/pdf/jpeg_decode_verdict.h"
@@ -27,8 +28,10 @@ constexpr long long kCentimetresInHundredInches = 254;
 constexpr long long kLowestUsableDensity = 72 * kHundredInches;
 constexpr int kJfifCentimetres = 2;       // JFIF density unit
 constexpr uint32_t kTiffCentimetres = 3;  // TIFF ResolutionUnit
-// The smallest page side PDF readers show, in hundredths of a point (3 points).
-constexpr int kSmallestPageSide = 300;
+// PDF 1.4, and so PDF/A-1 which the file declares, allows pages of 3 to 14400 points a side, in
+// hundredths of a point here; readers refuse, clip or do not show others.
+constexpr long long kSmallestPageSide = 300;
+constexpr long long kLargestPageSide = 1'440'000;
 // Input files one document keeps open from their page's add to its writing. Enough for the
 // documents of a capture session; beyond it a document would take a large share of the process's
 // descriptors (16 documents at once would take half of the usual 1024).
@@ -42,9 +45,14 @@ long long dotsPerHundredInches(long long density, bool perCentimetre) {
   return density * (perCentimetre ? kCentimetresInHundredInches : kHundredInches);
 }
 
-int hundredthsOfPoint(int pixels, long long dotsPerHundredInches) {
-  return static_cast<int>(static_cast<long long>(pixels) * kHundredthsOfPointPerInch * kHundredInches /
-                          dotsPerHundredInches);
+// A page side of `pixels` at a density, in hundredths of a point; nothing when the side lies outside
+// the sizes PDF allows. In 64 bits, checked before it is narrowed: 300000 pixels at one dot per inch
+// are already 2.16e9 hundredths.
+std::optional<int> pageSide(long long pixels, long long dotsPerHundredInches) {
+  if (pixels < 1 || dotsPerHundredInches < 1) return std::nullopt;
+  const long long side = pixels * kHundredthsOfPointPerInch * kHundredInches / dotsPerHundredInches;
+  if (side < kSmallestPageSide || side > kLargestPageSide) return std::nullopt;
+  return static_cast<int>(side);
 }
 
 template <typename T>
@@ -100,16 +108,20 @@ int describeTiffPage(i2pdf_input_file* input, int number, i2pdf_page* page) {
   tiff_fileinfo info;
   if (read_tiff_fileinfo(input->file, input->read, number, &info) != 0) return I2PDF_ERR_INVALID;
   int status = 0;
-  if (info.width < 1 || info.height < 1 || info.width > INT32_MAX || info.height > INT32_MAX ||
-      info.x_resolution < 1 || info.y_resolution < 1) {
+  std::optional<int> width, height;
+  if (info.width <= INT32_MAX && info.height <= INT32_MAX) {
+    const bool perCentimetre = info.resolution_unit == kTiffCentimetres;
+    width = pageSide(info.width, dotsPerHundredInches(info.x_resolution, perCentimetre));
+    height = pageSide(info.height, dotsPerHundredInches(info.y_resolution, perCentimetre));
+  }
+  if (!width || !height) {
     status = I2PDF_ERR_INVALID;
   } else {
     page->page_number = number;
     page->width = static_cast<int>(info.width);
     page->height = static_cast<int>(info.height);
-    const bool perCentimetre = info.resolution_unit == kTiffCentimetres;
-    page->width_cpt = hundredthsOfPoint(page->width, dotsPerHundredInches(info.x_resolution, perCentimetre));
-    page->height_cpt = hundredthsOfPoint(page->height, dotsPerHundredInches(info.y_resolution, perCentimetre));
+    page->width_cpt = *width;
+    page->height_cpt = *height;
     page->photometric = static_cast<int>(info.photometric);
     page->compression = static_cast<int>(info.compression);
     if (info.bits_per_sample == 1) {
@@ -341,12 +353,10 @@ int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolu
   if (x < kLowestUsableDensity || y < kLowestUsableDensity) {
     x = y = dotsPerHundredInches(default_resolution, false);
   }
-  if (x < 1 || y < 1) return I2PDF_ERR_INVALID;
-  const int width = hundredthsOfPoint(info.width, x);
-  const int height = hundredthsOfPoint(info.height, y);
-  // Readers show no page with a side below 3 points, and a page of no area (a default resolution
-  // of millions of dots) not at all, whichever density gave it.
-  if (width < kSmallestPageSide || height < kSmallestPageSide) return I2PDF_ERR_INVALID;
+  // Whichever density gave the page (the default may be any number, 0 or millions of dots).
+  const auto width = pageSide(info.width, x);
+  const auto height = pageSide(info.height, y);
+  if (!width || !height) return I2PDF_ERR_INVALID;
   // The file's size from the open file itself: a seek to its end would read its last block.
   struct stat file;
   if (fstat(fileno(input->file), &file) != 0) return I2PDF_ERR_INVALID;
@@ -355,8 +365,8 @@ int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolu
   page->page_number = 1;
   page->width = info.width;
   page->height = info.height;
-  page->width_cpt = width;
-  page->height_cpt = height;
+  page->width_cpt = *width;
+  page->height_cpt = *height;
   page->type = info.components == 1 ? I2PDF_PAGE_JPEG_GRAY : I2PDF_PAGE_JPEG_COLOR;
   page->data_offset = 0;
   page->data_length = length;
