@@ -10,6 +10,7 @@
 #include "native/pdf/jfif_reader.h"
 #include "native/pdf/jpeg_decode_verdict.h"
 #include "native/pdf/jpeg_stream_check.h"
+#include "native/pdf/page_sides.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/pdf_document.h"
 #include "native/pdf/proven_pages.h"
@@ -20,7 +21,10 @@
 
 namespace {
 
-constexpr long long kHundredthsOfPointPerInch = 7200;
+using dobrelant::native::kHundredthsOfPointPerInch;
+using dobrelant::native::kLargestPdfPageSide;
+using dobrelant::native::kSmallestPdfPageSide;
+
 // Densities are compared and divided as dots per hundred inches, a whole number both for dots per
 // inch and for dots per centimetre (an inch is 2.54 cm).
 constexpr long long kHundredInches = 100;
@@ -28,10 +32,6 @@ constexpr long long kCentimetresInHundredInches = 254;
 constexpr long long kLowestUsableDensity = 72 * kHundredInches;
 constexpr int kJfifCentimetres = 2;       // JFIF density unit
 constexpr uint32_t kTiffCentimetres = 3;  // TIFF ResolutionUnit
-// PDF 1.4, and so PDF/A-1 which the file declares, allows pages of 3 to 14400 points a side, in
-// hundredths of a point here; readers refuse, clip or do not show others.
-constexpr long long kSmallestPageSide = 300;
-constexpr long long kLargestPageSide = 1'440'000;
 // Input files one document keeps open from their page's add to its writing. Enough for the
 // documents of a capture session; beyond it a document would take a large share of the process's
 // descriptors (16 documents at once would take half of the usual 1024).
@@ -51,7 +51,7 @@ long long dotsPerHundredInches(long long density, bool perCentimetre) {
 std::optional<int> pageSide(long long pixels, long long dotsPerHundredInches) {
   if (pixels < 1 || dotsPerHundredInches < 1) return std::nullopt;
   const long long side = pixels * kHundredthsOfPointPerInch * kHundredInches / dotsPerHundredInches;
-  if (side < kSmallestPageSide || side > kLargestPageSide) return std::nullopt;
+  if (side < kSmallestPdfPageSide || side > kLargestPdfPageSide) return std::nullopt;
   return static_cast<int>(side);
 }
 
