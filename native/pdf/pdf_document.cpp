@@ -55,6 +55,10 @@ std::optional<int> pageSide(long long pixels, long long dotsPerHundredInches) {
   return static_cast<int>(side);
 }
 
+i2pdf_file_version versionRecord(const dobrelant::foundation::FileVersion& version) {
+  return {version.file.device, version.file.inode, version.size, version.modifiedNs, version.changedNs};
+}
+
 template <typename T>
 T* allocateRecord() {
   void* memory = ec.allocate(&ec, sizeof(T));
@@ -233,7 +237,7 @@ void i2pdf_close_input(i2pdf_doc* doc, i2pdf_input_file* input) {
 int i2pdf_identify(int fd, i2pdf_source_identity* identity) {
   const auto version = dobrelant::foundation::fileVersion(fd);
   if (!version) return -1;
-  identity->version = *version;
+  identity->version = versionRecord(*version);
   identity->recent = dobrelant::foundation::changedInTheCurrentTick(*version);
   // A proven page's content was summed by its proof.
   auto checksum = dobrelant::native::provenPageChecksum(fd);
@@ -244,10 +248,15 @@ int i2pdf_identify(int fd, i2pdf_source_identity* identity) {
 }
 
 int i2pdf_is_same_source(int fd, const i2pdf_source_identity* source) {
-  const auto now = dobrelant::foundation::fileVersion(fd);
-  const auto& then = source->version;
-  if (!now || now->file != then.file || now->size != then.size || now->modifiedNs != then.modifiedNs) return 0;
-  if (now->changedNs == then.changedNs && !source->recent) return 1;
+  const auto version = dobrelant::foundation::fileVersion(fd);
+  if (!version) return 0;
+  const i2pdf_file_version now = versionRecord(*version);
+  const i2pdf_file_version& then = source->version;
+  if (now.device != then.device || now.inode != then.inode || now.size != then.size ||
+      now.modified_ns != then.modified_ns) {
+    return 0;
+  }
+  if (now.changed_ns == then.changed_ns && !source->recent) return 1;
   return dobrelant::native::fileContentChecksum(fd) == source->content_crc;
 }
 

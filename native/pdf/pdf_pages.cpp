@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "native/pdf/jpeg_decode_check.h"
+#include "native/pdf/pdf_copy.h"
 #include "native/pdf/pdf_document.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/tiff_reader.h"
