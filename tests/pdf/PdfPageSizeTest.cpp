@@ -61,6 +61,26 @@ void expectReadersShow(const std::filesystem::path& pdf, PageSize size) {
   }
 }
 
+// Makes a one-page document over an earlier file at `pdf` and checks the outcome: a page of the
+// expected size that the readers show, or a refusal that leaves the earlier file as it was.
+void expectPageOrRefusal(const std::filesystem::path& pdf, const std::function<int(i2pdf_doc*)>& add,
+                         const std::optional<PageSize>& expected) {
+  const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  writeFile(pdf, earlier);
+  int refusal = -1;
+  const auto size = makeOnePage(pdf, add, &refusal);
+  if (!expected) {
+    EXPECT_FALSE(size);
+    EXPECT_EQ(refusal, I2PDF_ERR_INVALID);
+    EXPECT_EQ(readFile(pdf), earlier);
+    return;
+  }
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->widthCpt, expected->widthCpt);
+  EXPECT_EQ(size->heightCpt, expected->heightCpt);
+  expectReadersShow(pdf, *size);
+}
+
 // 79 dots per centimetre are 200.66 dots per inch: 800 x 600 pixels make a page of 287 x 215 points,
 // whether a JPEG's JFIF density (unit 2) or a TIFF page's resolution (unit 3) says so. Without a
 // unit, or in inches, the density stays dots per inch.
@@ -136,29 +156,15 @@ TEST(PdfPageSize, RefusesPagesBelowTheSmallestSideWhateverTheDefaultResolution) 
   TempDir dir;
   const auto page = dir / "page.jpg";
   writeFile(page, makeJpeg({.width = 64, .height = 64, .xDensity = 0, .yDensity = 0}));
-  const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   for (const Case& c : cases) {
     SCOPED_TRACE("default resolution " + std::to_string(c.resolution));
-    const auto pdf = dir / ("at" + std::to_string(c.resolution) + ".pdf");
-    writeFile(pdf, earlier);
-    int refusal = -1;
-    const auto size = makeOnePage(
-        pdf,
+    expectPageOrRefusal(
+        dir / ("at" + std::to_string(c.resolution) + ".pdf"),
         [&](i2pdf_doc* doc) {
           EXPECT_EQ(i2pdf_set_jpeg_resolution(doc, c.resolution), 0);
           return i2pdf_addjpeg(doc, page.c_str(), 0);
         },
-        &refusal);
-    if (!c.expected) {
-      EXPECT_FALSE(size);
-      EXPECT_EQ(refusal, I2PDF_ERR_INVALID);
-      EXPECT_EQ(readFile(pdf), earlier);
-      continue;
-    }
-    ASSERT_TRUE(size);
-    EXPECT_EQ(size->widthCpt, c.expected->widthCpt);
-    EXPECT_EQ(size->heightCpt, c.expected->heightCpt);
-    expectReadersShow(pdf, *size);
+        c.expected);
   }
 }
 
@@ -198,7 +204,6 @@ TEST(PdfPageSize, EveryKindOfPageLiesWithinTheSidesPdfAllows) {
                                                 {Kind::tiffJpeg, "tiff jpeg"},
                                                 {Kind::bilevel, "bilevel"},
                                                 {Kind::bilevelStrips, "bilevel in strips"}};
-  const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   TempDir dir;
   for (const auto& [kind, kindName] : kinds) {
     for (const Case& c : cases) {
@@ -223,27 +228,14 @@ TEST(PdfPageSize, EveryKindOfPageLiesWithinTheSidesPdfAllows) {
                           .xResolution = resolution,
                           .yResolution = resolution}});
       }
-      const auto pdf = dir / "page.pdf";
-      writeFile(pdf, earlier);
-      int refusal = -1;
-      const auto size = makeOnePage(
-          pdf,
+      expectPageOrRefusal(
+          dir / "page.pdf",
           [&](i2pdf_doc* doc) {
             if (kind != Kind::jpeg) return i2pdf_addpages(doc, page.c_str(), 1, 1, 0);
             EXPECT_EQ(i2pdf_set_jpeg_resolution(doc, c.resolution), 0);
             return i2pdf_addjpeg(doc, page.c_str(), 0);
           },
-          &refusal);
-      if (!c.expected) {
-        EXPECT_FALSE(size);
-        EXPECT_EQ(refusal, I2PDF_ERR_INVALID);
-        EXPECT_EQ(readFile(pdf), earlier);
-        continue;
-      }
-      ASSERT_TRUE(size);
-      EXPECT_EQ(size->widthCpt, c.expected->widthCpt);
-      EXPECT_EQ(size->heightCpt, c.expected->heightCpt);
-      expectReadersShow(pdf, *size);
+          c.expected);
     }
   }
 }
