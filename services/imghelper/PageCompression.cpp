@@ -83,9 +83,9 @@ std::optional<ImgHelper::PageFit> ImgHelper::pageFit(graphics::Size size) {
       return std::nullopt;
   }
   // A page goes into a PDF only with sides of 3 points at least: a side that the fit makes shorter
-  // (a long strip of a photo, a page layout of a few pixels) gets that many pixels, so that a
-  // document of pages that go into a TIFF goes into a PDF too.
-  // A side the fit does not make at all (a page layout of no size) stays as it is.
+  // (a long strip of a photo, a page layout of a few pixels) gets that many pixels at the page's
+  // resolution, so that the pages that go into a TIFF go into a PDF too. A side the fit does not
+  // make at all (a page layout of no size) stays as it is, and no page is made.
   const double fewest = static_cast<double>(native::fewestPagePixels(Handle.getDPI()));
   const auto atLeastFewest = [fewest](double pixels) { return pixels > 0 && pixels < fewest ? fewest : pixels; };
   if (fit->canvas) {
