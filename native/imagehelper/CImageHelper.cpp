@@ -4,19 +4,24 @@
 #include <limits>
 #include <stdexcept>
 
+#include "native/pdf/page_sides.h"
+
 namespace dobrelant::native {
 namespace {
 
 // Compared as unsigned so that every negative value falls outside the range too.
 bool inRange(std::int32_t value, std::uint32_t last) { return static_cast<std::uint32_t>(value) <= last; }
 
-// Truncates toward zero; a product beyond the 32-bit range saturates instead of overflowing.
-std::int32_t toPixels(double value) {
+// The side in pixels of `inches` at `dotsPerInch`, truncated toward zero. A side beyond the most
+// pixels a page can have at that resolution (what is drawn, and 14400 points in a PDF) gives that
+// many: a larger answer would ask for a page that cannot be made.
+std::int32_t toPixels(double inches, std::int32_t dotsPerInch) {
+  const double value = static_cast<double>(dotsPerInch) * inches;
   if (std::isnan(value)) return 0;
   constexpr double lowest = std::numeric_limits<std::int32_t>::min();
-  constexpr double highest = std::numeric_limits<std::int32_t>::max();
+  const auto most = static_cast<std::int32_t>(mostPagePixels(dotsPerInch));
   if (value <= lowest) return std::numeric_limits<std::int32_t>::min();
-  if (value >= highest) return std::numeric_limits<std::int32_t>::max();
+  if (value >= most) return most;
   return static_cast<std::int32_t>(value);
 }
 
@@ -71,11 +76,11 @@ double CImageHelper::pageHeightInches() const {
 }
 
 std::int32_t CImageHelper::getRequiredWidth() const {
-  return toPixels(static_cast<double>(getDPI()) * pageWidthInches());
+  return toPixels(pageWidthInches(), getDPI());
 }
 
 std::int32_t CImageHelper::getRequiredHeight() const {
-  return toPixels(static_cast<double>(getDPI()) * pageHeightInches());
+  return toPixels(pageHeightInches(), getDPI());
 }
 
 std::int32_t CImageHelper::getJPEGQuality() const {

@@ -96,7 +96,7 @@ i2pdf_doc* i2pdf_newfile(int mode, const char* output_path, int* code);
 i2pdf_doc* i2pdf_newfile_descriptor(int mode, int fd, int* code);
 // The resolution of JPEG pages whose JFIF density is below 72 dots per inch (a density in dots per
 // centimetre counts as 2.54 times as many per inch). Any value is stored; i2pdf_addjpeg refuses
-// with I2PDF_ERR_INVALID a page below 1 dot per inch or smaller than 3 points a side.
+// with I2PDF_ERR_INVALID a page below 1 dot per inch or outside 3 to 14400 points a side.
 int i2pdf_set_jpeg_resolution(i2pdf_doc* doc, int dots_per_inch);
 // Keeps two values of the caller's with the document. The writer never reads them, calls
 // nothing through them and gives them back nowhere; the call only checks the document (0 or
@@ -113,6 +113,8 @@ int i2pdf_addjpeg(i2pdf_doc* doc, const char* path, int scrambled);
 // below 1 counts as 1, a last page below 1 or beyond the file as the file's last page; a last page
 // of 1 or more below the first, or a first page beyond the file, gives I2PDF_ERR_INVALID.
 // `scrambled` as for i2pdf_addjpeg. Pages added before a refused page stay in the document.
+// A page whose resolution makes it smaller than 3 or larger than 14400 points a side, the sizes PDF
+// allows, is refused with I2PDF_ERR_INVALID, as i2pdf_addjpeg refuses one.
 int i2pdf_addpages(i2pdf_doc* doc, const char* path, int first_page, int last_page, int scrambled);
 // Reads an outline from the text file at `path`, one item a line: the page number, "=", one TAB
 // per nesting level, the title (for example "2=\tPart A"). Items at `*open_level` or deeper count

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <new>
+#include <optional>
 
 #include "native/pdf/jfif_reader.h"
 #include "native/pdf/jpeg_decode_verdict.h"
 #include "native/pdf/jpeg_stream_check.h"
+#include "native/pdf/page_sides.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/pdf_document.h"
 #include "native/pdf/proven_pages.h"
@@ -19,7 +21,10 @@
 
 namespace {
 
-constexpr long long kHundredthsOfPointPerInch = 7200;
+using dobrelant::native::kHundredthsOfPointPerInch;
+using dobrelant::native::kLargestPdfPageSide;
+using dobrelant::native::kSmallestPdfPageSide;
+
 // Densities are compared and divided as dots per hundred inches, a whole number both for dots per
 // inch and for dots per centimetre (an inch is 2.54 cm).
 constexpr long long kHundredInches = 100;
@@ -27,8 +32,6 @@ constexpr long long kCentimetresInHundredInches = 254;
 constexpr long long kLowestUsableDensity = 72 * kHundredInches;
 constexpr int kJfifCentimetres = 2;       // JFIF density unit
 constexpr uint32_t kTiffCentimetres = 3;  // TIFF ResolutionUnit
-// The smallest page side PDF readers show, in hundredths of a point (3 points).
-constexpr int kSmallestPageSide = 300;
 // Input files one document keeps open from their page's add to its writing. Enough for the
 // documents of a capture session; beyond it a document would take a large share of the process's
 // descriptors (16 documents at once would take half of the usual 1024).
@@ -42,9 +45,18 @@ long long dotsPerHundredInches(long long density, bool perCentimetre) {
   return density * (perCentimetre ? kCentimetresInHundredInches : kHundredInches);
 }
 
-int hundredthsOfPoint(int pixels, long long dotsPerHundredInches) {
-  return static_cast<int>(static_cast<long long>(pixels) * kHundredthsOfPointPerInch * kHundredInches /
-                          dotsPerHundredInches);
+// A page side of `pixels` at a density, in hundredths of a point; nothing when the side lies outside
+// the sizes PDF allows. In 64 bits, checked before it is narrowed: 300000 pixels at one dot per inch
+// are already 2.16e9 hundredths.
+std::optional<int> pageSide(long long pixels, long long dotsPerHundredInches) {
+  if (pixels < 1 || dotsPerHundredInches < 1) return std::nullopt;
+  const long long side = pixels * kHundredthsOfPointPerInch * kHundredInches / dotsPerHundredInches;
+  if (side < kSmallestPdfPageSide || side > kLargestPdfPageSide) return std::nullopt;
+  return static_cast<int>(side);
+}
+
+i2pdf_file_version versionRecord(const dobrelant::foundation::FileVersion& version) {
+  return {version.file.device, version.file.inode, version.size, version.modifiedNs, version.changedNs};
 }
 
 template <typename T>
@@ -100,16 +112,20 @@ int describeTiffPage(i2pdf_input_file* input, int number, i2pdf_page* page) {
   tiff_fileinfo info;
   if (read_tiff_fileinfo(input->file, input->read, number, &info) != 0) return I2PDF_ERR_INVALID;
   int status = 0;
-  if (info.width < 1 || info.height < 1 || info.width > INT32_MAX || info.height > INT32_MAX ||
-      info.x_resolution < 1 || info.y_resolution < 1) {
+  std::optional<int> width, height;
+  if (info.width <= INT32_MAX && info.height <= INT32_MAX) {
+    const bool perCentimetre = info.resolution_unit == kTiffCentimetres;
+    width = pageSide(info.width, dotsPerHundredInches(info.x_resolution, perCentimetre));
+    height = pageSide(info.height, dotsPerHundredInches(info.y_resolution, perCentimetre));
+  }
+  if (!width || !height) {
     status = I2PDF_ERR_INVALID;
   } else {
     page->page_number = number;
     page->width = static_cast<int>(info.width);
     page->height = static_cast<int>(info.height);
-    const bool perCentimetre = info.resolution_unit == kTiffCentimetres;
-    page->width_cpt = hundredthsOfPoint(page->width, dotsPerHundredInches(info.x_resolution, perCentimetre));
-    page->height_cpt = hundredthsOfPoint(page->height, dotsPerHundredInches(info.y_resolution, perCentimetre));
+    page->width_cpt = *width;
+    page->height_cpt = *height;
     page->photometric = static_cast<int>(info.photometric);
     page->compression = static_cast<int>(info.compression);
     if (info.bits_per_sample == 1) {
@@ -221,7 +237,7 @@ void i2pdf_close_input(i2pdf_doc* doc, i2pdf_input_file* input) {
 int i2pdf_identify(int fd, i2pdf_source_identity* identity) {
   const auto version = dobrelant::foundation::fileVersion(fd);
   if (!version) return -1;
-  identity->version = *version;
+  identity->version = versionRecord(*version);
   identity->recent = dobrelant::foundation::changedInTheCurrentTick(*version);
   // A proven page's content was summed by its proof.
   auto checksum = dobrelant::native::provenPageChecksum(fd);
@@ -232,10 +248,15 @@ int i2pdf_identify(int fd, i2pdf_source_identity* identity) {
 }
 
 int i2pdf_is_same_source(int fd, const i2pdf_source_identity* source) {
-  const auto now = dobrelant::foundation::fileVersion(fd);
-  const auto& then = source->version;
-  if (!now || now->file != then.file || now->size != then.size || now->modifiedNs != then.modifiedNs) return 0;
-  if (now->changedNs == then.changedNs && !source->recent) return 1;
+  const auto version = dobrelant::foundation::fileVersion(fd);
+  if (!version) return 0;
+  const i2pdf_file_version now = versionRecord(*version);
+  const i2pdf_file_version& then = source->version;
+  if (now.device != then.device || now.inode != then.inode || now.size != then.size ||
+      now.modified_ns != then.modified_ns) {
+    return 0;
+  }
+  if (now.changed_ns == then.changed_ns && !source->recent) return 1;
   return dobrelant::native::fileContentChecksum(fd) == source->content_crc;
 }
 
@@ -341,12 +362,10 @@ int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolu
   if (x < kLowestUsableDensity || y < kLowestUsableDensity) {
     x = y = dotsPerHundredInches(default_resolution, false);
   }
-  if (x < 1 || y < 1) return I2PDF_ERR_INVALID;
-  const int width = hundredthsOfPoint(info.width, x);
-  const int height = hundredthsOfPoint(info.height, y);
-  // Readers show no page with a side below 3 points, and a page of no area (a default resolution
-  // of millions of dots) not at all, whichever density gave it.
-  if (width < kSmallestPageSide || height < kSmallestPageSide) return I2PDF_ERR_INVALID;
+  // Whichever density gave the page (the default may be any number, 0 or millions of dots).
+  const auto width = pageSide(info.width, x);
+  const auto height = pageSide(info.height, y);
+  if (!width || !height) return I2PDF_ERR_INVALID;
   // The file's size from the open file itself: a seek to its end would read its last block.
   struct stat file;
   if (fstat(fileno(input->file), &file) != 0) return I2PDF_ERR_INVALID;
@@ -355,8 +374,8 @@ int read_jpeg_file(i2pdf_input_file* input, i2pdf_page* page, int default_resolu
   page->page_number = 1;
   page->width = info.width;
   page->height = info.height;
-  page->width_cpt = width;
-  page->height_cpt = height;
+  page->width_cpt = *width;
+  page->height_cpt = *height;
   page->type = info.components == 1 ? I2PDF_PAGE_JPEG_GRAY : I2PDF_PAGE_JPEG_COLOR;
   page->data_offset = 0;
   page->data_length = length;

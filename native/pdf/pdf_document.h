@@ -10,12 +10,6 @@
 #include "native/util/dlist.h"
 
 #ifdef __cplusplus
-#include "platform/foundation/FileIdentity.h"
-
-namespace dobrelant::foundation {
-class ReplacementFile;
-}
-
 extern "C" {
 #endif
 
@@ -29,6 +23,10 @@ void ec_free(allocator_ops* ops, void* block);
 void* ec_realloc(allocator_ops* ops, void* block, size_t size);
 char* ec_strdup(allocator_ops* ops, const char* text);
 
+// The new file that takes the output path's place once the document is complete; defined by the
+// file writer, opaque here.
+typedef struct pdf_output_replacement pdf_output_replacement;
+
 typedef struct PDFFileWriter {
   char* path;
   FILE* file;
@@ -36,9 +34,8 @@ typedef struct PDFFileWriter {
   // Where the next byte lands, counted here: asking the stream (ftello) costs a system call, and
   // the writer asks for every object it writes. -1 when the output has no position (a pipe).
   long long offset;
-  // The new file that takes the output path's place once the document is complete; null for a
-  // sink over a caller's descriptor.
-  dobrelant::foundation::ReplacementFile* replacement;
+  // Null for a sink over a caller's descriptor.
+  pdf_output_replacement* replacement;
 } PDFFileWriter;
 
 // A sink for a new file beside `path` that replaces it only at PDFFileWriterCommit: until then the
@@ -79,10 +76,20 @@ typedef struct i2pdf_input_file {
   int held;  // 1 while the file stays open from its page's add to its page's writing
 } i2pdf_input_file;
 
+// One version of a file's content: the file (its device and inode), its size, and the times of its
+// last write and of its last change, in nanoseconds.
+typedef struct i2pdf_file_version {
+  uint64_t device;
+  uint64_t inode;
+  int64_t size;
+  int64_t modified_ns;
+  int64_t changed_ns;
+} i2pdf_file_version;
+
 // Which file a page's header was read from, so that its data is taken from that same file.
 typedef struct i2pdf_source_identity {
   // The change time moves with every write, also one whose modification time was set back.
-  dobrelant::foundation::FileVersion version;
+  i2pdf_file_version version;
   uint32_t content_crc;  // of every byte, for when the times cannot tell
   // Whether the file changed within the system clock's last tick when it was identified: file
   // times move by ticks, so a write in the same tick would leave both times as they were.
@@ -225,11 +232,4 @@ int write_trailer(i2pdf_doc* doc, long long xref_offset, int size);
 
 #ifdef __cplusplus
 }
-
-// Image data copying. C++ linkage: the C library already owns the name copy_file_range.
-namespace i2pdf_copy {
-int copy_file_data(i2pdf_doc* doc, i2pdf_input_file* input, long long length);
-int copy_file_range(i2pdf_doc* doc, i2pdf_input_file* input, long long offset, long long length);
-int copy_bitonal_data(i2pdf_doc* doc, i2pdf_input_file* input, long long length, long long offset, int reverse);
-}  // namespace i2pdf_copy
 #endif

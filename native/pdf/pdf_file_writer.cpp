@@ -10,9 +10,12 @@
 #include "platform/foundation/FileIdentity.h"
 #include "platform/foundation/FileReplacement.h"
 
-namespace {
+struct pdf_output_replacement {
+  explicit pdf_output_replacement(const char* path) : file(path) {}
+  dobrelant::foundation::ReplacementFile file;
+};
 
-using dobrelant::foundation::ReplacementFile;
+namespace {
 
 // A stream over the caller's descriptor that closes only its own copy of it.
 FILE* streamOverCopyOf(int fd) {
@@ -52,18 +55,18 @@ PDFFileWriter* makeSink(FILE* file, const char* path, int* code) {
 extern "C" {
 
 PDFFileWriter* PDFFileWriterInit(const char* path, int* code) {
-  std::unique_ptr<ReplacementFile> replacement;
+  std::unique_ptr<pdf_output_replacement> replacement;
   try {
-    replacement = std::make_unique<ReplacementFile>(path);
+    replacement = std::make_unique<pdf_output_replacement>(path);
   } catch (...) {
     *code = I2PDF_ERR_NOMEM;
     return nullptr;
   }
-  if (replacement->openError()) {
+  if (replacement->file.openError()) {
     *code = I2PDF_ERR_OPEN;
     return nullptr;
   }
-  PDFFileWriter* sink = makeSink(streamOverCopyOf(replacement->fd()), path, code);
+  PDFFileWriter* sink = makeSink(streamOverCopyOf(replacement->file.fd()), path, code);
   if (sink != nullptr) sink->replacement = replacement.release();
   return sink;
 }
@@ -73,12 +76,12 @@ PDFFileWriter* PDFFileWriterInitDescriptor(int fd, int* code) { return makeSink(
 int PDFFileWriterCommit(PDFFileWriter* sink) {
   if (sink == nullptr || sink->replacement == nullptr) return 0;
   if (PDFFileWriterFlush(sink) != 0) return I2PDF_ERR_WRITE;
-  return sink->replacement->commit() ? I2PDF_ERR_WRITE : 0;
+  return sink->replacement->file.commit() ? I2PDF_ERR_WRITE : 0;
 }
 
 int PDFFileWriterReplaces(PDFFileWriter* sink, FILE* file) {
   if (sink == nullptr || sink->replacement == nullptr || file == nullptr) return 0;
-  const auto output = dobrelant::foundation::fileIdentity(sink->replacement->target().native());
+  const auto output = dobrelant::foundation::fileIdentity(sink->replacement->file.target().native());
   return output && output == dobrelant::foundation::fileIdentity(fileno(file));
 }
 

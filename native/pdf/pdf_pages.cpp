@@ -3,9 +3,8 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "native/pdf/jpeg_decode_check.h"
+#include "native/pdf/pdf_copy.h"
 #include "native/pdf/pdf_document.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "native/pdf/tiff_reader.h"
@@ -37,10 +36,17 @@ bool readsDirectly(const i2pdf_page& page) {
   }
 }
 
-std::string temporaryFolder(const i2pdf_doc* doc) {
-  if (doc->temp_folder != nullptr) return doc->temp_folder;
+// A scratch file in the document's temporary folder, else in $TMPDIR, else in /tmp: a $TMPDIR that
+// names no folder the file can be made in (one that does not exist, or is not writable) gives way
+// to /tmp rather than failing every page that needs the file.
+int openPageScratchFile(const i2pdf_doc* doc) {
+  if (doc->temp_folder != nullptr) return dobrelant::foundation::openScratchFile(doc->temp_folder, "i2p");
   const char* env = getenv("TMPDIR");
-  return env != nullptr && *env != '\0' ? env : P_tmpdir;
+  if (env != nullptr && *env != '\0') {
+    const int scratch = dobrelant::foundation::openScratchFile(env, "i2p");
+    if (scratch >= 0) return scratch;
+  }
+  return dobrelant::foundation::openScratchFile(P_tmpdir, "i2p");
 }
 
 // What one page needs while it is written: a merged bilevel file, or a rebuilt JPEG stream.
@@ -69,7 +75,7 @@ int reopenSameSource(const i2pdf_page& page) {
 int mergeBilevelPage(i2pdf_doc* doc, i2pdf_page* page, PagePreparation* prep) {
   const int source = reopenSameSource(*page);
   if (source < 0) return I2PDF_ERR_OPEN;
-  const int scratch = dobrelant::foundation::openScratchFile(temporaryFolder(doc), "i2p");
+  const int scratch = openPageScratchFile(doc);
   prep->temporary.file = scratch < 0 ? nullptr : fdopen(scratch, "rb");
   if (prep->temporary.file == nullptr) {
     if (scratch >= 0) close(scratch);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "native/pdf/page_sides.h"
 #include "native/pdf/proven_pages.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FileReplacement.h"
@@ -63,20 +64,38 @@ std::optional<ImgHelper::PageFit> ImgHelper::pageFit(graphics::Size size) {
   const double requiredHeight = Handle.getRequiredHeight();
   const double requiredWidth = Handle.getRequiredWidth();
   const double screenScale = graphics::mainScreenScale();
+  std::optional<PageFit> fit;
   switch (currentImageResizeMode_.load()) {
     case rawValue(ResizeMode::stretch):
-      return PageFit{requiredWidth / size.width, requiredHeight / size.height, screenScale, std::nullopt};
+      fit = PageFit{requiredWidth / size.width, requiredHeight / size.height, screenScale, std::nullopt};
+      break;
     case rawValue(ResizeMode::aspectFit): {
       const double factor = std::min(requiredHeight / size.height, requiredWidth / size.width);
-      return PageFit{factor, factor, screenScale, std::nullopt};
+      fit = PageFit{factor, factor, screenScale, std::nullopt};
+      break;
     }
     case rawValue(ResizeMode::aspectFitPadded): {
       const double factor = std::min(requiredHeight / size.height, requiredWidth / size.width);
-      return PageFit{factor, factor, 1, graphics::Size{requiredWidth, requiredHeight}};
+      fit = PageFit{factor, factor, 1, graphics::Size{requiredWidth, requiredHeight}};
+      break;
     }
     default:
       return std::nullopt;
   }
+  // A page goes into a PDF only with sides of 3 points at least: a side that the fit makes shorter
+  // (a long strip of a photo, a page layout of a few pixels) gets that many pixels at the page's
+  // resolution, so that the pages that go into a TIFF go into a PDF too. A side the fit does not
+  // make at all (a page layout of no size) stays as it is, and no page is made.
+  const double fewest = static_cast<double>(native::fewestPagePixels(Handle.getDPI()));
+  const auto atLeastFewest = [fewest](double pixels) { return pixels > 0 && pixels < fewest ? fewest : pixels; };
+  if (fit->canvas) {
+    fit->canvas = graphics::Size{atLeastFewest(fit->canvas->width), atLeastFewest(fit->canvas->height)};
+  } else {
+    const double perPoint = fit->pixelsPerPoint;
+    fit->sx = atLeastFewest(size.width * fit->sx * perPoint) / (size.width * perPoint);
+    fit->sy = atLeastFewest(size.height * fit->sy * perPoint) / (size.height * perPoint);
+  }
+  return fit;
 }
 
 graphics::Size ImgHelper::pagePixelSize(graphics::Size size) {
@@ -93,6 +112,14 @@ std::optional<ImgHelper::PageDrawing> ImgHelper::pageDrawing(const graphics::Ima
 std::optional<ImgHelper::PageDrawing> ImgHelper::pageDrawing(graphics::Size size, const PictureDrawing& picture) {
   const auto fit = pageFit(size);
   if (!fit) throw ImgException(ImgException::BITMAP_RESIZE_ERROR, "Error resize bitmap " + Tag());
+  // A page larger than any that can be drawn or go into a PDF (a screen scale above 1 multiplies
+  // the required size) is refused before anything is drawn.
+  const int width = fit->canvas ? graphics::pixelsForPoints(fit->canvas->width, 1)
+                                : graphics::pixelsForPoints(size.width * fit->sx, fit->pixelsPerPoint);
+  const int height = fit->canvas ? graphics::pixelsForPoints(fit->canvas->height, 1)
+                                 : graphics::pixelsForPoints(size.height * fit->sy, fit->pixelsPerPoint);
+  const std::int64_t most = native::mostPagePixels(Handle.getDPI());
+  if (width > most || height > most) return std::nullopt;
   if (!fit->canvas) {
     // A page has no transparency: what shows through a transparent picture, or past the edge of
     // one whose size ends within a pixel, is the paper, as on the padded page, and not the black

@@ -173,6 +173,56 @@ TEST_F(DocumentService, PagesOneRowHighBuildIntoATiffThatReadsBack) {
   }
 }
 
+// The page compression makes no page that the PDF build refuses, so both documents take the same
+// pages: a side the fit would make shorter than PDF's 3 points (a long strip of a photo fitted to
+// the page, a page layout of a few pixels) gets the fewest pixels that make 3 points at the page's
+// resolution, and a layout larger than a page can be (beyond 14400 points, or wider than the 32767
+// pixels a page is drawn with) asks for the largest page instead.
+TEST_F(DocumentService, BuildPdfTakesEveryPageItsCompressionMakes) {
+  struct Case {
+    const char* name;
+    ResizeMode mode;
+    DPI dpi;
+    std::int64_t layoutWidth, layoutHeight;  // pixels; 0: A4
+    int photoWidth, photoHeight;
+    int pageWidth, pageHeight;
+  };
+  const Case cases[] = {
+      // 1653 x 7.85 pixels at 200 dpi would be 2.88 points high; 9 pixels are 3.24.
+      {"a long strip fitted to A4", ResizeMode::aspectFit, DPI::dpi200, 0, 0, 8000, 38, 1653, 9},
+      {"a tall strip fitted to A4", ResizeMode::aspectFit, DPI::dpi200, 0, 0, 20, 8000, 9, 2338},
+      {"a layout of 2 x 2 pixels, stretched", ResizeMode::stretch, DPI::dpi100, 2, 2, 300, 420, 5, 5},
+      {"a layout of 2 x 2 pixels, fitted", ResizeMode::aspectFit, DPI::dpi100, 2, 2, 300, 420, 5, 5},
+      {"a layout of 2 x 2 pixels, padded", ResizeMode::aspectFitPadded, DPI::dpi100, 2, 2, 300, 420, 5, 5},
+      {"a layout of 300 x 3 inches", ResizeMode::stretch, DPI::dpi100, 30000, 300, 300, 420, 20000, 300},
+      {"a layout 40000 pixels wide", ResizeMode::aspectFitPadded, DPI::dpi600, 40000, 60, 300, 420, 32767, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    helper.SetDPI(c.dpi);
+    if (c.layoutWidth > 0) {
+      helper.SetCustomLayOutInPixels(c.layoutWidth, c.layoutHeight);
+    } else {
+      helper.SetPageLayout(LayoutType::a4);
+    }
+    helper.SetResizeMode(c.mode);
+    const auto photo = folder / "photo.jpg";
+    dobrelant::testing::writeFile(photo, dobrelant::testing::makeJpeg({.width = c.photoWidth, .height = c.photoHeight}));
+    const std::string pdf = (folder / "out" / "doc.pdf").string();
+    EXPECT_EQ(helper.BuildPdf({photo.string()}, pdf), "SUCCESS:::" + pdf) << ImgHelper::LastError();
+    const auto page = graphics::loadImageFile(photo);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->pixelWidth(), c.pageWidth);
+    EXPECT_EQ(page->pixelHeight(), c.pageHeight);
+    const std::string tiff = (folder / "out" / "doc.tiff").string();
+    EXPECT_EQ(helper.BuildTiff({photo.string()}, tiff), "SUCCESS:::" + tiff) << ImgHelper::LastError();
+    if (haveProgram("qpdf")) {
+      std::string report;
+      EXPECT_EQ(runCommand("qpdf --check '" + pdf + "'", &report), 0) << report;
+    }
+  }
+}
+
 TEST_F(DocumentService, TextOperationsCheckTheListBeforeThePath) {
   const std::string untouched = page("keep.JPEG");
   const std::string before = readAll(untouched);

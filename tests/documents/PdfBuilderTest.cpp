@@ -88,6 +88,21 @@ TEST_F(PdfBuilder, RefusesAFolderItCannotWorkInBeforeTouchingTheOutput) {
             0);
 }
 
+// A page 14400 points wide, PDF's largest, is built; one pixel more refuses the build, and the
+// document already at the output stays as it was.
+TEST_F(PdfBuilder, TakesPagesUpToTheLargestSidePdfAllows) {
+  writeFile(dir / "largest.jpg", makeJpeg({.width = 14400, .height = 16, .components = 1, .xDensity = 72, .yDensity = 72}));
+  writeFile(dir / "wider.jpg", makeJpeg({.width = 14401, .height = 16, .components = 1, .xDensity = 72, .yDensity = 72}));
+  ASSERT_EQ(build({(dir / "largest.jpg").string()}), 0);
+  std::string report;
+  if (checkWith("pdfinfo", output().string(), &report) >= 0) {
+    EXPECT_NE(report.find("Page size:       14400 x 16 pts"), std::string::npos) << report;
+  }
+  const auto built = readFile(output());
+  EXPECT_NE(build({(dir / "wider.jpg").string()}), 0);
+  EXPECT_EQ(readFile(output()), built);
+}
+
 TEST(PdfBridge, TheMessageBuildsThroughTheSharedHandle) {
   TempDir dir;
   dobrelant::native::IImageHelper bridge;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "services/faces/HumanFaceHelper.h"
-#include "tests/faces/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 

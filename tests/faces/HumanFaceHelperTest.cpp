@@ -15,7 +15,7 @@
 #include "services/assets/AssetFormat.h"
 #include "services/assets/AssetKey.h"
 #include "services/faces/HumanFaceHelper.h"
-#include "tests/faces/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/tflite/ModelBuilder.h"
 #include "tests/support/BoundedChild.h"
 #include "tests/support/TempDir.h"

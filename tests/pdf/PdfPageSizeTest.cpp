@@ -61,6 +61,26 @@ void expectReadersShow(const std::filesystem::path& pdf, PageSize size) {
   }
 }
 
+// Makes a one-page document over an earlier file at `pdf` and checks the outcome: a page of the
+// expected size that the readers show, or a refusal that leaves the earlier file as it was.
+void expectPageOrRefusal(const std::filesystem::path& pdf, const std::function<int(i2pdf_doc*)>& add,
+                         const std::optional<PageSize>& expected) {
+  const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  writeFile(pdf, earlier);
+  int refusal = -1;
+  const auto size = makeOnePage(pdf, add, &refusal);
+  if (!expected) {
+    EXPECT_FALSE(size);
+    EXPECT_EQ(refusal, I2PDF_ERR_INVALID);
+    EXPECT_EQ(readFile(pdf), earlier);
+    return;
+  }
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->widthCpt, expected->widthCpt);
+  EXPECT_EQ(size->heightCpt, expected->heightCpt);
+  expectReadersShow(pdf, *size);
+}
+
 // 79 dots per centimetre are 200.66 dots per inch: 800 x 600 pixels make a page of 287 x 215 points,
 // whether a JPEG's JFIF density (unit 2) or a TIFF page's resolution (unit 3) says so. Without a
 // unit, or in inches, the density stays dots per inch.
@@ -136,29 +156,15 @@ TEST(PdfPageSize, RefusesPagesBelowTheSmallestSideWhateverTheDefaultResolution) 
   TempDir dir;
   const auto page = dir / "page.jpg";
   writeFile(page, makeJpeg({.width = 64, .height = 64, .xDensity = 0, .yDensity = 0}));
-  const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   for (const Case& c : cases) {
     SCOPED_TRACE("default resolution " + std::to_string(c.resolution));
-    const auto pdf = dir / ("at" + std::to_string(c.resolution) + ".pdf");
-    writeFile(pdf, earlier);
-    int refusal = -1;
-    const auto size = makeOnePage(
-        pdf,
+    expectPageOrRefusal(
+        dir / ("at" + std::to_string(c.resolution) + ".pdf"),
         [&](i2pdf_doc* doc) {
           EXPECT_EQ(i2pdf_set_jpeg_resolution(doc, c.resolution), 0);
           return i2pdf_addjpeg(doc, page.c_str(), 0);
         },
-        &refusal);
-    if (!c.expected) {
-      EXPECT_FALSE(size);
-      EXPECT_EQ(refusal, I2PDF_ERR_INVALID);
-      EXPECT_EQ(readFile(pdf), earlier);
-      continue;
-    }
-    ASSERT_TRUE(size);
-    EXPECT_EQ(size->widthCpt, c.expected->widthCpt);
-    EXPECT_EQ(size->heightCpt, c.expected->heightCpt);
-    expectReadersShow(pdf, *size);
+        c.expected);
   }
 }
 
@@ -171,6 +177,67 @@ TEST(PdfPageSize, RefusesAPageItsOwnDensityMakesTooSmall) {
   EXPECT_FALSE(makeOnePage(
       dir / "narrow.pdf", [&](i2pdf_doc* doc) { return i2pdf_addjpeg(doc, narrow.c_str(), 0); }, &refusal));
   EXPECT_EQ(refusal, I2PDF_ERR_INVALID);
+}
+
+// Every kind of page lies within the 3 to 14400 points a side that PDF allows, or is refused as
+// one below 3 points is, and the output the document would have replaced keeps what it held. The
+// sides at both ends are in the file as recorded; a side whose size in hundredths of a point is
+// beyond 32 bits (300000 pixels at 1 dot per inch) is refused too, not wrapped around.
+TEST(PdfPageSize, EveryKindOfPageLiesWithinTheSidesPdfAllows) {
+  enum class Kind { jpeg, tiffJpeg, bilevel, bilevelStrips };
+  struct Case {
+    int width, height, resolution;
+    std::optional<PageSize> expected;
+  };
+  const Case cases[] = {
+      {200, 8, 1, PageSize{1440000, 57600}},  // 14400 points wide
+      {201, 8, 1, std::nullopt},
+      {8, 200, 1, PageSize{57600, 1440000}},
+      {8, 201, 1, std::nullopt},
+      {16, 64, 384, PageSize{300, 1200}},  // 3 points wide
+      {16, 64, 385, std::nullopt},
+      {16, 16, 1000, std::nullopt},  // 1.15 points a side
+      {800, 600, 1, std::nullopt},   // 57600 points wide
+      {300000, 8, 1, std::nullopt},  // 2.16e9 hundredths of a point wide
+  };
+  const std::pair<Kind, const char*> kinds[] = {{Kind::jpeg, "jpeg"},
+                                                {Kind::tiffJpeg, "tiff jpeg"},
+                                                {Kind::bilevel, "bilevel"},
+                                                {Kind::bilevelStrips, "bilevel in strips"}};
+  TempDir dir;
+  for (const auto& [kind, kindName] : kinds) {
+    for (const Case& c : cases) {
+      // JPEG cannot hold a side above 65535 pixels.
+      const bool bilevel = kind == Kind::bilevel || kind == Kind::bilevelStrips;
+      if (!bilevel && c.width > 65535) continue;
+      const std::string name = std::string(kindName) + " " + std::to_string(c.width) + "x" +
+                               std::to_string(c.height) + " at " + std::to_string(c.resolution) + " dpi";
+      SCOPED_TRACE(name);
+      const auto page = dir / (kind == Kind::jpeg ? "page.jpg" : "page.tif");
+      const auto resolution = static_cast<float>(c.resolution);
+      if (kind == Kind::jpeg) {
+        // No density of its own: the page takes the document's default resolution.
+        writeFile(page, makeJpeg({.width = c.width, .height = c.height, .components = 1, .xDensity = 0, .yDensity = 0}));
+      } else {
+        writeTiff(page, {{.width = c.width,
+                          .height = c.height,
+                          .bitsPerSample = bilevel ? 1 : 8,
+                          .compression = bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_JPEG,
+                          .photometric = bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK,
+                          .rowsPerStrip = kind == Kind::bilevelStrips ? 4 : 0,
+                          .xResolution = resolution,
+                          .yResolution = resolution}});
+      }
+      expectPageOrRefusal(
+          dir / "page.pdf",
+          [&](i2pdf_doc* doc) {
+            if (kind != Kind::jpeg) return i2pdf_addpages(doc, page.c_str(), 1, 1, 0);
+            EXPECT_EQ(i2pdf_set_jpeg_resolution(doc, c.resolution), 0);
+            return i2pdf_addjpeg(doc, page.c_str(), 0);
+          },
+          c.expected);
+    }
+  }
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(PdfWriter, ReadsScrambledJpegs) {
 
 TEST_F(PdfWriter, SelectsTiffPageRanges) {
   std::vector<TiffPageSpec> five(5);
-  for (int i = 0; i < 5; ++i) five[static_cast<size_t>(i)].width = 10 + i;
+  for (int i = 0; i < 5; ++i) five[static_cast<size_t>(i)].width = 100 + i;
   for (auto& p : five) p.compression = COMPRESSION_JPEG;
   writeTiff(dir / "five.tif", five);
   const std::string five_path = (dir / "five.tif").string();
@@ -191,7 +191,7 @@ TEST_F(PdfWriter, SelectsTiffPageRanges) {
   EXPECT_EQ(i2pdf_addpages(doc, path, 2, 99, 0), 0);
   EXPECT_EQ(doc->page_count, 9);
   EXPECT_EQ(lastPage(doc)->page_number, 5);
-  EXPECT_EQ(lastPage(doc)->width, 14);
+  EXPECT_EQ(lastPage(doc)->width, 104);
   EXPECT_EQ(lastPage(doc)->type, I2PDF_PAGE_TIFF_JPEG_GRAY);
   EXPECT_EQ(i2pdf_addpages(doc, path, 6, 0, 0), I2PDF_ERR_INVALID);
   EXPECT_EQ(countList(&doc->inputs), 1);

@@ -15,6 +15,7 @@
 #include "tests/pdf/fixtures/PdfInspection.h"
 #include "tests/pdf/fixtures/TiffFixtures.h"
 #include "tests/support/FileEvents.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -265,6 +266,26 @@ TEST_F(TiffPagesInPdf, MultiStripBilevelPagesLeaveNoTemporaryFile) {
   EXPECT_NE(pdf.object(9).find("/Filter/CCITTFaxDecode/DecodeParms<</K -1 /Columns 300 /Rows 90 /BlackIs1 true>>"),
             std::string::npos);
   expectRendersAt(300, 90);
+}
+
+// A $TMPDIR that names no folder the scratch file can be made in, a missing one or a plain file,
+// gives way to /tmp: the page is merged there and the document made.
+TEST_F(TiffPagesInPdf, MultiStripBilevelPagesFallBackToTmpWhenTmpdirIsNoFolder) {
+  writeFile(dir / "plain", {'x'});
+  writeTiff(dir / "g4.tif", {{.width = 300,
+                              .height = 90,
+                              .bitsPerSample = 1,
+                              .compression = COMPRESSION_CCITTFAX4,
+                              .photometric = PHOTOMETRIC_MINISWHITE,
+                              .rowsPerStrip = 30}});
+  for (const auto& folder : {dir / "missing", dir / "plain"}) {
+    SCOPED_TRACE("TMPDIR " + folder.string());
+    const ScopedEnvironment temporary("TMPDIR", folder);
+    const auto pdf = write(dir / "g4.tif");
+    EXPECT_NE(pdf.object(9).find("/Filter/CCITTFaxDecode/DecodeParms<</K -1 /Columns 300 /Rows 90 /BlackIs1 true>>"),
+              std::string::npos);
+    expectRendersAt(300, 90);
+  }
 }
 
 TEST_F(TiffPagesInPdf, JpegPagesAreRebuiltAndRender) {

@@ -182,6 +182,13 @@ TEST_F(PageCompressionTest, FailuresAnswerFalseAndKeepTheGoodPage) {
        [](const fs::path& f) { return f / "page.JPEG"; }, "Error saving bitmap DL_ImageHelper"},
       {"huge custom size", [](ImgHelper& h) { h.SetCustomLayOut(1e9, 1e9); },
        [](const fs::path& f) { return f / "page.JPEG"; }, "Error saving bitmap DL_ImageHelper"},
+      {"page wider than the largest at the screen scale",
+       [](ImgHelper& h) {
+         h.SetCustomLayOutInPixels(32767, 30);
+         h.SetResizeMode(ResizeMode::stretch);
+         graphics::setMainScreenScale(2);
+       },
+       [](const fs::path& f) { return f / "page.JPEG"; }, "Error saving bitmap DL_ImageHelper"},
       {"path is a folder", [](ImgHelper&) {}, [](const fs::path& f) { return f; },
        "Error saving bitmap DL_ImageHelper"},
   };

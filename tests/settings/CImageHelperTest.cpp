@@ -81,7 +81,6 @@ struct PageCase {
 };
 
 TEST(CImageHelperTest, RequiredSizeFollowsLayoutAndResolution) {
-  constexpr auto max = std::numeric_limits<std::int32_t>::max();
   constexpr auto min = std::numeric_limits<std::int32_t>::min();
   const PageCase cases[] = {
       {4, 2, 0, 0, 1653, 2338},       // A4 at 200 dpi
@@ -92,7 +91,9 @@ TEST(CImageHelperTest, RequiredSizeFollowsLayoutAndResolution) {
       {9, 3, 8.5, 11, 2550, 3300},    // custom letter at 300 dpi
       {9, 3, 0, 0, 0, 0},             // custom, nothing set
       {9, 0, -1, -2, -100, -200},     // negative custom sizes pass through
-      {9, 5, 1e12, -1e12, max, min},  // beyond 32 bits: the nearest limit
+      {9, 5, 1e12, -1e12, 32767, min},  // beyond the largest page side or 32 bits: the nearest limit
+      {9, 5, 54.6, 55, 32760, 32767},   // 600 dpi: pages are drawn at most 32767 pixels a side
+      {9, 0, 200, 200.01, 20000, 20000},  // 100 dpi: a PDF page is at most 14400 points (200 inches)
       {8, 2, 3, 3, 1653, 2338},       // undefined size: the A4 page
       {4, 2, 3, 3, 1653, 2338},       // custom size ignored outside layout 9
   };
@@ -113,7 +114,7 @@ TEST(CImageHelperTest, NotANumberCustomSizeGivesZeroPixels) {
   settings.setCustomWidth(std::nan(""));
   settings.setCustomHeight(std::numeric_limits<double>::infinity());
   EXPECT_EQ(settings.getRequiredWidth(), 0);
-  EXPECT_EQ(settings.getRequiredHeight(), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(settings.getRequiredHeight(), 32767);
 }
 
 TEST(CImageHelperTest, JpegQualityFollowsImageQuality) {
