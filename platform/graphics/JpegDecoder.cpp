@@ -1,12 +1,9 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "platform/foundation/RegularFile.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/JpegDecompression.h"
 #include "platform/graphics/Orientation.h"
-#include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
 namespace {
@@ -62,10 +59,6 @@ bool looksLikeJPEG(std::span<const std::uint8_t> bytes) {
 JpegFile openJPEGFile(const std::filesystem::path& path) {
   JpegFile file(foundation::openRegularFileForReading(path.c_str()));
   if (!file) return nullptr;
-  struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) != 0 || static_cast<std::uintmax_t>(info.st_size) > kMaxImageFileBytes) {
-    return nullptr;
-  }
   std::uint8_t signature[3] = {};
   const bool jpeg = std::fread(signature, 1, sizeof signature, file.get()) == sizeof signature &&
                     looksLikeJPEG(signature) && std::fseek(file.get(), 0, SEEK_SET) == 0;

@@ -108,27 +108,25 @@ TEST(JpegFileSafety, DamagedFilesAreStillRefused) {
   }
 }
 
-// A few hundred bytes that declare 14000 x 14000 pixels are refused from the header, before
-// libjpeg takes memory for the coefficients or the decoder for the pixels: the child may grow by
-// no more than a tenth of the coefficients.
-TEST(JpegFileSafety, APictureFarLargerThanItsFileCouldHoldIsRefusedBeforeItsMemoryIsTaken) {
+// A few hundred bytes that declare 14000 x 14000 pixels, bare or padded to 1.3 MB, are refused
+// before libjpeg takes memory for the coefficients or the decoder for the pixels: a picture in
+// several scans from its header, one in a single scan at its first damaged row. The child may grow
+// by no more than a twentieth of the coefficients.
+TEST(JpegFileSafety, APictureFarLargerThanItsDataCouldHoldIsRefusedBeforeItsMemoryIsTaken) {
   TempDir dir;
   constexpr std::size_t kGrowth = std::size_t{58} << 20;
-  for (const bool progressive : {false, true}) {
-    for (const bool arithmetic : {false, true}) {
-      testing::writeFile(dir / "huge.jpg", testing::hugeDeclaredPicture(progressive, arithmetic));
-      for (const auto& road : kRefusals) {
-        SCOPED_TRACE(std::string(road.name) + (progressive ? ", progressive" : ", baseline") +
-                     (arithmetic ? ", arithmetic" : ", Huffman"));
-        const ChildOutcome outcome = runBoundedChild(
-            [&] {
-              const std::size_t start = testing::ownResidentBytes();
-              if (!road.refuses(dir / "huge.jpg")) return 1;
-              return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
-            },
-            kDeadline, testing::ownResidentBytes() + kGrowth);
-        EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
-      }
+  for (const auto& huge : testing::hugeDeclaredPictures()) {
+    testing::writeFile(dir / "huge.jpg", huge.bytes);
+    for (const auto& road : kRefusals) {
+      SCOPED_TRACE(huge.name + ", " + road.name);
+      const ChildOutcome outcome = runBoundedChild(
+          [&] {
+            const std::size_t start = testing::ownResidentBytes();
+            if (!road.refuses(dir / "huge.jpg")) return 1;
+            return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
+          },
+          kDeadline, testing::ownResidentBytes() + kGrowth);
+      EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
     }
   }
 }
