@@ -131,23 +131,26 @@ TEST(JpegFileSafety, APictureFarLargerThanItsDataCouldHoldIsRefusedBeforeItsMemo
   }
 }
 
-// The file-size bound at the other end: a flat picture, which codes to the fewest bytes a sound
-// file can have, in several scans at full colour resolution, decodes on every road.
-TEST(JpegFileSafety, AFlatProgressivePictureDecodesOnEveryRoad) {
+// The bounds at the other end: flat pictures, which code to the fewest bytes a sound file can have,
+// decode on every road. In several Huffman-coded scans at full colour resolution, the scans vouch
+// for the coefficients at a bit a block; a 12-megapixel sheet in one arithmetic-coded scan is a
+// file of a few hundred bytes, which vouches for nothing and needs not to.
+TEST(JpegFileSafety, FlatPicturesDecodeOnEveryRoad) {
   TempDir dir;
-  const auto flat = testing::makeJpeg({.width = 2600,
-                                       .height = 2000,
-                                       .quality = 90,
-                                       .progressive = true,
-                                       .fullColour = true,
-                                       .pixels = testing::JpegSpec::Pixels::flat});
-  testing::writeFile(dir / "flat.jpg", flat);
-  for (const auto& road : kRoads) {
-    SCOPED_TRACE(road.name);
-    const auto decoded = road.decode(dir / "flat.jpg");
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->width, 2600);
-    EXPECT_EQ(decoded->row(1999)[0], 128);
+  const testing::JpegSpec flats[] = {
+      {.width = 2600, .height = 2000, .quality = 90, .progressive = true, .fullColour = true,
+       .pixels = testing::JpegSpec::Pixels::flat},
+      {.width = 4000, .height = 3000, .quality = 80, .arithmetic = true, .pixels = testing::JpegSpec::Pixels::flat},
+  };
+  for (const auto& spec : flats) {
+    testing::writeFile(dir / "flat.jpg", testing::makeJpeg(spec));
+    for (const auto& road : kRoads) {
+      SCOPED_TRACE(std::string(road.name) + (spec.arithmetic ? ", arithmetic" : ", progressive"));
+      const auto decoded = road.decode(dir / "flat.jpg");
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->width, spec.width);
+      EXPECT_EQ(decoded->row(spec.height - 1)[0], 128);
+    }
   }
 }
 
