@@ -260,7 +260,7 @@ TEST_F(DocumentService, APageThatDoesNotDecodeCleanlyFailsBothBuilds) {
   const std::string good = page("good.JPEG");
   for (const auto& damage : testing::damagesOnlyADecodeFinds()) {
     SCOPED_TRACE(damage.name);
-    auto bytes = testing::makeJpeg(testing::JpegSpec{.width = 160, .height = 120});
+    auto bytes = testing::makeJpeg(testing::JpegToMake{.width = 160, .height = 120});
     damage.apply(bytes);
     const auto damaged = folder / "damaged.jpg";
     testing::writeFile(damaged, bytes);
@@ -546,7 +546,7 @@ TEST_F(DocumentService, MessageEntriesPassRawResolutionsThroughTheDefaultRule) {
 // The page road re-compresses a padded photo to the very page file the unpadded photo gives, in
 // both builds; a damaged photo beside it is still refused.
 TEST_F(DocumentService, PaddedPhotosMakeThePagesOfTheirPictures) {
-  const auto intact = testing::makeJpeg(testing::JpegSpec{.width = 160, .height = 120});
+  const auto intact = testing::makeJpeg(testing::JpegToMake{.width = 160, .height = 120});
   const auto photo = folder / "photo.JPEG";
   testing::writeFile(photo, intact);
   ASSERT_EQ(helper.BuildPdf({photo.string()}, (folder / "out" / "d.pdf").string()),

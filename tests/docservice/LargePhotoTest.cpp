@@ -37,15 +37,15 @@ constexpr int kHeight = 6000;
 //   vouches for, decoded a row at a time as its rows come.
 struct LargePicture {
   const char* name;
-  testing::JpegSpec spec;
+  testing::JpegToMake spec;
 };
 
 const LargePicture kPictures[] = {
     {"ProgressivePhoto",
      {.width = kWidth, .height = kHeight, .quality = 90, .progressive = true, .fullColour = true,
-      .pixels = testing::JpegSpec::Pixels::noise}},
+      .pixels = testing::JpegToMake::Pixels::noise}},
     {"ArithmeticBlankPage",
-     {.width = kWidth, .height = kHeight, .quality = 80, .arithmetic = true, .pixels = testing::JpegSpec::Pixels::flat}},
+     {.width = kWidth, .height = kHeight, .quality = 80, .arithmetic = true, .pixels = testing::JpegToMake::Pixels::flat}},
 };
 
 void PrintTo(const LargePicture& picture, std::ostream* out) { *out << picture.name; }

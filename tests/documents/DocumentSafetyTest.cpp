@@ -47,7 +47,7 @@ class DocumentSafety : public ::testing::TestWithParam<Builder> {
   }
   fs::path output() const { return dir / GetParam().output; }
   std::vector<std::string> pages(int count, int width = 64, int height = 48) {
-    std::vector<JpegSpec> specs(static_cast<size_t>(count));
+    std::vector<JpegToMake> specs(static_cast<size_t>(count));
     for (auto& spec : specs) {
       spec.width = width;
       spec.height = height;
@@ -56,7 +56,7 @@ class DocumentSafety : public ::testing::TestWithParam<Builder> {
   }
   // A valid page whose bytes `damage` changes.
   std::string damagedPage(const std::string& name, void (*damage)(std::vector<std::uint8_t>&)) {
-    auto bytes = makeJpeg(JpegSpec{.width = 160, .height = 120});
+    auto bytes = makeJpeg(JpegToMake{.width = 160, .height = 120});
     damage(bytes);
     writeFile(dir / name, bytes);
     return (dir / name).string();
@@ -158,7 +158,7 @@ TEST_P(DocumentSafety, DamagedPagesAreRefused) {
 // Padding changes no pixel: the TIFF builder, which decodes every page anew, writes the very
 // document the unpadded pages make.
 TEST_P(DocumentSafety, PaddedPagesAreTakenAsTheirPictures) {
-  const auto intact = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  const auto intact = makeJpeg(JpegToMake{.width = 160, .height = 120});
   writeFile(dir / "intact.jpg", intact);
   ASSERT_EQ(build({(dir / "intact.jpg").string()}, output()), 0);
   const auto unpadded = readFile(output());
@@ -178,7 +178,7 @@ TEST_P(DocumentSafety, CmykPagesAreRefused) {
   const auto good = pages(1);
   for (const bool ycck : {false, true}) {
     SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
-    writeFile(dir / "cmyk.jpg", makeJpeg(JpegSpec{.components = 4, .ycck = ycck}));
+    writeFile(dir / "cmyk.jpg", makeJpeg(JpegToMake{.components = 4, .ycck = ycck}));
     EXPECT_NE(build({good[0], (dir / "cmyk.jpg").string()}, output()), 0);
     EXPECT_FALSE(fs::exists(output()));
   }

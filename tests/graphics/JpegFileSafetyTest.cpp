@@ -137,10 +137,10 @@ TEST(JpegFileSafety, APictureFarLargerThanItsDataCouldHoldIsRefusedBeforeItsMemo
 // file of a few hundred bytes, which vouches for nothing and needs not to.
 TEST(JpegFileSafety, FlatPicturesDecodeOnEveryRoad) {
   TempDir dir;
-  const testing::JpegSpec flats[] = {
+  const testing::JpegToMake flats[] = {
       {.width = 2600, .height = 2000, .quality = 90, .progressive = true, .fullColour = true,
-       .pixels = testing::JpegSpec::Pixels::flat},
-      {.width = 4000, .height = 3000, .quality = 80, .arithmetic = true, .pixels = testing::JpegSpec::Pixels::flat},
+       .pixels = testing::JpegToMake::Pixels::flat},
+      {.width = 4000, .height = 3000, .quality = 80, .arithmetic = true, .pixels = testing::JpegToMake::Pixels::flat},
   };
   for (const auto& spec : flats) {
     testing::writeFile(dir / "flat.jpg", testing::makeJpeg(spec));
