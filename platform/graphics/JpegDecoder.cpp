@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "platform/foundation/RegularFile.h"
 #include "platform/graphics/JpegCodec.h"
@@ -8,7 +9,10 @@
 namespace dobrelant::graphics {
 namespace {
 
-// Rows a turned picture is decoded into before they move to their upright places.
+// Rows a turned picture is decoded into before they move to their upright places, and the first
+// rows of any picture, decoded before its bitmap is taken: a file whose data runs out at once (a
+// few hundred bytes that declare 14000 x 14000 pixels) is refused for the memory of a band. The
+// bitmap's pages are touched as its rows come, so after that its memory follows the rows decoded.
 constexpr int kBandRows = 32;
 
 // The objects libjpeg may longjmp past live in the caller; each step below keeps its own setjmp.
@@ -19,14 +23,19 @@ bool decodeInto(JpegDecompressor& d, const JpegSource& source, double scale, con
   const int width = static_cast<int>(d.info.output_width);
   const int height = static_cast<int>(d.info.output_height);
   const bool turn = layout == PixelLayout::upright && orientation != Orientation::up;
-  bitmap = turn && swapsAxes(orientation) ? Bitmap(height, width) : Bitmap(width, height);
-  if (turn) band = Bitmap(width, std::min(height, kBandRows));
+  band = Bitmap(width, std::min(height, kBandRows));
   if (d.cmyk) cmykRow.resize(static_cast<std::size_t>(width) * 4);
   for (int y = 0; y < height; ++y) {
-    std::uint8_t* target = turn ? band.row(y % kBandRows) : bitmap.row(y);
-    if (!readJpegRow(d, target, cmykRow.data())) return false;
-    if (turn && (y % kBandRows == kBandRows - 1 || y == height - 1)) {
-      placeStoredRows(band, y % kBandRows + 1, y - y % kBandRows, width, height, orientation, bitmap);
+    const bool banded = turn || y < kBandRows;
+    if (!readJpegRow(d, banded ? band.row(y % kBandRows) : bitmap.row(y), cmykRow.data())) return false;
+    if (!banded || (y % kBandRows != kBandRows - 1 && y != height - 1)) continue;
+    const int first = y - y % kBandRows;
+    const int count = y % kBandRows + 1;
+    if (first == 0) bitmap = turn && swapsAxes(orientation) ? Bitmap(height, width) : Bitmap(width, height);
+    if (turn) {
+      placeStoredRows(band, count, first, width, height, orientation, bitmap);
+    } else {
+      std::memcpy(bitmap.row(first), band.row(0), static_cast<std::size_t>(band.stride) * count);
     }
   }
   return finishJpegDecompress(d);
