@@ -4,7 +4,7 @@
 //   - a 199-megapixel progressive photo, every colour at full resolution (libjpeg holds 1.2 GB of
 //     coefficients for it), quality 90;
 //   - a 182-megapixel CMYK picture of noise at quality 100, a file past a gibibyte;
-//   - a 138-megapixel 16-bit RGBA PNG of noise, a file past a gibibyte;
+//   - a 138-megapixel 16-bit RGBA PNG of noise (its alpha too), a file past a gibibyte;
 //   - a 199-megapixel blank page in one arithmetic-coded scan, a few hundred bytes.
 //   cmake -S . -B build/bench -DDOBRELANT_BUILD_BENCH=ON && cmake --build build/bench --target large_picture_load
 //   build/bench/bench/large_pictures/large_picture_load <folder with 5 GB free>
@@ -114,7 +114,7 @@ bool writeSixteenBitPng(const fs::path& path, int width, int height) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < 4; ++c) {
-        row[static_cast<std::size_t>(x) * 8 + c * 2] = c == 3 ? 255 : sample(state, 8, x, y, c, width, height);
+        row[static_cast<std::size_t>(x) * 8 + c * 2] = sample(state, 8, x, y, c, width, height);
         row[static_cast<std::size_t>(x) * 8 + c * 2 + 1] = sample(state, 8, x, y, c, width, height);
       }
     }
