@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
        [](const fs::path& path) { return writeJpeg(path, {15600, 11660, 4, 100, false, false, false, 8}); }, true},
       {"199 MP blank page, arithmetic", "blank.jpg",
        [](const fs::path& path) { return writeJpeg(path, {16320, 12190, 3, 80, false, true, true, 0}); }, true},
-      {"138 MP 16-bit RGBA PNG", "scan.png", [](const fs::path& path) { return writeSixteenBitPng(path, 13600, 10150); },
-       false},
+      {"138 MP 16-bit RGBA PNG", "scan.png",
+       [](const fs::path& path) { return writeSixteenBitPng(path, 13600, 10150); }, false},
   };
   for (const auto& picture : pictures) {
     const fs::path path = folder / picture.file;

@@ -119,7 +119,7 @@ int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x
     return -1;
   }
   if (!graphics::mayHoldJpegCoefficients(d.info, source)) {
-    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page declares more pixels than its scans can hold: %u x %u pixels",
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page declares more pixels than its scan data proves: %u x %u pixels",
              d.info.image_width, d.info.image_height);
     return -1;
   }

@@ -21,8 +21,9 @@ struct FileCloser {
 using JpegFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // The file at `path` opened at its start when it is a regular file that begins like a JPEG; null
-// otherwise. Its size is not asked: it is decoded as it is read, so its memory is its picture's. It is opened as every named file
-// is (foundation::openRegularFile), so a FIFO or a device given as a photo is refused at once.
+// otherwise. Its size is not asked: it is decoded as it is read, so its memory is its picture's.
+// It is opened as every named file is (foundation::openRegularFile), so a FIFO or a device given
+// as a photo is refused at once.
 JpegFile openJPEGFile(const std::filesystem::path& path);
 
 // Whole, undamaged JPEG data to BGRA pixels with the EXIF orientation as the tag; nullopt otherwise.

@@ -45,7 +45,11 @@ const LargePicture kPictures[] = {
      {.width = kWidth, .height = kHeight, .quality = 90, .progressive = true, .fullColour = true,
       .pixels = testing::JpegToMake::Pixels::noise}},
     {"ArithmeticBlankPage",
-     {.width = kWidth, .height = kHeight, .quality = 80, .arithmetic = true, .pixels = testing::JpegToMake::Pixels::flat}},
+     {.width = kWidth,
+      .height = kHeight,
+      .quality = 80,
+      .arithmetic = true,
+      .pixels = testing::JpegToMake::Pixels::flat}},
 };
 
 void PrintTo(const LargePicture& picture, std::ostream* out) { *out << picture.name; }
@@ -149,7 +153,8 @@ TEST(LargeFile, APictureInAFileOfMoreThanAGibibyteLoads) {
   dobrelant::testing::TempDir folder;
   const auto jpeg = testing::makeJpeg({.width = 320, .height = 240});
   const auto tables = static_cast<std::ptrdiff_t>(testing::markerAt(jpeg, 0xDB));
-  writeWithHole(folder / "photo.jpg", {jpeg.begin(), jpeg.begin() + tables}, kPadding, {jpeg.begin() + tables, jpeg.end()});
+  writeWithHole(folder / "photo.jpg", {jpeg.begin(), jpeg.begin() + tables}, kPadding,
+                {jpeg.begin() + tables, jpeg.end()});
 
   const auto png = graphics::encodePNG(*graphics::decodeImage(jpeg));
   constexpr std::ptrdiff_t kAfterHeader = 8 + 25;  // the signature and the IHDR chunk

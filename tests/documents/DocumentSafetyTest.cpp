@@ -206,7 +206,7 @@ TEST_P(DocumentSafety, APageFarLargerThanItsDataCouldHoldIsRefusedBeforeItsMemor
     SCOPED_TRACE(huge.name);
     writeFile(dir / "huge.jpg", huge.bytes);
     const bool progressive = huge.name.starts_with("progressive");
-    const std::string reason = progressive ? "more pixels than its scans can hold" : GetParam().damageReason;
+    const std::string reason = progressive ? "more pixels than its scan data proves" : GetParam().damageReason;
     const auto outcome = runBoundedChild(
         [&] {
           const std::size_t start = ownResidentBytes();

@@ -281,7 +281,8 @@ class PdfWriterCopy : public ::testing::Test {
   TempDir dir;
   // One page larger than a copy's buffer.
   const std::vector<std::string> pages = writeJpegPages(
-      dir.path(), {JpegToMake{}, JpegToMake{.width = 900, .height = 700, .commentBytes = 60000}, JpegToMake{.components = 1}});
+      dir.path(),
+      {JpegToMake{}, JpegToMake{.width = 900, .height = 700, .commentBytes = 60000}, JpegToMake{.components = 1}});
 };
 
 // Written into a file that already holds other bytes: each cross-reference entry (a 20-byte
