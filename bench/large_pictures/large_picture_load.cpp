@@ -4,7 +4,7 @@
 //   - a 199-megapixel progressive photo, every colour at full resolution (libjpeg holds 1.2 GB of
 //     coefficients for it), quality 90;
 //   - a 182-megapixel CMYK picture of noise at quality 100, a file past a gibibyte;
-//   - a 138-megapixel 16-bit RGBA PNG of noise (its alpha too), a file past a gibibyte;
+//   - a 199-megapixel 16-bit RGBA PNG of noise (its alpha too), a file of 1.6 GB;
 //   - a 199-megapixel blank page in one arithmetic-coded scan, a few hundred bytes.
 //   cmake -S . -B build/bench -DDOBRELANT_BUILD_BENCH=ON && cmake --build build/bench --target large_picture_load
 //   build/bench/bench/large_pictures/large_picture_load <folder with 5 GB free>
@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
        [](const fs::path& path) { return writeJpeg(path, {15600, 11660, 4, 100, false, false, false, 8}); }, true},
       {"199 MP blank page, arithmetic", "blank.jpg",
        [](const fs::path& path) { return writeJpeg(path, {16320, 12190, 3, 80, false, true, true, 0}); }, true},
-      {"138 MP 16-bit RGBA PNG", "scan.png",
-       [](const fs::path& path) { return writeSixteenBitPng(path, 13600, 10150); }, false},
+      {"199 MP 16-bit RGBA PNG", "scan.png",
+       [](const fs::path& path) { return writeSixteenBitPng(path, 16320, 12190); }, false},
   };
   for (const auto& picture : pictures) {
     const fs::path path = folder / picture.file;
