@@ -37,7 +37,7 @@ constexpr int kHeight = 6000;
 //   vouches for, decoded a row at a time as its rows come.
 struct LargePicture {
   const char* name;
-  testing::JpegToMake spec;
+  testing::JpegToMake jpeg;
 };
 
 const LargePicture kPictures[] = {
@@ -57,7 +57,7 @@ void PrintTo(const LargePicture& picture, std::ostream* out) { *out << picture.n
 const std::vector<std::uint8_t>& bytesOf(const LargePicture& picture) {
   static std::map<std::string, std::vector<std::uint8_t>> made;
   auto& bytes = made[picture.name];
-  if (bytes.empty()) bytes = testing::makeJpeg(picture.spec);
+  if (bytes.empty()) bytes = testing::makeJpeg(picture.jpeg);
   return bytes;
 }
 

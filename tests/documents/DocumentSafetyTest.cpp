@@ -47,12 +47,12 @@ class DocumentSafety : public ::testing::TestWithParam<Builder> {
   }
   fs::path output() const { return dir / GetParam().output; }
   std::vector<std::string> pages(int count, int width = 64, int height = 48) {
-    std::vector<JpegToMake> specs(static_cast<size_t>(count));
-    for (auto& spec : specs) {
-      spec.width = width;
-      spec.height = height;
+    std::vector<JpegToMake> pictures(static_cast<size_t>(count));
+    for (auto& picture : pictures) {
+      picture.width = width;
+      picture.height = height;
     }
-    return writeJpegPages(dir.path(), specs);
+    return writeJpegPages(dir.path(), pictures);
   }
   // A valid page whose bytes `damage` changes.
   std::string damagedPage(const std::string& name, void (*damage)(std::vector<std::uint8_t>&)) {

@@ -50,16 +50,16 @@ class TiffBuilder : public BuilderFixture<ImageHelper_CreateTiffFileFromJpegArra
 };
 
 TEST_F(TiffBuilder, WritesOneJpegDirectoryPerPageInOrder) {
-  auto specs = pagesOfKinds({1, 3, 1});
-  specs[1].width = 120;
-  specs[1].height = 90;
-  ASSERT_EQ(build(writeJpegPages(dir.path(), specs), 300, 150), 0);
+  auto pictures = pagesOfKinds({1, 3, 1});
+  pictures[1].width = 120;
+  pictures[1].height = 90;
+  ASSERT_EQ(build(writeJpegPages(dir.path(), pictures), 300, 150), 0);
   const auto pages = readPages(output());
   ASSERT_EQ(pages.size(), 3U);
   for (size_t i = 0; i < pages.size(); ++i) {
-    const bool colour = specs[i].components == 3;
-    EXPECT_EQ(pages[i].width, static_cast<uint32_t>(specs[i].width));
-    EXPECT_EQ(pages[i].height, static_cast<uint32_t>(specs[i].height));
+    const bool colour = pictures[i].components == 3;
+    EXPECT_EQ(pages[i].width, static_cast<uint32_t>(pictures[i].width));
+    EXPECT_EQ(pages[i].height, static_cast<uint32_t>(pictures[i].height));
     EXPECT_EQ(pages[i].compression, COMPRESSION_JPEG);
     EXPECT_EQ(pages[i].planar, PLANARCONFIG_CONTIG);
     EXPECT_EQ(pages[i].orientation, ORIENTATION_TOPLEFT);

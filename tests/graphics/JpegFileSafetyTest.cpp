@@ -134,22 +134,30 @@ TEST(JpegFileSafety, APictureFarLargerThanItsDataCouldHoldIsRefusedBeforeItsMemo
 // The bounds at the other end: flat pictures, which code to the fewest bytes a sound file can have,
 // decode on every road. In several Huffman-coded scans at full colour resolution, the scans vouch
 // for the coefficients at a bit a block; a 12-megapixel sheet in one arithmetic-coded scan is a
-// file of a few hundred bytes, which vouches for nothing and needs not to.
+// file of a few hundred bytes, which vouches for nothing and needs not to; in several
+// arithmetic-coded scans, a 5-megapixel sheet's coefficients are within what is taken unproven.
 TEST(JpegFileSafety, FlatPicturesDecodeOnEveryRoad) {
   TempDir dir;
   const testing::JpegToMake flats[] = {
       {.width = 2600, .height = 2000, .quality = 90, .progressive = true, .fullColour = true,
        .pixels = testing::JpegToMake::Pixels::flat},
       {.width = 4000, .height = 3000, .quality = 80, .arithmetic = true, .pixels = testing::JpegToMake::Pixels::flat},
+      {.width = 2600,
+       .height = 2000,
+       .quality = 80,
+       .progressive = true,
+       .arithmetic = true,
+       .pixels = testing::JpegToMake::Pixels::flat},
   };
-  for (const auto& spec : flats) {
-    testing::writeFile(dir / "flat.jpg", testing::makeJpeg(spec));
+  for (const auto& flat : flats) {
+    testing::writeFile(dir / "flat.jpg", testing::makeJpeg(flat));
     for (const auto& road : kRoads) {
-      SCOPED_TRACE(std::string(road.name) + (spec.arithmetic ? ", arithmetic" : ", progressive"));
+      SCOPED_TRACE(std::string(road.name) + (flat.progressive ? ", progressive" : ", one scan") +
+                   (flat.arithmetic ? ", arithmetic" : ", Huffman"));
       const auto decoded = road.decode(dir / "flat.jpg");
       ASSERT_TRUE(decoded);
-      EXPECT_EQ(decoded->width, spec.width);
-      EXPECT_EQ(decoded->row(spec.height - 1)[0], 128);
+      EXPECT_EQ(decoded->width, flat.width);
+      EXPECT_EQ(decoded->row(flat.height - 1)[0], 128);
     }
   }
 }

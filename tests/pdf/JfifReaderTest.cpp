@@ -30,14 +30,14 @@ TEST_F(JfifReader, ReportsFrameSizeComponentsAndDensity) {
     int width, height, components, xDensity, yDensity;
   };
   for (const Case& c : {Case{1653, 2338, 3, 200, 200}, Case{50, 40, 1, 300, 72}, Case{7, 3, 3, 0, 0}}) {
-    JpegToMake spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.components = c.components;
-    spec.xDensity = c.xDensity;
-    spec.yDensity = c.yDensity;
+    JpegToMake picture;
+    picture.width = c.width;
+    picture.height = c.height;
+    picture.components = c.components;
+    picture.xDensity = c.xDensity;
+    picture.yDensity = c.yDensity;
     jfif_fileinfo info{};
-    ASSERT_EQ(describe(makeJpeg(spec), &info), 0);
+    ASSERT_EQ(describe(makeJpeg(picture), &info), 0);
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.height, c.height);
     EXPECT_EQ(info.components, c.components);
@@ -49,10 +49,10 @@ TEST_F(JfifReader, ReportsFrameSizeComponentsAndDensity) {
 }
 
 TEST_F(JfifReader, ReportsADensityUnitAboveThreeAsThree) {
-  JpegToMake spec;
-  spec.densityUnit = 5;
+  JpegToMake picture;
+  picture.densityUnit = 5;
   jfif_fileinfo info{};
-  ASSERT_EQ(describe(makeJpeg(spec), &info), 0);
+  ASSERT_EQ(describe(makeJpeg(picture), &info), 0);
   EXPECT_EQ(info.density_unit, 3);
 }
 
@@ -95,10 +95,10 @@ TEST_F(JfifReader, AFrameBeyondTheFirstBufferNeedsAFullRefill) {
 
 TEST_F(JfifReader, FindsTheFrameThroughLongSegmentsAndExtensions) {
   // An extension segment ("JFXX", code 0x13) before a large comment and the frame.
-  JpegToMake spec;
-  spec.width = 600;
-  spec.height = 500;
-  auto bytes = makeJpeg(spec);
+  JpegToMake picture;
+  picture.width = 600;
+  picture.height = 500;
+  auto bytes = makeJpeg(picture);
   const std::vector<std::uint8_t> extension = {0xFF, 0xE0, 0x00, 0x08, 'J', 'F', 'X', 'X', 0x00, 0x13};
   bytes.insert(bytes.begin() + 20, extension.begin(), extension.end());
   std::vector<std::uint8_t> comment = {0xFF, 0xFE, 0x13, 0x88};

@@ -29,7 +29,7 @@ class JpegStreamCheck : public ::testing::Test {
 TEST_F(JpegStreamCheck, AcceptsWholeStreamsOfEveryKindTheEncoderMakes) {
   struct Case {
     const char* name;
-    JpegToMake spec;
+    JpegToMake picture;
   };
   const Case cases[] = {
       {"baseline colour", JpegToMake{}},
@@ -40,7 +40,7 @@ TEST_F(JpegStreamCheck, AcceptsWholeStreamsOfEveryKindTheEncoderMakes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto bytes = makeJpeg(c.spec);
+    auto bytes = makeJpeg(c.picture);
     EXPECT_EQ(check(bytes), 1);
     bytes.insert(bytes.end(), {'t', 'r', 'a', 'i', 'l'});  // bytes after the end marker are no damage
     EXPECT_EQ(check(bytes), 1);

@@ -15,8 +15,8 @@ using namespace dobrelant::testing;
 class PdfLayout : public ::testing::Test {
  protected:
   // Writes the pages into one PDF and reads it back by its cross-reference table.
-  PdfInspection build(const std::vector<JpegToMake>& specs, const std::string& bookmarks = {}) {
-    const auto pages = writeJpegPages(dir.path(), specs);
+  PdfInspection build(const std::vector<JpegToMake>& pictures, const std::string& bookmarks = {}) {
+    const auto pages = writeJpegPages(dir.path(), pictures);
     int code = 0;
     i2pdf_doc* doc = i2pdf_newfile(0, output().c_str(), &code);
     EXPECT_NE(doc, nullptr);

@@ -28,8 +28,8 @@ class PdfPageSource : public ::testing::Test {
       EXPECT_EQ(i2pdf_endfile(&doc), 0);
     }
   }
-  fs::path addPage(const std::string& name, const JpegToMake& spec) {
-    writeFile(dir / name, makeJpeg(spec));
+  fs::path addPage(const std::string& name, const JpegToMake& picture) {
+    writeFile(dir / name, makeJpeg(picture));
     EXPECT_EQ(i2pdf_addjpeg(doc, (dir / name).c_str(), 0), 0);
     return dir / name;
   }

@@ -42,9 +42,9 @@ class PdfWriter : public ::testing::Test {
       EXPECT_EQ(i2pdf_endfile(&doc), 0);
     }
   }
-  std::string jpeg(const JpegToMake& spec, const std::string& name = "page.jpg") {
+  std::string jpeg(const JpegToMake& picture, const std::string& name = "page.jpg") {
     const auto path = dir / name;
-    writeFile(path, makeJpeg(spec));
+    writeFile(path, makeJpeg(picture));
     return path.string();
   }
   TempDir dir;
@@ -63,13 +63,13 @@ TEST_F(PdfWriter, SizesPagesByTheirDensity) {
     if (c.defaultResolution != 0) {
       ASSERT_EQ(i2pdf_set_jpeg_resolution(doc, c.defaultResolution), 0);
     }
-    JpegToMake spec;
-    spec.width = 1653;
-    spec.height = 2338;
-    spec.components = 1;
-    spec.xDensity = c.xDensity;
-    spec.yDensity = c.yDensity;
-    const auto path = jpeg(spec, "p" + std::to_string(c.xDensity) + "_" + std::to_string(c.defaultResolution) + ".jpg");
+    JpegToMake picture;
+    picture.width = 1653;
+    picture.height = 2338;
+    picture.components = 1;
+    picture.xDensity = c.xDensity;
+    picture.yDensity = c.yDensity;
+    const auto path = jpeg(picture, "p" + std::to_string(c.xDensity) + "_" + std::to_string(c.defaultResolution) + ".jpg");
     ASSERT_EQ(i2pdf_addjpeg(doc, path.c_str(), 0), 0);
     EXPECT_EQ(lastPage(doc)->width_cpt, c.width) << c.xDensity;
     EXPECT_EQ(lastPage(doc)->height_cpt, c.height) << c.xDensity;
