@@ -59,7 +59,7 @@ std::string addFailure(const char* page, int addError) {
   switch (jpeg_decode_verdict(file.get(), read_from_file)) {
     case JPEG_DAMAGED: return failure + ": its image data is damaged";
     case JPEG_COLOUR_UNSUPPORTED: return failure + ": its colours are neither grey nor RGB (CMYK, say)";
-    case JPEG_OVER_BUDGET: return failure + ": its image declares more pixels than its data can hold";
+    case JPEG_SIZE_UNPROVEN: return failure + ": its image declares more pixels than its scan data proves";
     default: return failure;
   }
 }

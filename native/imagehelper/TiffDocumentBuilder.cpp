@@ -1,16 +1,14 @@
 #include <cerrno>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <jpeglib.h>
-#include <jerror.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "native/imagehelper/CImageHelper.h"
 #include "native/imagehelper/DocumentOutput.h"
@@ -20,31 +18,14 @@
 #include "native/util/regular_file.h"
 #include "platform/foundation/DescriptorShortage.h"
 #include "platform/foundation/FileReplacement.h"
-#include "platform/graphics/JpegDecodeBudget.h"
-#include "platform/graphics/JpegPadding.h"
+#include "platform/graphics/JpegCoefficientStore.h"
+#include "platform/graphics/JpegDecompression.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace {
 
 constexpr JDIMENSION kChromaBlockRows = 2;
 constexpr const char* kFolderRefused = "Directory not having read, write & delete permissions for tiff file";
-
-// libjpeg's default fatal handler ends the process; ours jumps back to the page that failed.
-struct JpegErrorRoute {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-  char text[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void routeJpegError(j_common_ptr info) {
-  auto* route = reinterpret_cast<JpegErrorRoute*>(info->err);
-  (*info->err->format_message)(info, route->text);
-  std::longjmp(route->jump, 1);
-}
-
-void refuseDamagedData(j_common_ptr info, int level) {
-  if (level < 0 && dobrelant::graphics::isDamageWarning(info)) routeJpegError(info);
-}
 
 bool startsLikeJpeg(FILE* jpeg) {
   unsigned char signature[8];
@@ -118,61 +99,40 @@ void close_tiff(TIFF* tif) {
   if (tif != nullptr) TIFFClose(tif);
 }
 
-// No C++ object with a destructor may live in this frame: the decoder's errors leave it by longjmp.
 int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x_resolution, float y_resolution) {
   if (!startsLikeJpeg(jpeg)) {
     snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "%s", "Not jpeg file");
     return -1;
   }
-  jpeg_decompress_struct info;
-  JpegErrorRoute route;
-  dobrelant::graphics::JpegPaddingWatch padding;
-  JSAMPLE* volatile row = nullptr;
-  info.err = jpeg_std_error(&route.base);
-  route.base.error_exit = routeJpegError;
-  route.base.emit_message = refuseDamagedData;
-  if (setjmp(route.jump) != 0) {
-    jpeg_destroy_decompress(&info);
-    free(row);
-    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Unable to decode jpeg file: %s", route.text);
+  namespace graphics = dobrelant::graphics;
+  graphics::JpegDecompressor d;
+  const graphics::JpegSource source{.bytes = {}, .file = jpeg};
+  const auto undecodable = [&] {
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Unable to decode jpeg file: %s", d.errors.firstFailure);
     return -1;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, jpeg);
-  padding.watch(&info);
-  jpeg_read_header(&info, TRUE);
+  };
+  if (!graphics::readUncheckedJpegHeader(d, source)) return undecodable();
   // Refused before anything is decoded: a few hundred bytes of header can claim gigapixels.
-  if (!dobrelant::graphics::isAllowedPixelSize(info.image_width, info.image_height)) {
-    jpeg_destroy_decompress(&info);
-    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page too large: %u x %u pixels", info.image_width,
-             info.image_height);
+  if (!graphics::isAllowedPixelSize(d.info.image_width, d.info.image_height)) {
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page too large: %u x %u pixels", d.info.image_width,
+             d.info.image_height);
     return -1;
   }
-  const std::uint64_t fileBytes = dobrelant::graphics::jpegFileBytes(jpeg);
-  if (!dobrelant::graphics::fitsJpegDecodeBudget(info, fileBytes)) {
-    jpeg_destroy_decompress(&info);
-    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page declares more pixels than its data can hold: %u x %u pixels in %llu bytes",
-             info.image_width, info.image_height, static_cast<unsigned long long>(fileBytes));
+  if (!graphics::mayHoldJpegCoefficients(d.info, source)) {
+    snprintf(message, TIFF_BUILDER_MESSAGE_SIZE, "Page declares more pixels than its scan data proves: %u x %u pixels",
+             d.info.image_width, d.info.image_height);
     return -1;
   }
-  jpeg_start_decompress(&info);
-  setPageTags(tif, info, quality, x_resolution, y_resolution);
-
-  row = static_cast<JSAMPLE*>(malloc(static_cast<size_t>(info.output_width) * info.output_components));
-  int result = row != nullptr ? 1 : 0;
-  while (result == 1 && info.output_scanline < info.output_height) {
-    JSAMPROW line = row;
-    const JDIMENSION index = info.output_scanline;
-    jpeg_read_scanlines(&info, &line, 1);
-    if (TIFFWriteScanline(tif, row, index, 0) < 0) result = 0;
+  if (!graphics::startJpegDecompress(d)) return undecodable();
+  setPageTags(tif, d.info, quality, x_resolution, y_resolution);
+  std::vector<JSAMPLE> row(static_cast<size_t>(d.info.output_width) * d.info.output_components);
+  while (d.info.output_scanline < d.info.output_height) {
+    const JDIMENSION index = d.info.output_scanline;
+    if (!graphics::readJpegScanline(d, row.data())) return undecodable();
+    if (TIFFWriteScanline(tif, row.data(), index, 0) < 0) return 0;
   }
-  if (result == 1) {
-    result = TIFFWriteDirectory(tif);
-    jpeg_finish_decompress(&info);
-  }
-  jpeg_destroy_decompress(&info);
-  free(row);
-  return result;
+  if (!graphics::finishJpegDecompress(d)) return undecodable();
+  return TIFFWriteDirectory(tif);
 }
 
 uint8_t* convertArgbToBilevel(const uint8_t* pixels, int bytes_per_pixel, int width, int height) {

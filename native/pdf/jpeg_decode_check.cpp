@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/graphics/JpegDecodeBudget.h"
+#include "platform/graphics/JpegCoefficientStore.h"
 #include "platform/graphics/JpegDecompression.h"
 
 namespace {
@@ -30,9 +30,9 @@ void setCheapestOutput(jpeg_decompress_struct& info) {
 
 int decode(const JpegSource& source) {
   JpegDecompressor d;
-  if (!dobrelant::graphics::readJpegHeader(d, source)) return JPEG_DAMAGED;
+  if (!dobrelant::graphics::readUncheckedJpegHeader(d, source)) return JPEG_DAMAGED;
   if (!hasSupportedColour(d.info)) return JPEG_COLOUR_UNSUPPORTED;
-  if (!dobrelant::graphics::fitsJpegDecodeBudget(d.info, d.sourceBytes)) return JPEG_OVER_BUDGET;
+  if (!dobrelant::graphics::mayHoldJpegCoefficients(d.info, source)) return JPEG_SIZE_UNPROVEN;
   setCheapestOutput(d.info);
   if (!dobrelant::graphics::startJpegDecompress(d)) return JPEG_DAMAGED;
   std::vector<JSAMPLE> row(d.info.output_width);

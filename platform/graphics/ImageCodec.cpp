@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <variant>
 
 #include "platform/foundation/PathText.h"
-#include "platform/foundation/RegularFileReader.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/graphics/ImageRenderer.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/Orientation.h"
@@ -17,12 +16,6 @@
 
 namespace dobrelant::graphics {
 namespace {
-
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
-  auto bytes = foundation::readRegularFile(path, kMaxImageFileBytes);
-  if (auto* read = std::get_if<std::vector<std::uint8_t>>(&bytes)) return std::move(*read);
-  return std::nullopt;
-}
 
 // A quality fraction q becomes libjpeg's scale as round(q x 100), kept within 1..100: 0.70, 0.40
 // and 0.20 give 70, 40 and 20, and 0 still gives a viewable (quality 1) file.
@@ -72,12 +65,19 @@ std::optional<Image> loadImageFile(const std::filesystem::path& path, double sca
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale, const DrawnPixelSize& drawnSize,
                                    PixelLayout layout) {
   if (foundation::holdsNulByte(path.native())) return std::nullopt;
-  // A JPEG is decoded as it is read, so its compressed bytes never sit in memory beside its pixels.
-  if (const JpegFile jpeg = openJPEGFile(path)) return decodeJPEGFile(jpeg.get(), scale, drawnSize, layout);
-  const auto bytes = readFile(path);
-  if (!bytes) return std::nullopt;
-  // Only a JPEG carries an orientation; any other picture is stored upright.
-  return decodeImage(*bytes, scale, drawnSize);
+  // Opened as every named file is, so a FIFO or a device given as a picture is refused at once.
+  const std::unique_ptr<std::FILE, FileCloser> file(foundation::openRegularFileForReading(path.c_str()));
+  if (!file) return std::nullopt;
+  std::uint8_t signature[8] = {};
+  const std::size_t got = std::fread(signature, 1, sizeof signature, file.get());
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) return std::nullopt;
+  // A picture is decoded as it is read, so its compressed bytes never sit in memory beside its
+  // pixels, and a file is never too large for a picture the layer holds. Only a JPEG carries an
+  // orientation; any other picture is stored upright.
+  const std::span<const std::uint8_t> start(signature, got);
+  if (looksLikeJPEG(start)) return decodeJPEGFile(file.get(), scale, drawnSize, layout);
+  if (looksLikePNG(start)) return decodePNGFile(file.get(), scale);
+  return std::nullopt;
 }
 
 std::vector<std::uint8_t> encodeJPEG(const Image& image, double quality) {

@@ -15,14 +15,15 @@ namespace dobrelant::graphics {
 
 bool looksLikeJPEG(std::span<const std::uint8_t> bytes);
 
-struct JpegFileCloser {
+struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
-using JpegFile = std::unique_ptr<std::FILE, JpegFileCloser>;
+using JpegFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// The file at `path` opened at its start when it is a regular file that begins like a JPEG and is
-// no larger than a picture the layer could hold; null otherwise. It is opened as every named file
-// is (foundation::openRegularFile), so a FIFO or a device given as a photo is refused at once.
+// The file at `path` opened at its start when it is a regular file that begins like a JPEG; null
+// otherwise. Its size is not asked: it is decoded as it is read, so its memory is its picture's.
+// It is opened as every named file is (foundation::openRegularFile), so a FIFO or a device given
+// as a photo is refused at once.
 JpegFile openJPEGFile(const std::filesystem::path& path);
 
 // Whole, undamaged JPEG data to BGRA pixels with the EXIF orientation as the tag; nullopt otherwise.
@@ -30,7 +31,8 @@ JpegFile openJPEGFile(const std::filesystem::path& path);
 // upright layout, the pixels come already turned (tag up).
 std::optional<Image> decodeJPEGData(std::span<const std::uint8_t> bytes, double scale,
                                     const DrawnPixelSize& drawnSize = {}, PixelLayout layout = PixelLayout::asStored);
-// The same, reading the data from an open file as the decoder goes, with the pixels laid out as asked.
+// The same, reading the data from an open file, from its start, as the decoder goes, with the
+// pixels laid out as asked.
 std::optional<Image> decodeJPEGFile(std::FILE* file, double scale, const DrawnPixelSize& drawnSize,
                                     PixelLayout layout = PixelLayout::asStored);
 

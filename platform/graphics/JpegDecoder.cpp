@@ -1,17 +1,18 @@
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cstring>
 
 #include "platform/foundation/RegularFile.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/graphics/JpegDecompression.h"
 #include "platform/graphics/Orientation.h"
-#include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
 namespace {
 
-// Rows a turned picture is decoded into before they move to their upright places.
+// Rows a turned picture is decoded into before they move to their upright places, and the first
+// rows of any picture, decoded before its bitmap is taken: a file whose data runs out at once (a
+// few hundred bytes that declare 14000 x 14000 pixels) is refused for the memory of a band. The
+// bitmap's pages are touched as its rows come, so after that its memory follows the rows decoded.
 constexpr int kBandRows = 32;
 
 // The objects libjpeg may longjmp past live in the caller; each step below keeps its own setjmp.
@@ -22,14 +23,19 @@ bool decodeInto(JpegDecompressor& d, const JpegSource& source, double scale, con
   const int width = static_cast<int>(d.info.output_width);
   const int height = static_cast<int>(d.info.output_height);
   const bool turn = layout == PixelLayout::upright && orientation != Orientation::up;
-  bitmap = turn && swapsAxes(orientation) ? Bitmap(height, width) : Bitmap(width, height);
-  if (turn) band = Bitmap(width, std::min(height, kBandRows));
+  band = Bitmap(width, std::min(height, kBandRows));
   if (d.cmyk) cmykRow.resize(static_cast<std::size_t>(width) * 4);
   for (int y = 0; y < height; ++y) {
-    std::uint8_t* target = turn ? band.row(y % kBandRows) : bitmap.row(y);
-    if (!readJpegRow(d, target, cmykRow.data())) return false;
-    if (turn && (y % kBandRows == kBandRows - 1 || y == height - 1)) {
-      placeStoredRows(band, y % kBandRows + 1, y - y % kBandRows, width, height, orientation, bitmap);
+    const bool banded = turn || y < kBandRows;
+    if (!readJpegRow(d, banded ? band.row(y % kBandRows) : bitmap.row(y), cmykRow.data())) return false;
+    if (!banded || (y % kBandRows != kBandRows - 1 && y != height - 1)) continue;
+    const int first = y - y % kBandRows;
+    const int count = y % kBandRows + 1;
+    if (first == 0) bitmap = turn && swapsAxes(orientation) ? Bitmap(height, width) : Bitmap(width, height);
+    if (turn) {
+      placeStoredRows(band, count, first, width, height, orientation, bitmap);
+    } else {
+      std::memcpy(bitmap.row(first), band.row(0), static_cast<std::size_t>(band.stride) * count);
     }
   }
   return finishJpegDecompress(d);
@@ -62,10 +68,6 @@ bool looksLikeJPEG(std::span<const std::uint8_t> bytes) {
 JpegFile openJPEGFile(const std::filesystem::path& path) {
   JpegFile file(foundation::openRegularFileForReading(path.c_str()));
   if (!file) return nullptr;
-  struct stat info {};
-  if (::fstat(::fileno(file.get()), &info) != 0 || static_cast<std::uintmax_t>(info.st_size) > kMaxImageFileBytes) {
-    return nullptr;
-  }
   std::uint8_t signature[3] = {};
   const bool jpeg = std::fread(signature, 1, sizeof signature, file.get()) == sizeof signature &&
                     looksLikeJPEG(signature) && std::fseek(file.get(), 0, SEEK_SET) == 0;

@@ -1,7 +1,7 @@
 #include "platform/graphics/JpegDecompression.h"
 
 #include "platform/graphics/ExifOrientation.h"
-#include "platform/graphics/JpegDecodeBudget.h"
+#include "platform/graphics/JpegCoefficientStore.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
@@ -44,20 +44,18 @@ int decodeEighths(const jpeg_decompress_struct& info, double scale, Orientation 
 
 }  // namespace
 
-bool readJpegHeader(JpegDecompressor& d, const JpegSource& source, JpegExif exif) {
+bool readUncheckedJpegHeader(JpegDecompressor& d, const JpegSource& source, JpegExif exif) {
   if (setjmp(d.errors.jump)) return false;
   d.info.err = d.errors.install();
   jpeg_create_decompress(&d.info);
   d.created = true;
-  if (source.file && source.read) {
+  if (source.file != nullptr) {
+    if (source.read == nullptr) return false;
     d.readSource = std::make_unique<JpegReadSource>(source.file, source.read);
     d.info.src = d.readSource->manager();
-  } else if (source.file) {
-    jpeg_stdio_src(&d.info, source.file);
   } else {
     jpeg_mem_src(&d.info, source.bytes.data(), static_cast<unsigned long>(source.bytes.size()));
   }
-  d.sourceBytes = source.file ? jpegFileBytes(source.file) : source.bytes.size();
   d.errors.watchSource(&d.info);
   if (exif == JpegExif::kept) jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
   return jpeg_read_header(&d.info, TRUE) == JPEG_HEADER_OK;
@@ -65,8 +63,8 @@ bool readJpegHeader(JpegDecompressor& d, const JpegSource& source, JpegExif exif
 
 bool readPictureHeader(JpegDecompressor& d, const JpegSource& source, double scale, const DrawnPixelSize& drawnSize,
                        Orientation& orientation, int& eighths) {
-  if (!readJpegHeader(d, source, JpegExif::kept)) return false;
-  if (!isAllowedPixelSize(d.info.image_width, d.info.image_height) || !fitsJpegDecodeBudget(d.info, d.sourceBytes)) {
+  if (!readUncheckedJpegHeader(d, source, JpegExif::kept)) return false;
+  if (!isAllowedPixelSize(d.info.image_width, d.info.image_height) || !mayHoldJpegCoefficients(d.info, source)) {
     return false;
   }
   d.cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;

@@ -1,8 +1,5 @@
 #pragma once
-#include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <span>
 
 #include "platform/graphics/DecodeScale.h"
 #include "platform/graphics/Image.h"
@@ -20,7 +17,6 @@ struct JpegDecompressor {
   JpegErrors errors;
   bool created = false;
   bool cmyk = false;  // the scan holds inks, which libjpeg gives no BGRA conversion for
-  std::uint64_t sourceBytes = 0;  // the size of the compressed data (fitsJpegDecodeBudget)
   std::unique_ptr<JpegReadSource> readSource;
 
   JpegDecompressor() = default;
@@ -31,23 +27,17 @@ struct JpegDecompressor {
   }
 };
 
-// Where the compressed data comes from: memory, or a file read as the decoder goes (from where it
-// stands, or through `read` from its start).
-struct JpegSource {
-  std::span<const std::uint8_t> bytes;
-  std::FILE* file = nullptr;
-  JpegFileRead read = nullptr;
-};
-
 enum class JpegExif { skipped, kept };
 
 // Sets the decompressor to read from `source` and reads the header up to the first scan, keeping
-// the EXIF segments when asked; false for data libjpeg cannot read a header from.
-bool readJpegHeader(JpegDecompressor& d, const JpegSource& source, JpegExif exif = JpegExif::skipped);
+// the EXIF segments when asked; false for data libjpeg cannot read a header from. Nothing is judged:
+// the caller asks whether the picture may be decoded (isAllowedPixelSize, mayHoldJpegCoefficients).
+bool readUncheckedJpegHeader(JpegDecompressor& d, const JpegSource& source, JpegExif exif = JpegExif::skipped);
 
 // Reads the header of a picture the layer can hold, with its EXIF orientation, and sets the decode
 // to the eighths of the stored size that `drawnSize` needs (all eight without it). The picture is
-// one its file can hold (JpegDecodeBudget.h).
+// within the pixel limit (PixelLimits.h) and its coefficients within what its data proves
+// (JpegCoefficientStore.h).
 bool readPictureHeader(JpegDecompressor& d, const JpegSource& source, double scale, const DrawnPixelSize& drawnSize,
                        Orientation& orientation, int& eighths);
 

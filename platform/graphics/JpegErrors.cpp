@@ -10,10 +10,20 @@ JpegErrors& owner(j_common_ptr info) {
   return *reinterpret_cast<JpegErrors*>(info->err);
 }
 
-[[noreturn]] void jumpBack(j_common_ptr info) { std::longjmp(owner(info).jump, 1); }
+void keepFirstFailure(j_common_ptr info) {
+  JpegErrors& errors = owner(info);
+  if (errors.firstFailure[0] == '\0') info->err->format_message(info, errors.firstFailure);
+}
+
+[[noreturn]] void jumpBack(j_common_ptr info) {
+  keepFirstFailure(info);
+  std::longjmp(owner(info).jump, 1);
+}
 
 void noteMessage(j_common_ptr info, int level) {
-  if (level < 0 && isDamageWarning(info)) ++owner(info).damageWarnings;
+  if (level >= 0 || !isDamageWarning(info)) return;
+  keepFirstFailure(info);
+  ++owner(info).damageWarnings;
 }
 
 void silence(j_common_ptr) {}

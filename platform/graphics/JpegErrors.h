@@ -17,6 +17,7 @@ struct JpegErrors {
   jpeg_error_mgr manager{};
   std::jmp_buf jump{};
   int damageWarnings = 0;
+  char firstFailure[JMSG_LENGTH_MAX] = {};  // libjpeg's words for the first error or damage
   JpegPaddingWatch padding;
 
   // Installs the handlers; pass the result as the jpeg struct's `err`.

@@ -1,5 +1,8 @@
 #include "platform/graphics/JpegReadSource.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 
 #include <jerror.h>
@@ -13,7 +16,17 @@ void nothing(j_decompress_ptr) {}
 
 }  // namespace
 
-JpegReadSource::JpegReadSource(std::FILE* file, JpegFileRead read) : file_(file), read_(read) {
+std::size_t readPlainFileAt(std::FILE* file, void* buffer, long long offset, std::size_t length) {
+  const int descriptor = file != nullptr ? ::fileno(file) : -1;
+  if (descriptor < 0 || offset < 0) return 0;
+  for (;;) {
+    const ssize_t got = ::pread(descriptor, buffer, length, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;
+  }
+}
+
+JpegReadSource::JpegReadSource(std::FILE* file, ReadFileAt read) : file_(file), read_(read) {
   static_assert(offsetof(JpegReadSource, manager_) == 0);
   manager_.init_source = nothing;
   manager_.fill_input_buffer = fill;

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include <jpeglib.h>
 
@@ -8,13 +10,24 @@ namespace dobrelant::graphics {
 
 // Reads up to `length` bytes at `offset` of `file` into `buffer` and answers how many came: a file
 // whose bytes are stored otherwise than as plain JPEG data (scrambled, say) comes back plain.
-using JpegFileRead = std::size_t (*)(std::FILE* file, void* buffer, long long offset, std::size_t length);
+using ReadFileAt = std::size_t (*)(std::FILE* file, void* buffer, long long offset, std::size_t length);
 
-// libjpeg's source over a file read through a JpegFileRead from its start. A file that ends early
+// The plain bytes of `file` by their offset, leaving its stream where it stands.
+std::size_t readPlainFileAt(std::FILE* file, void* buffer, long long offset, std::size_t length);
+
+// Where the compressed data comes from: memory, or a file read as the decoder goes, through `read`
+// from its start.
+struct JpegSource {
+  std::span<const std::uint8_t> bytes;
+  std::FILE* file = nullptr;
+  ReadFileAt read = readPlainFileAt;
+};
+
+// libjpeg's source over a file read through a ReadFileAt from its start. A file that ends early
 // ends as libjpeg's own sources end it: with a warning of damage and an end-of-image marker.
 class JpegReadSource {
  public:
-  JpegReadSource(std::FILE* file, JpegFileRead read);
+  JpegReadSource(std::FILE* file, ReadFileAt read);
   JpegReadSource(const JpegReadSource&) = delete;
   JpegReadSource& operator=(const JpegReadSource&) = delete;
 
@@ -29,7 +42,7 @@ class JpegReadSource {
 
   jpeg_source_mgr manager_{};  // first, so that libjpeg's pointer to it is the source's own
   std::FILE* file_;
-  JpegFileRead read_;
+  ReadFileAt read_;
   long long offset_ = 0;
   JOCTET bytes_[kChunk];
 };

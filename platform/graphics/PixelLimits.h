@@ -10,9 +10,6 @@ namespace dobrelant::graphics {
 // cannot make the host run out of memory.
 inline constexpr std::int64_t kMaxPixels = 200'000'000;
 
-// Files larger than this are not pictures the layer could hold (see kMaxPixels).
-inline constexpr std::uintmax_t kMaxImageFileBytes = std::uintmax_t{1} << 30;
-
 inline bool isAllowedPixelSize(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width <= kMaxPixels && height <= kMaxPixels &&
          width * height <= kMaxPixels;

@@ -94,6 +94,19 @@ class PngWriter {
   png_infop info_ = nullptr;
 };
 
+// The pixels of the PNG whose header `png` has read: refused above the pixel limit before anything
+// is allocated for them.
+std::optional<Image> finishReading(PngImage& png, double scale) {
+  if (!isAllowedPixelSize(png.image.width, png.image.height)) return std::nullopt;
+  png.image.format = PNG_FORMAT_BGRA;
+  Bitmap bitmap(static_cast<int>(png.image.width), static_cast<int>(png.image.height));
+  if (!png_image_finish_read(&png.image, nullptr, bitmap.pixels.data(), bitmap.stride, nullptr)) {
+    return std::nullopt;
+  }
+  premultiply(bitmap);
+  return Image(std::make_shared<const Bitmap>(std::move(bitmap)), scale, Orientation::up);
+}
+
 }  // namespace
 
 bool looksLikePNG(std::span<const std::uint8_t> bytes) {
@@ -104,14 +117,13 @@ std::optional<Image> decodePNGData(std::span<const std::uint8_t> bytes, double s
   if (!looksLikePNG(bytes)) return std::nullopt;
   PngImage png;
   if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size())) return std::nullopt;
-  if (!isAllowedPixelSize(png.image.width, png.image.height)) return std::nullopt;
-  png.image.format = PNG_FORMAT_BGRA;
-  Bitmap bitmap(static_cast<int>(png.image.width), static_cast<int>(png.image.height));
-  if (!png_image_finish_read(&png.image, nullptr, bitmap.pixels.data(), bitmap.stride, nullptr)) {
-    return std::nullopt;
-  }
-  premultiply(bitmap);
-  return Image(std::make_shared<const Bitmap>(std::move(bitmap)), scale, Orientation::up);
+  return finishReading(png, scale);
+}
+
+std::optional<Image> decodePNGFile(std::FILE* file, double scale) {
+  PngImage png;
+  if (file == nullptr || !png_image_begin_read_from_stdio(&png.image, file)) return std::nullopt;
+  return finishReading(png, scale);
 }
 
 std::vector<std::uint8_t> encodePNGBitmap(const Bitmap& upright) {

@@ -310,7 +310,7 @@ TEST_F(DocumentService, APageThatDoesNotDecodeCleanlyFailsBothBuilds) {
   const std::string good = page("good.JPEG");
   for (const auto& damage : testing::damagesOnlyADecodeFinds()) {
     SCOPED_TRACE(damage.name);
-    auto bytes = testing::makeJpeg(testing::JpegSpec{.width = 160, .height = 120});
+    auto bytes = testing::makeJpeg(testing::JpegToMake{.width = 160, .height = 120});
     damage.apply(bytes);
     const auto damaged = folder / "damaged.jpg";
     testing::writeFile(damaged, bytes);
@@ -596,7 +596,7 @@ TEST_F(DocumentService, MessageEntriesPassRawResolutionsThroughTheDefaultRule) {
 // The page road re-compresses a padded photo to the very page file the unpadded photo gives, in
 // both builds; a damaged photo beside it is still refused.
 TEST_F(DocumentService, PaddedPhotosMakeThePagesOfTheirPictures) {
-  const auto intact = testing::makeJpeg(testing::JpegSpec{.width = 160, .height = 120});
+  const auto intact = testing::makeJpeg(testing::JpegToMake{.width = 160, .height = 120});
   const auto photo = folder / "photo.JPEG";
   testing::writeFile(photo, intact);
   ASSERT_EQ(helper.BuildPdf({photo.string()}, (folder / "out" / "d.pdf").string()),
@@ -622,26 +622,24 @@ TEST_F(DocumentService, PaddedPhotosMakeThePagesOfTheirPictures) {
   EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + photo.string());
 }
 
-// The page road refuses a photo of a few hundred bytes that declares 14000 x 14000 pixels,
-// however it is stored, from its header, in a child that may grow by no more than a tenth of the
-// coefficients libjpeg would take for it.
-TEST_F(DocumentService, APhotoFarLargerThanItsFileCouldHoldIsRefusedBeforeItsMemoryIsTaken) {
+// The page road refuses a photo of a few hundred bytes that declares 14000 x 14000 pixels, bare or
+// padded to 1.3 MB, before its memory is taken, in a child that may grow by no more than a
+// twentieth of the coefficients libjpeg would take for it.
+TEST_F(DocumentService, APhotoFarLargerThanItsDataCouldHoldIsRefusedBeforeItsMemoryIsTaken) {
   constexpr std::size_t kGrowth = std::size_t{58} << 20;
   const auto huge = folder / "huge.JPEG";
   const std::string output = (folder / "out" / "d.pdf").string();
-  for (const bool progressive : {false, true}) {
-    for (const bool arithmetic : {false, true}) {
-      SCOPED_TRACE(std::string(progressive ? "progressive" : "baseline") + (arithmetic ? ", arithmetic" : ", Huffman"));
-      testing::writeFile(huge, testing::hugeDeclaredPicture(progressive, arithmetic));
-      const auto outcome = testing::runBoundedChild(
-          [&] {
-            const std::size_t start = testing::ownResidentBytes();
-            if (helper.BuildPdf({huge.string()}, output) != "FAILED:::UNABLE TO CREATE PDF FILE") return 1;
-            return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
-          },
-          std::chrono::seconds(20), testing::ownResidentBytes() + kGrowth);
-      EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
-    }
+  for (const auto& picture : testing::hugeDeclaredPictures()) {
+    SCOPED_TRACE(picture.name);
+    testing::writeFile(huge, picture.bytes);
+    const auto outcome = testing::runBoundedChild(
+        [&] {
+          const std::size_t start = testing::ownResidentBytes();
+          if (helper.BuildPdf({huge.string()}, output) != "FAILED:::UNABLE TO CREATE PDF FILE") return 1;
+          return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
+        },
+        std::chrono::seconds(20), testing::ownResidentBytes() + kGrowth);
+    EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
   }
 }
 

@@ -1,6 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,16 +29,35 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 8000;
 constexpr int kHeight = 6000;
 
-// The largest photo a camera or an editor commonly saves: 48 megapixels of grain over broad shades,
-// progressive, every colour at full resolution (libjpeg holds 288 MB of coefficients for it),
-// quality 90. Made once for every road, since making it takes seconds.
-const std::vector<std::uint8_t>& largePhoto() {
-  static const auto bytes = testing::makeJpeg({.width = kWidth,
-                                               .height = kHeight,
-                                               .quality = 90,
-                                               .progressive = true,
-                                               .fullColour = true,
-                                               .pixels = testing::JpegSpec::Pixels::noise});
+// The largest pictures of each coding the roads take in CI, 48 megapixels each, made once for
+// every road since making them takes seconds:
+// - the largest photo a camera or an editor commonly saves: grain over broad shades, progressive,
+//   every colour at full resolution (libjpeg holds 288 MB of coefficients for it), quality 90;
+// - a blank page in one arithmetic-coded scan: a file of about 200 bytes, which no size of its data
+//   vouches for, decoded a row at a time as its rows come.
+struct LargePicture {
+  const char* name;
+  testing::JpegToMake jpeg;
+};
+
+const LargePicture kPictures[] = {
+    {"ProgressivePhoto",
+     {.width = kWidth, .height = kHeight, .quality = 90, .progressive = true, .fullColour = true,
+      .pixels = testing::JpegToMake::Pixels::noise}},
+    {"ArithmeticBlankPage",
+     {.width = kWidth,
+      .height = kHeight,
+      .quality = 80,
+      .arithmetic = true,
+      .pixels = testing::JpegToMake::Pixels::flat}},
+};
+
+void PrintTo(const LargePicture& picture, std::ostream* out) { *out << picture.name; }
+
+const std::vector<std::uint8_t>& bytesOf(const LargePicture& picture) {
+  static std::map<std::string, std::vector<std::uint8_t>> made;
+  auto& bytes = made[picture.name];
+  if (bytes.empty()) bytes = testing::makeJpeg(picture.jpeg);
   return bytes;
 }
 
@@ -39,26 +65,26 @@ bool checkedByQpdf(const fs::path& pdf) {
   return !testing::haveProgram("qpdf") || testing::runCommand("qpdf --check '" + pdf.string() + "' >/dev/null") == 0;
 }
 
-class LargePhoto : public ::testing::Test {
+class LargePhoto : public ::testing::TestWithParam<LargePicture> {
  protected:
   // A fresh copy on every road: the document service re-compresses its pages in place.
   std::string photo() {
     const fs::path path = folder / "photo.jpg";
-    testing::writeFile(path, largePhoto());
+    testing::writeFile(path, bytesOf(GetParam()));
     return path.string();
   }
 
   dobrelant::testing::TempDir folder;
 };
 
-TEST_F(LargePhoto, LoadsWhole) {
+TEST_P(LargePhoto, LoadsWhole) {
   const auto image = graphics::loadImageFile(photo());
   ASSERT_TRUE(image);
   EXPECT_EQ(image->bitmap()->width, kWidth);
   EXPECT_EQ(image->bitmap()->height, kHeight);
 }
 
-TEST_F(LargePhoto, BecomesAPdfAndATiffThroughTheDocumentService) {
+TEST_P(LargePhoto, BecomesAPdfAndATiffThroughTheDocumentService) {
   setenv("DOBRELANT_DOCUMENTS_DIR", (folder / "documents").c_str(), 1);
   fs::create_directories(folder / "out");
   Config::CaptureSupport::setOutputPath((folder / "out").string());
@@ -73,7 +99,7 @@ TEST_F(LargePhoto, BecomesAPdfAndATiffThroughTheDocumentService) {
 
 // The builders' own page checks, given the photo as it is: the PDF writer proves its data by a
 // decode and embeds it, the TIFF builder decodes it whole into its page.
-TEST_F(LargePhoto, IsAPageOfBothBuildersAsItIs) {
+TEST_P(LargePhoto, IsAPageOfBothBuildersAsItIs) {
   const ImageHelperHandle handle = ImageHelper_Init();
   std::string page = photo();
   char* pages[] = {page.data()};
@@ -93,6 +119,71 @@ TEST_F(LargePhoto, IsAPageOfBothBuildersAsItIs) {
   }
   ImageHelper_UInit(handle);
 }
+
+// A file of `head`, then `holeBytes` zero bytes, then `tail`, the zeros left as a hole in the file
+// so that they take no disk space.
+void writeWithHole(const fs::path& path, const std::vector<std::uint8_t>& head, std::uint64_t holeBytes,
+                   const std::vector<std::uint8_t>& tail) {
+  testing::writeFile(path, head);
+  const int file = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::pwrite(file, tail.data(), tail.size(), static_cast<off_t>(head.size() + holeBytes)),
+            static_cast<ssize_t>(tail.size()));
+  ::close(file);
+}
+
+// The CRC of `count` zero bytes, built up by doubling rather than read through.
+uLong crcOfZeros(std::uint64_t count) {
+  const std::uint8_t zero = 0;
+  uLong crc = crc32(0, Z_NULL, 0);
+  uLong run = crc32(0, &zero, 1);  // of `length` zeros
+  for (std::uint64_t length = 1; count != 0; count >>= 1, length *= 2) {
+    if (count & 1) crc = crc32_combine(crc, run, static_cast<z_off_t>(length));
+    run = crc32_combine(run, run, static_cast<z_off_t>(length));
+  }
+  return crc;
+}
+
+// No file size is refused: a picture is decoded as its file is read, so a file past a gibibyte
+// (the 138-megapixel 16-bit PNG a scanner writes, a 182-megapixel CMYK JPEG at quality 100) costs
+// the memory of its picture. Here a small picture after a gigabyte and a bit of what its decoder
+// passes over: zero bytes between two header segments of a JPEG, an ancillary chunk of a PNG.
+TEST(LargeFile, APictureInAFileOfMoreThanAGibibyteLoads) {
+  constexpr std::uint64_t kPadding = (std::uint64_t{1} << 30) + 4096;
+  dobrelant::testing::TempDir folder;
+  const auto jpeg = testing::makeJpeg({.width = 320, .height = 240});
+  const auto tables = static_cast<std::ptrdiff_t>(testing::markerAt(jpeg, 0xDB));
+  writeWithHole(folder / "photo.jpg", {jpeg.begin(), jpeg.begin() + tables}, kPadding,
+                {jpeg.begin() + tables, jpeg.end()});
+
+  const auto png = graphics::encodePNG(*graphics::decodeImage(jpeg));
+  constexpr std::ptrdiff_t kAfterHeader = 8 + 25;  // the signature and the IHDR chunk
+  const std::uint8_t type[] = {'p', 'r', 'V', 't'};
+  const uLong crc = crc32_combine(crc32(0, type, sizeof type), crcOfZeros(kPadding), static_cast<z_off_t>(kPadding));
+  const auto bigEndian = [](std::uint64_t value) {
+    return std::vector<std::uint8_t>{static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+                                     static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+  };
+  std::vector<std::uint8_t> head(png.begin(), png.begin() + kAfterHeader);
+  const auto length = bigEndian(kPadding);
+  head.insert(head.end(), length.begin(), length.end());
+  head.insert(head.end(), std::begin(type), std::end(type));
+  std::vector<std::uint8_t> tail = bigEndian(crc);
+  tail.insert(tail.end(), png.begin() + kAfterHeader, png.end());
+  writeWithHole(folder / "scan.png", head, kPadding, tail);
+
+  for (const char* name : {"photo.jpg", "scan.png"}) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(fs::file_size(folder / name), kPadding);
+    const auto image = graphics::loadImageFile(folder / name);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->bitmap()->width, 320);
+    EXPECT_EQ(image->bitmap()->height, 240);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, LargePhoto, ::testing::ValuesIn(kPictures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dobrelant::services

@@ -26,6 +26,7 @@ struct Builder {
   const char* name;
   FlatBuild build;
   const char* output;
+  const char* damageReason;  // the words of its failure for a page whose data is damaged
 };
 
 void PrintTo(const Builder& builder, std::ostream* out) { *out << builder.name; }
@@ -46,16 +47,16 @@ class DocumentSafety : public ::testing::TestWithParam<Builder> {
   }
   fs::path output() const { return dir / GetParam().output; }
   std::vector<std::string> pages(int count, int width = 64, int height = 48) {
-    std::vector<JpegSpec> specs(static_cast<size_t>(count));
-    for (auto& spec : specs) {
-      spec.width = width;
-      spec.height = height;
+    std::vector<JpegToMake> pictures(static_cast<size_t>(count));
+    for (auto& picture : pictures) {
+      picture.width = width;
+      picture.height = height;
     }
-    return writeJpegPages(dir.path(), specs);
+    return writeJpegPages(dir.path(), pictures);
   }
   // A valid page whose bytes `damage` changes.
   std::string damagedPage(const std::string& name, void (*damage)(std::vector<std::uint8_t>&)) {
-    auto bytes = makeJpeg(JpegSpec{.width = 160, .height = 120});
+    auto bytes = makeJpeg(JpegToMake{.width = 160, .height = 120});
     damage(bytes);
     writeFile(dir / name, bytes);
     return (dir / name).string();
@@ -157,7 +158,7 @@ TEST_P(DocumentSafety, DamagedPagesAreRefused) {
 // Padding changes no pixel: the TIFF builder, which decodes every page anew, writes the very
 // document the unpadded pages make.
 TEST_P(DocumentSafety, PaddedPagesAreTakenAsTheirPictures) {
-  const auto intact = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  const auto intact = makeJpeg(JpegToMake{.width = 160, .height = 120});
   writeFile(dir / "intact.jpg", intact);
   ASSERT_EQ(build({(dir / "intact.jpg").string()}, output()), 0);
   const auto unpadded = readFile(output());
@@ -177,7 +178,7 @@ TEST_P(DocumentSafety, CmykPagesAreRefused) {
   const auto good = pages(1);
   for (const bool ycck : {false, true}) {
     SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
-    writeFile(dir / "cmyk.jpg", makeJpeg(JpegSpec{.components = 4, .ycck = ycck}));
+    writeFile(dir / "cmyk.jpg", makeJpeg(JpegToMake{.components = 4, .ycck = ycck}));
     EXPECT_NE(build({good[0], (dir / "cmyk.jpg").string()}, output()), 0);
     EXPECT_FALSE(fs::exists(output()));
   }
@@ -195,28 +196,27 @@ TEST_P(DocumentSafety, APageClaimingMoreThanTwoHundredMegapixelsIsRefused) {
   EXPECT_FALSE(fs::exists(output()));
 }
 
-// A page of a few hundred bytes that declares 14000 x 14000 pixels, however it is stored, is
-// refused from its header alone, with a reason, in a child that may grow by no more than a tenth of
-// the coefficients libjpeg would take for it.
-TEST_P(DocumentSafety, APageFarLargerThanItsFileCouldHoldIsRefusedBeforeItsMemoryIsTaken) {
+// A page of a few hundred bytes that declares 14000 x 14000 pixels, bare or padded to 1.3 MB, is
+// refused with a reason before its memory is taken (in several scans from its header, in one at its
+// first damaged row), in a child that may grow by no more than a twentieth of the coefficients
+// libjpeg would take for it.
+TEST_P(DocumentSafety, APageFarLargerThanItsDataCouldHoldIsRefusedBeforeItsMemoryIsTaken) {
   constexpr std::size_t kGrowth = std::size_t{58} << 20;
-  for (const bool progressive : {false, true}) {
-    for (const bool arithmetic : {false, true}) {
-      SCOPED_TRACE(std::string(progressive ? "progressive" : "baseline") + (arithmetic ? ", arithmetic" : ", Huffman"));
-      writeFile(dir / "huge.jpg", hugeDeclaredPicture(progressive, arithmetic));
-      const auto outcome = runBoundedChild(
-          [&] {
-            const std::size_t start = ownResidentBytes();
-            if (build({(dir / "huge.jpg").string()}, output()) == 0) return 1;
-            if (dobrelant::native::lastDocumentFailure().find("more pixels than its data can hold") == std::string::npos) {
-              return 2;
-            }
-            return peakResidentBytes() - start <= kGrowth ? 0 : 3;
-          },
-          std::chrono::seconds(20), ownResidentBytes() + kGrowth);
-      EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
-      EXPECT_FALSE(fs::exists(output()));
-    }
+  for (const auto& huge : hugeDeclaredPictures()) {
+    SCOPED_TRACE(huge.name);
+    writeFile(dir / "huge.jpg", huge.bytes);
+    const bool progressive = huge.name.starts_with("progressive");
+    const std::string reason = progressive ? "more pixels than its scan data proves" : GetParam().damageReason;
+    const auto outcome = runBoundedChild(
+        [&] {
+          const std::size_t start = ownResidentBytes();
+          if (build({(dir / "huge.jpg").string()}, output()) == 0) return 1;
+          if (dobrelant::native::lastDocumentFailure().find(reason) == std::string::npos) return 2;
+          return peakResidentBytes() - start <= kGrowth ? 0 : 3;
+        },
+        std::chrono::seconds(20), ownResidentBytes() + kGrowth);
+    EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
+    EXPECT_FALSE(fs::exists(output()));
   }
 }
 
@@ -249,8 +249,10 @@ TEST_P(DocumentSafety, EightThreadsBuildingInOneWorkingFolderAllSucceed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builders, DocumentSafety,
-                         ::testing::Values(Builder{"Tiff", ImageHelper_CreateTiffFileFromJpegArray, "out.tif"},
-                                           Builder{"Pdf", ImageHelper_CreatePdfFileFromJpegArray, "out.pdf"}),
+                         ::testing::Values(Builder{"Tiff", ImageHelper_CreateTiffFileFromJpegArray, "out.tif",
+                                                   "Unable to decode jpeg file"},
+                                           Builder{"Pdf", ImageHelper_CreatePdfFileFromJpegArray, "out.pdf",
+                                                   "its image data is damaged"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(PdfBuilder, IgnoresResolutionAndQuality) {
 
 TEST_F(PdfBuilder, FailsForEveryBadInput) {
   auto pages = writeJpegPages(dir.path(), pagesOfKinds({3}));
-  JpegSpec exif;
+  JpegToMake exif;
   exif.jfif = false;
   writeFile(dir / "exif.jpg", makeJpeg(exif));
   writeFile(dir / "image.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
@@ -63,10 +63,10 @@ TEST_F(PdfBuilder, FailsForEveryBadInput) {
 }
 
 TEST_F(PdfBuilder, SaysWhyAPageThatOpensElsewhereWasRefused) {
-  auto damaged = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  auto damaged = makeJpeg(JpegToMake{.width = 160, .height = 120});
   damagesOnlyADecodeFinds().front().apply(damaged);
   writeFile(dir / "damaged.jpg", damaged);
-  writeFile(dir / "cmyk.jpg", makeJpeg(JpegSpec{.components = 4}));
+  writeFile(dir / "cmyk.jpg", makeJpeg(JpegToMake{.components = 4}));
   EXPECT_NE(build({(dir / "damaged.jpg").string()}), 0);
   EXPECT_NE(dobrelant::native::lastDocumentFailure().find("damaged.jpg: its image data is damaged"), std::string::npos)
       << dobrelant::native::lastDocumentFailure();

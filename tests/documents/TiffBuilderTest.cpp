@@ -50,16 +50,16 @@ class TiffBuilder : public BuilderFixture<ImageHelper_CreateTiffFileFromJpegArra
 };
 
 TEST_F(TiffBuilder, WritesOneJpegDirectoryPerPageInOrder) {
-  auto specs = pagesOfKinds({1, 3, 1});
-  specs[1].width = 120;
-  specs[1].height = 90;
-  ASSERT_EQ(build(writeJpegPages(dir.path(), specs), 300, 150), 0);
+  auto pictures = pagesOfKinds({1, 3, 1});
+  pictures[1].width = 120;
+  pictures[1].height = 90;
+  ASSERT_EQ(build(writeJpegPages(dir.path(), pictures), 300, 150), 0);
   const auto pages = readPages(output());
   ASSERT_EQ(pages.size(), 3U);
   for (size_t i = 0; i < pages.size(); ++i) {
-    const bool colour = specs[i].components == 3;
-    EXPECT_EQ(pages[i].width, static_cast<uint32_t>(specs[i].width));
-    EXPECT_EQ(pages[i].height, static_cast<uint32_t>(specs[i].height));
+    const bool colour = pictures[i].components == 3;
+    EXPECT_EQ(pages[i].width, static_cast<uint32_t>(pictures[i].width));
+    EXPECT_EQ(pages[i].height, static_cast<uint32_t>(pictures[i].height));
     EXPECT_EQ(pages[i].compression, COMPRESSION_JPEG);
     EXPECT_EQ(pages[i].planar, PLANARCONFIG_CONTIG);
     EXPECT_EQ(pages[i].orientation, ORIENTATION_TOPLEFT);
@@ -92,7 +92,7 @@ TEST_F(TiffBuilder, PagesOfOneRowReadBack) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " with " +
                  std::to_string(size.components) + " components");
     const auto page = writeJpegPages(
-        dir.path(), {JpegSpec{.width = size.width, .height = size.height, .components = size.components}});
+        dir.path(), {JpegToMake{.width = size.width, .height = size.height, .components = size.components}});
     ASSERT_EQ(build(page), 0);
     const auto pages = readPages(output());
     ASSERT_EQ(pages.size(), 1U);
@@ -107,7 +107,7 @@ TEST_F(TiffBuilder, PagesOfOneRowReadBack) {
 TEST_F(TiffBuilder, RejectsBadPages) {
   auto pages = writeJpegPages(dir.path(), pagesOfKinds({3, 1}));
   writeFile(dir / "image.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
-  auto truncated = makeJpeg(JpegSpec{});
+  auto truncated = makeJpeg(JpegToMake{});
   truncated.resize(truncated.size() / 3);
   writeFile(dir / "truncated.jpg", truncated);
   writeFile(dir / "header-only.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02});

@@ -108,48 +108,57 @@ TEST(JpegFileSafety, DamagedFilesAreStillRefused) {
   }
 }
 
-// A few hundred bytes that declare 14000 x 14000 pixels are refused from the header, before
-// libjpeg takes memory for the coefficients or the decoder for the pixels: the child may grow by
-// no more than a tenth of the coefficients.
-TEST(JpegFileSafety, APictureFarLargerThanItsFileCouldHoldIsRefusedBeforeItsMemoryIsTaken) {
+// A few hundred bytes that declare 14000 x 14000 pixels, bare or padded to 1.3 MB, are refused
+// before libjpeg takes memory for the coefficients or the decoder for the pixels: a picture in
+// several scans from its header, one in a single scan at its first damaged row. The child may grow
+// by no more than a twentieth of the coefficients.
+TEST(JpegFileSafety, APictureFarLargerThanItsDataCouldHoldIsRefusedBeforeItsMemoryIsTaken) {
   TempDir dir;
   constexpr std::size_t kGrowth = std::size_t{58} << 20;
-  for (const bool progressive : {false, true}) {
-    for (const bool arithmetic : {false, true}) {
-      testing::writeFile(dir / "huge.jpg", testing::hugeDeclaredPicture(progressive, arithmetic));
-      for (const auto& road : kRefusals) {
-        SCOPED_TRACE(std::string(road.name) + (progressive ? ", progressive" : ", baseline") +
-                     (arithmetic ? ", arithmetic" : ", Huffman"));
-        const ChildOutcome outcome = runBoundedChild(
-            [&] {
-              const std::size_t start = testing::ownResidentBytes();
-              if (!road.refuses(dir / "huge.jpg")) return 1;
-              return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
-            },
-            kDeadline, testing::ownResidentBytes() + kGrowth);
-        EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
-      }
+  for (const auto& huge : testing::hugeDeclaredPictures()) {
+    testing::writeFile(dir / "huge.jpg", huge.bytes);
+    for (const auto& road : kRefusals) {
+      SCOPED_TRACE(huge.name + ", " + road.name);
+      const ChildOutcome outcome = runBoundedChild(
+          [&] {
+            const std::size_t start = testing::ownResidentBytes();
+            if (!road.refuses(dir / "huge.jpg")) return 1;
+            return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
+          },
+          kDeadline, testing::ownResidentBytes() + kGrowth);
+      EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
     }
   }
 }
 
-// The file-size bound at the other end: a flat picture, which codes to the fewest bytes a sound
-// file can have, in several scans at full colour resolution, decodes on every road.
-TEST(JpegFileSafety, AFlatProgressivePictureDecodesOnEveryRoad) {
+// The bounds at the other end: flat pictures, which code to the fewest bytes a sound file can have,
+// decode on every road. In several Huffman-coded scans at full colour resolution, the scans vouch
+// for the coefficients at a bit a block; a 12-megapixel sheet in one arithmetic-coded scan is a
+// file of a few hundred bytes, which vouches for nothing and needs not to; in several
+// arithmetic-coded scans, a 5-megapixel sheet's coefficients are within what is taken unproven.
+TEST(JpegFileSafety, FlatPicturesDecodeOnEveryRoad) {
   TempDir dir;
-  const auto flat = testing::makeJpeg({.width = 2600,
-                                       .height = 2000,
-                                       .quality = 90,
-                                       .progressive = true,
-                                       .fullColour = true,
-                                       .pixels = testing::JpegSpec::Pixels::flat});
-  testing::writeFile(dir / "flat.jpg", flat);
-  for (const auto& road : kRoads) {
-    SCOPED_TRACE(road.name);
-    const auto decoded = road.decode(dir / "flat.jpg");
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->width, 2600);
-    EXPECT_EQ(decoded->row(1999)[0], 128);
+  const testing::JpegToMake flats[] = {
+      {.width = 2600, .height = 2000, .quality = 90, .progressive = true, .fullColour = true,
+       .pixels = testing::JpegToMake::Pixels::flat},
+      {.width = 4000, .height = 3000, .quality = 80, .arithmetic = true, .pixels = testing::JpegToMake::Pixels::flat},
+      {.width = 2600,
+       .height = 2000,
+       .quality = 80,
+       .progressive = true,
+       .arithmetic = true,
+       .pixels = testing::JpegToMake::Pixels::flat},
+  };
+  for (const auto& flat : flats) {
+    testing::writeFile(dir / "flat.jpg", testing::makeJpeg(flat));
+    for (const auto& road : kRoads) {
+      SCOPED_TRACE(std::string(road.name) + (flat.progressive ? ", progressive" : ", one scan") +
+                   (flat.arithmetic ? ", arithmetic" : ", Huffman"));
+      const auto decoded = road.decode(dir / "flat.jpg");
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->width, flat.width);
+      EXPECT_EQ(decoded->row(flat.height - 1)[0], 128);
+    }
   }
 }
 

@@ -30,14 +30,14 @@ TEST_F(JfifReader, ReportsFrameSizeComponentsAndDensity) {
     int width, height, components, xDensity, yDensity;
   };
   for (const Case& c : {Case{1653, 2338, 3, 200, 200}, Case{50, 40, 1, 300, 72}, Case{7, 3, 3, 0, 0}}) {
-    JpegSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.components = c.components;
-    spec.xDensity = c.xDensity;
-    spec.yDensity = c.yDensity;
+    JpegToMake picture;
+    picture.width = c.width;
+    picture.height = c.height;
+    picture.components = c.components;
+    picture.xDensity = c.xDensity;
+    picture.yDensity = c.yDensity;
     jfif_fileinfo info{};
-    ASSERT_EQ(describe(makeJpeg(spec), &info), 0);
+    ASSERT_EQ(describe(makeJpeg(picture), &info), 0);
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.height, c.height);
     EXPECT_EQ(info.components, c.components);
@@ -49,19 +49,19 @@ TEST_F(JfifReader, ReportsFrameSizeComponentsAndDensity) {
 }
 
 TEST_F(JfifReader, ReportsADensityUnitAboveThreeAsThree) {
-  JpegSpec spec;
-  spec.densityUnit = 5;
+  JpegToMake picture;
+  picture.densityUnit = 5;
   jfif_fileinfo info{};
-  ASSERT_EQ(describe(makeJpeg(spec), &info), 0);
+  ASSERT_EQ(describe(makeJpeg(picture), &info), 0);
   EXPECT_EQ(info.density_unit, 3);
 }
 
 TEST_F(JfifReader, RefusesFilesItCannotUse) {
-  JpegSpec exifFirst;
+  JpegToMake exifFirst;
   exifFirst.jfif = false;
-  JpegSpec lateFrame;
+  JpegToMake lateFrame;
   lateFrame.commentBytes = 1100;
-  const auto good = makeJpeg(JpegSpec{});
+  const auto good = makeJpeg(JpegToMake{});
   const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases = {
       {"exif first", makeJpeg(exifFirst)},
       {"truncated before the frame", std::vector<std::uint8_t>(good.begin(), good.begin() + 60)},
@@ -78,7 +78,7 @@ TEST_F(JfifReader, RefusesFilesItCannotUse) {
 
 TEST_F(JfifReader, AFrameBeyondTheFirstBufferNeedsAFullRefill) {
   // The frame starts past byte 1024 in both files; only the large one can fill a second buffer.
-  JpegSpec small;
+  JpegToMake small;
   small.width = small.height = 8;
   small.commentBytes = 1100;
   const auto smallFile = makeJpeg(small);
@@ -86,7 +86,7 @@ TEST_F(JfifReader, AFrameBeyondTheFirstBufferNeedsAFullRefill) {
   jfif_fileinfo info{};
   EXPECT_EQ(describe(smallFile, &info), 1);
 
-  JpegSpec large = small;
+  JpegToMake large = small;
   large.width = large.height = 400;
   ASSERT_GT(makeJpeg(large).size(), 2048U);
   EXPECT_EQ(describe(makeJpeg(large), &info), 0);
@@ -95,10 +95,10 @@ TEST_F(JfifReader, AFrameBeyondTheFirstBufferNeedsAFullRefill) {
 
 TEST_F(JfifReader, FindsTheFrameThroughLongSegmentsAndExtensions) {
   // An extension segment ("JFXX", code 0x13) before a large comment and the frame.
-  JpegSpec spec;
-  spec.width = 600;
-  spec.height = 500;
-  auto bytes = makeJpeg(spec);
+  JpegToMake picture;
+  picture.width = 600;
+  picture.height = 500;
+  auto bytes = makeJpeg(picture);
   const std::vector<std::uint8_t> extension = {0xFF, 0xE0, 0x00, 0x08, 'J', 'F', 'X', 'X', 0x00, 0x13};
   bytes.insert(bytes.begin() + 20, extension.begin(), extension.end());
   std::vector<std::uint8_t> comment = {0xFF, 0xFE, 0x13, 0x88};
@@ -111,7 +111,7 @@ TEST_F(JfifReader, FindsTheFrameThroughLongSegmentsAndExtensions) {
 }
 
 TEST_F(JfifReader, ReadsAScrambledHeader) {
-  auto bytes = makeJpeg(JpegSpec{});
+  auto bytes = makeJpeg(JpegToMake{});
   for (int i = 0; i < PF_HEADER_LENGTH; ++i) bytes[i] = static_cast<std::uint8_t>(~bytes[i]);
   writeFile(dir / "scrambled.jpg", bytes);
   FILE* file = fopen((dir / "scrambled.jpg").c_str(), "rb");
@@ -122,7 +122,7 @@ TEST_F(JfifReader, ReadsAScrambledHeader) {
 }
 
 TEST(JfifHelpers, RecogniseTheJfifStartAndItsFields) {
-  const auto bytes = makeJpeg(JpegSpec{});
+  const auto bytes = makeJpeg(JpegToMake{});
   EXPECT_EQ(CanBeJPEGBuffer(bytes.data(), bytes.size()), 1);
   EXPECT_EQ(CanBeJPEGBuffer(bytes.data(), 17), 0);
   EXPECT_EQ(READ_JFIF_INTEGER(bytes.data() + 14), 200);

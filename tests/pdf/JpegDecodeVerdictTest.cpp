@@ -30,7 +30,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 TEST(JpegDecodeVerdict, TheLastCheckOfTheSameFileAnswersWithoutReadingIt) {
   TempDir dir;
   const auto path = dir / "page.jpg";
-  auto damaged = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  auto damaged = makeJpeg(JpegToMake{.width = 160, .height = 120});
   damagesOnlyADecodeFinds().front().apply(damaged);
   writeFile(path, damaged);
   {
@@ -45,7 +45,7 @@ TEST(JpegDecodeVerdict, TheLastCheckOfTheSameFileAnswersWithoutReadingIt) {
   EXPECT_EQ(reads, 0);
 
   // Another file at the path, or the same file through another reader, is checked anew.
-  writeFile(dir / "other.jpg", makeJpeg(JpegSpec{.width = 96, .height = 64}));
+  writeFile(dir / "other.jpg", makeJpeg(JpegToMake{.width = 96, .height = 64}));
   File other(fopen((dir / "other.jpg").c_str(), "rb"));
   ASSERT_TRUE(other);
   EXPECT_EQ(jpeg_decode_verdict(other.get(), countedRead), JPEG_DECODES_CLEANLY);

@@ -29,18 +29,18 @@ class JpegStreamCheck : public ::testing::Test {
 TEST_F(JpegStreamCheck, AcceptsWholeStreamsOfEveryKindTheEncoderMakes) {
   struct Case {
     const char* name;
-    JpegSpec spec;
+    JpegToMake picture;
   };
   const Case cases[] = {
-      {"baseline colour", JpegSpec{}},
-      {"grey", JpegSpec{.components = 1}},
-      {"progressive", JpegSpec{.width = 300, .height = 200, .progressive = true}},
-      {"restart markers", JpegSpec{.width = 300, .height = 200, .restartRows = 1}},
-      {"a long comment", JpegSpec{.commentBytes = 40000}},
+      {"baseline colour", JpegToMake{}},
+      {"grey", JpegToMake{.components = 1}},
+      {"progressive", JpegToMake{.width = 300, .height = 200, .progressive = true}},
+      {"restart markers", JpegToMake{.width = 300, .height = 200, .restartRows = 1}},
+      {"a long comment", JpegToMake{.commentBytes = 40000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto bytes = makeJpeg(c.spec);
+    auto bytes = makeJpeg(c.picture);
     EXPECT_EQ(check(bytes), 1);
     bytes.insert(bytes.end(), {'t', 'r', 'a', 'i', 'l'});  // bytes after the end marker are no damage
     EXPECT_EQ(check(bytes), 1);
@@ -48,7 +48,7 @@ TEST_F(JpegStreamCheck, AcceptsWholeStreamsOfEveryKindTheEncoderMakes) {
 }
 
 TEST_F(JpegStreamCheck, RefusesStreamsCutShortOrWithoutImageData) {
-  const auto whole = makeJpeg(JpegSpec{.width = 300, .height = 200, .progressive = true});
+  const auto whole = makeJpeg(JpegToMake{.width = 300, .height = 200, .progressive = true});
   for (size_t length : {size_t{0}, size_t{2}, size_t{300}, whole.size() / 2, whole.size() - 2}) {
     SCOPED_TRACE(length);
     EXPECT_EQ(check(std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(length))), 0);

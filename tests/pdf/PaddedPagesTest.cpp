@@ -23,7 +23,7 @@ TEST(PdfPaddedPages, PaddedPagesAreAddedAndDamagedOnesBesideThemRefused) {
   for (const bool progressive : {false, true}) {
     for (const auto& padding : paddingsThatChangeNoPixel()) {
       SCOPED_TRACE(std::string(padding.name) + (progressive ? ", progressive" : ", baseline"));
-      auto bytes = makeJpeg(JpegSpec{.width = 160, .height = 120, .progressive = progressive});
+      auto bytes = makeJpeg(JpegToMake{.width = 160, .height = 120, .progressive = progressive});
       padding.apply(bytes);
       const auto page = dir / ("padded" + std::to_string(pages) + ".jpg");
       writeFile(page, bytes);
@@ -33,7 +33,7 @@ TEST(PdfPaddedPages, PaddedPagesAreAddedAndDamagedOnesBesideThemRefused) {
   }
   for (const auto& damage : damagesOnlyADecodeFinds()) {
     SCOPED_TRACE(damage.name);
-    auto bytes = makeJpeg(JpegSpec{.width = 160, .height = 120});
+    auto bytes = makeJpeg(JpegToMake{.width = 160, .height = 120});
     damage.apply(bytes);
     writeFile(dir / "damaged.jpg", bytes);
     EXPECT_EQ(i2pdf_addjpeg(doc, (dir / "damaged.jpg").c_str(), 0), I2PDF_ERR_INVALID);

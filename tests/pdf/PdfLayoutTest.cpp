@@ -15,8 +15,8 @@ using namespace dobrelant::testing;
 class PdfLayout : public ::testing::Test {
  protected:
   // Writes the pages into one PDF and reads it back by its cross-reference table.
-  PdfInspection build(const std::vector<JpegSpec>& specs, const std::string& bookmarks = {}) {
-    const auto pages = writeJpegPages(dir.path(), specs);
+  PdfInspection build(const std::vector<JpegToMake>& pictures, const std::string& bookmarks = {}) {
+    const auto pages = writeJpegPages(dir.path(), pictures);
     int code = 0;
     i2pdf_doc* doc = i2pdf_newfile(0, output().c_str(), &code);
     EXPECT_NE(doc, nullptr);
@@ -116,7 +116,7 @@ TEST_F(PdfLayout, ThirtySevenPagesGetTwoLevelsUnderTheRoot) {
 }
 
 TEST_F(PdfLayout, PageSizeComesFromTheDensity) {
-  JpegSpec a4;
+  JpegToMake a4;
   a4.width = 1653;
   a4.height = 2338;
   a4.xDensity = a4.yDensity = 200;
@@ -130,11 +130,11 @@ TEST_F(PdfLayout, PageSizeComesFromTheDensity) {
 }
 
 TEST_F(PdfLayout, PagesRenderAtTheirPixelSize) {
-  JpegSpec grey;
+  JpegToMake grey;
   grey.width = 400;
   grey.height = 300;
   grey.components = 1;
-  JpegSpec colour = grey;
+  JpegToMake colour = grey;
   colour.components = 3;
   colour.width = 300;
   colour.height = 200;

@@ -99,7 +99,7 @@ TEST(PdfPageSize, DensityCountsDotsPerItsUnit) {
     SCOPED_TRACE(name);
     const auto page = dir / (name + (c.tiff ? ".tif" : ".jpg"));
     if (c.tiff) {
-      writeTiff(page, {TiffPageSpec{.width = 800, .height = 600, .compression = COMPRESSION_JPEG, .xResolution = 79,
+      writeTiff(page, {TiffPageToWrite{.width = 800, .height = 600, .compression = COMPRESSION_JPEG, .xResolution = 79,
                                     .yResolution = 79, .resolutionUnit = c.unit}});
     } else {
       writeFile(page, makeJpeg({.width = 800, .height = 600, .xDensity = 79, .yDensity = 79, .densityUnit = c.unit}));

@@ -28,8 +28,8 @@ class PdfPageSource : public ::testing::Test {
       EXPECT_EQ(i2pdf_endfile(&doc), 0);
     }
   }
-  fs::path addPage(const std::string& name, const JpegSpec& spec) {
-    writeFile(dir / name, makeJpeg(spec));
+  fs::path addPage(const std::string& name, const JpegToMake& picture) {
+    writeFile(dir / name, makeJpeg(picture));
     EXPECT_EQ(i2pdf_addjpeg(doc, (dir / name).c_str(), 0), 0);
     return dir / name;
   }
@@ -54,7 +54,7 @@ TEST_F(PdfPageSource, APageReplacedAfterItsAddIsTakenAsItWasAdded) {
     std::vector<std::uint8_t> (*replacement)(std::vector<std::uint8_t> added);
   };
   const Case cases[] = {
-      {"a larger page", [](std::vector<std::uint8_t>) { return makeJpeg(JpegSpec{.width = 300, .height = 200}); }},
+      {"a larger page", [](std::vector<std::uint8_t>) { return makeJpeg(JpegToMake{.width = 300, .height = 200}); }},
       {"a page of the same length",
        [](std::vector<std::uint8_t> added) {
          std::replace(added.begin(), added.end(), std::uint8_t{'c'}, std::uint8_t{'d'});  // the comment's bytes
@@ -63,7 +63,7 @@ TEST_F(PdfPageSource, APageReplacedAfterItsAddIsTakenAsItWasAdded) {
   };
   std::vector<std::vector<std::uint8_t>> originals;
   for (const Case& c : cases) {
-    const fs::path path = addPage(std::string(c.name) + ".jpg", JpegSpec{.commentBytes = 100});
+    const fs::path path = addPage(std::string(c.name) + ".jpg", JpegToMake{.commentBytes = 100});
     originals.push_back(readFile(path));
     const auto replacement = c.replacement(originals.back());
     ASSERT_NE(replacement, originals.back());
@@ -93,7 +93,7 @@ void PdfPageSource::expectALastPageRewrittenInPlaceRefused(int count) {
   std::vector<fs::path> pages;
   for (int i = 0; i < count; ++i) {
     pages.push_back(dir / ("page" + std::to_string(i) + ".jpg"));
-    writeFile(pages.back(), makeJpeg(JpegSpec{.commentBytes = 100}));
+    writeFile(pages.back(), makeJpeg(JpegToMake{.commentBytes = 100}));
   }
   // Added in a later clock tick than their writing, so that the times alone are trusted.
   waitForTheClockToPassTheChangeOf(pages.back());
@@ -113,8 +113,8 @@ TEST_F(PdfPageSource, AReopenedPageRewrittenInPlaceWithItsTimesSetBackIsRefused)
 }
 
 TEST_F(PdfPageSource, APageRewrittenInPlaceAfterItsAddIsRefused) {
-  const fs::path path = addPage("page.jpg", JpegSpec{});
-  writeFile(path, makeJpeg(JpegSpec{.width = 300, .height = 200}));  // the same file, truncated and rewritten
+  const fs::path path = addPage("page.jpg", JpegToMake{});
+  writeFile(path, makeJpeg(JpegToMake{.width = 300, .height = 200}));  // the same file, truncated and rewritten
   EXPECT_EQ(i2pdf_makefile(doc), I2PDF_ERR_OPEN);
   EXPECT_EQ(static_cast<std::uint32_t>(i2pdf_last_error(doc) >> 32), static_cast<std::uint32_t>(I2PDF_STEP_MAKE));
 }
@@ -123,8 +123,8 @@ TEST_F(PdfPageSource, APageRewrittenInPlaceAfterItsAddIsRefused) {
 TEST_F(PdfPageSource, APageOfALongDocumentReplacedAfterItsAddIsRefused) {
   constexpr int kPages = 100;
   fs::path last;
-  for (int i = 0; i < kPages; ++i) last = addPage("page" + std::to_string(i) + ".jpg", JpegSpec{});
-  replaceByRename(last, makeJpeg(JpegSpec{.width = 300, .height = 200}));
+  for (int i = 0; i < kPages; ++i) last = addPage("page" + std::to_string(i) + ".jpg", JpegToMake{});
+  replaceByRename(last, makeJpeg(JpegToMake{.width = 300, .height = 200}));
   EXPECT_EQ(i2pdf_makefile(doc), I2PDF_ERR_OPEN);
 }
 

@@ -20,11 +20,11 @@ namespace fs = std::filesystem;
 // pages of JPEG strips are rebuilt into one stream, bilevel pages of several strips are merged.
 struct TiffKind {
   const char* name;
-  TiffPageSpec (*page)(int width, int height);
+  TiffPageToWrite (*page)(int width, int height);
 };
 
-TiffPageSpec jpegStrips(int width, int height) {
-  TiffPageSpec page;
+TiffPageToWrite jpegStrips(int width, int height) {
+  TiffPageToWrite page;
   page.width = width;
   page.height = height;
   page.compression = COMPRESSION_JPEG;
@@ -32,15 +32,15 @@ TiffPageSpec jpegStrips(int width, int height) {
   return page;
 }
 
-TiffPageSpec colourJpegStrips(int width, int height) {
-  TiffPageSpec page = jpegStrips(width, height);
+TiffPageToWrite colourJpegStrips(int width, int height) {
+  TiffPageToWrite page = jpegStrips(width, height);
   page.samples = 3;
   page.photometric = PHOTOMETRIC_YCBCR;
   return page;
 }
 
-TiffPageSpec bilevelStrips(int width, int height) {
-  TiffPageSpec page;
+TiffPageToWrite bilevelStrips(int width, int height) {
+  TiffPageToWrite page;
   page.width = width;
   page.height = height;
   page.bitsPerSample = 1;

@@ -24,7 +24,7 @@ class PdfWriterNewFile : public ::testing::Test {
  protected:
   i2pdf_doc* open(const fs::path& output, int* code) { return i2pdf_newfile(0, output.c_str(), code); }
   fs::path page() {
-    writeFile(dir / "page.jpg", makeJpeg(JpegSpec{}));
+    writeFile(dir / "page.jpg", makeJpeg(JpegToMake{}));
     return dir / "page.jpg";
   }
   TempDir dir;

@@ -42,9 +42,9 @@ class PdfWriter : public ::testing::Test {
       EXPECT_EQ(i2pdf_endfile(&doc), 0);
     }
   }
-  std::string jpeg(const JpegSpec& spec, const std::string& name = "page.jpg") {
+  std::string jpeg(const JpegToMake& picture, const std::string& name = "page.jpg") {
     const auto path = dir / name;
-    writeFile(path, makeJpeg(spec));
+    writeFile(path, makeJpeg(picture));
     return path.string();
   }
   TempDir dir;
@@ -63,13 +63,13 @@ TEST_F(PdfWriter, SizesPagesByTheirDensity) {
     if (c.defaultResolution != 0) {
       ASSERT_EQ(i2pdf_set_jpeg_resolution(doc, c.defaultResolution), 0);
     }
-    JpegSpec spec;
-    spec.width = 1653;
-    spec.height = 2338;
-    spec.components = 1;
-    spec.xDensity = c.xDensity;
-    spec.yDensity = c.yDensity;
-    const auto path = jpeg(spec, "p" + std::to_string(c.xDensity) + "_" + std::to_string(c.defaultResolution) + ".jpg");
+    JpegToMake picture;
+    picture.width = 1653;
+    picture.height = 2338;
+    picture.components = 1;
+    picture.xDensity = c.xDensity;
+    picture.yDensity = c.yDensity;
+    const auto path = jpeg(picture, "p" + std::to_string(c.xDensity) + "_" + std::to_string(c.defaultResolution) + ".jpg");
     ASSERT_EQ(i2pdf_addjpeg(doc, path.c_str(), 0), 0);
     EXPECT_EQ(lastPage(doc)->width_cpt, c.width) << c.xDensity;
     EXPECT_EQ(lastPage(doc)->height_cpt, c.height) << c.xDensity;
@@ -79,7 +79,7 @@ TEST_F(PdfWriter, SizesPagesByTheirDensity) {
 }
 
 TEST_F(PdfWriter, RefusesUnusablePagesWithCodeAndStep) {
-  JpegSpec exif;
+  JpegToMake exif;
   exif.jfif = false;
   const auto exifPath = jpeg(exif, "exif.jpg");
   EXPECT_EQ(i2pdf_addjpeg(doc, exifPath.c_str(), 0), I2PDF_ERR_INVALID);
@@ -90,7 +90,7 @@ TEST_F(PdfWriter, RefusesUnusablePagesWithCodeAndStep) {
   EXPECT_EQ(stepOf(i2pdf_last_error(doc)), static_cast<std::uint32_t>(I2PDF_STEP_ADD_JPEG));
 
   const auto truncated = dir / "truncated.jpg";
-  auto bytes = makeJpeg(JpegSpec{});
+  auto bytes = makeJpeg(JpegToMake{});
   bytes.resize(100);
   writeFile(truncated, bytes);
   EXPECT_EQ(i2pdf_addjpeg(doc, truncated.c_str(), 0), I2PDF_ERR_INVALID);
@@ -98,7 +98,7 @@ TEST_F(PdfWriter, RefusesUnusablePagesWithCodeAndStep) {
   EXPECT_EQ(i2pdf_addjpeg(doc, nullptr, 0), I2PDF_ERR_INVALID);
   EXPECT_EQ(stepOf(i2pdf_last_error(doc)), static_cast<std::uint32_t>(I2PDF_STEP_ADD_ARGUMENTS));
 
-  JpegSpec zeroDefault;
+  JpegToMake zeroDefault;
   zeroDefault.xDensity = zeroDefault.yDensity = 0;
   ASSERT_EQ(i2pdf_set_jpeg_resolution(doc, 0), 0);
   EXPECT_EQ(i2pdf_addjpeg(doc, jpeg(zeroDefault, "zero.jpg").c_str(), 0), I2PDF_ERR_INVALID);
@@ -114,12 +114,12 @@ TEST_F(PdfWriter, RefusesPagesThatDoNotDecodeWholeOrCannotBeShownInTheirColours)
   };
   std::vector<Case> cases;
   for (const auto& damage : damagesOnlyADecodeFinds()) {
-    auto bytes = makeJpeg(JpegSpec{.width = 160, .height = 120});
+    auto bytes = makeJpeg(JpegToMake{.width = 160, .height = 120});
     damage.apply(bytes);
     cases.push_back({damage.name, bytes});
   }
-  cases.push_back({"CMYK", makeJpeg(JpegSpec{.components = 4})});
-  cases.push_back({"YCCK", makeJpeg(JpegSpec{.components = 4, .ycck = true})});
+  cases.push_back({"CMYK", makeJpeg(JpegToMake{.components = 4})});
+  cases.push_back({"YCCK", makeJpeg(JpegToMake{.components = 4, .ycck = true})});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(dir / "bad.jpg", c.bytes);
@@ -128,7 +128,7 @@ TEST_F(PdfWriter, RefusesPagesThatDoNotDecodeWholeOrCannotBeShownInTheirColours)
   }
   EXPECT_EQ(doc->page_count, 0);
   // The decode reads through the scrambled reader as well.
-  auto good = makeJpeg(JpegSpec{.width = 160, .height = 120, .progressive = true});
+  auto good = makeJpeg(JpegToMake{.width = 160, .height = 120, .progressive = true});
   for (int i = 0; i < PF_HEADER_LENGTH; ++i) good[i] = static_cast<std::uint8_t>(~good[i]);
   writeFile(dir / "scrambled.jpg", good);
   EXPECT_EQ(i2pdf_addjpeg(doc, (dir / "scrambled.jpg").c_str(), 1), 0);
@@ -136,17 +136,17 @@ TEST_F(PdfWriter, RefusesPagesThatDoNotDecodeWholeOrCannotBeShownInTheirColours)
 
 TEST_F(PdfWriter, ASuccessfulCallClearsTheLastError) {
   EXPECT_EQ(i2pdf_addjpeg(doc, (dir / "missing.jpg").c_str(), 0), I2PDF_ERR_OPEN);
-  EXPECT_EQ(i2pdf_addjpeg(doc, jpeg(JpegSpec{}).c_str(), 0), 0);
+  EXPECT_EQ(i2pdf_addjpeg(doc, jpeg(JpegToMake{}).c_str(), 0), 0);
   EXPECT_EQ(i2pdf_last_error(doc), 0U);
 }
 
 TEST_F(PdfWriter, SharesAnEntryOnlyForTheSameFile) {
-  const auto path = jpeg(JpegSpec{}, "Page1.jpg");
+  const auto path = jpeg(JpegToMake{}, "Page1.jpg");
   ASSERT_EQ(i2pdf_addjpeg(doc, path.c_str(), 0), 0);
   ASSERT_EQ(i2pdf_addjpeg(doc, path.c_str(), 0), 0);
   EXPECT_EQ(countList(&doc->inputs), 1);
   // On a file system where case matters these are two files and must stay two entries.
-  JpegSpec other;
+  JpegToMake other;
   other.width = 90;
   const auto otherPath = jpeg(other, "page1.JPG");
   ASSERT_EQ(i2pdf_addjpeg(doc, otherPath.c_str(), 0), 0);
@@ -162,7 +162,7 @@ TEST_F(PdfWriter, SharesAnEntryOnlyForTheSameFile) {
 }
 
 TEST_F(PdfWriter, ReadsScrambledJpegs) {
-  auto bytes = makeJpeg(JpegSpec{});
+  auto bytes = makeJpeg(JpegToMake{});
   for (int i = 0; i < 60; ++i) bytes[i] = static_cast<std::uint8_t>(~bytes[i]);
   writeFile(dir / "scrambled.jpg", bytes);
   ASSERT_EQ(i2pdf_addjpeg(doc, (dir / "scrambled.jpg").c_str(), 1), 0);
@@ -178,7 +178,7 @@ TEST_F(PdfWriter, ReadsScrambledJpegs) {
 }
 
 TEST_F(PdfWriter, SelectsTiffPageRanges) {
-  std::vector<TiffPageSpec> five(5);
+  std::vector<TiffPageToWrite> five(5);
   for (int i = 0; i < 5; ++i) five[static_cast<size_t>(i)].width = 100 + i;
   for (auto& p : five) p.compression = COMPRESSION_JPEG;
   writeTiff(dir / "five.tif", five);
@@ -198,11 +198,11 @@ TEST_F(PdfWriter, SelectsTiffPageRanges) {
 }
 
 TEST_F(PdfWriter, RefusesUnsupportedTiffPages) {
-  TiffPageSpec lzw;
+  TiffPageToWrite lzw;
   lzw.compression = COMPRESSION_LZW;
   writeTiff(dir / "lzw.tif", {lzw});
   EXPECT_EQ(i2pdf_addpages(doc, (dir / "lzw.tif").c_str(), 0, 0, 0), I2PDF_ERR_UNSUPPORTED);
-  TiffPageSpec packbits;
+  TiffPageToWrite packbits;
   packbits.bitsPerSample = 1;
   packbits.compression = COMPRESSION_PACKBITS;
   writeTiff(dir / "bits.tif", {packbits});
@@ -234,7 +234,7 @@ TEST(PdfWriterCreation, ReportsAnOutputThatCannotBeOpened) {
 }
 
 TEST_F(PdfWriter, MakesTheFileOnlyOnce) {
-  ASSERT_EQ(i2pdf_addjpeg(doc, jpeg(JpegSpec{}).c_str(), 0), 0);
+  ASSERT_EQ(i2pdf_addjpeg(doc, jpeg(JpegToMake{}).c_str(), 0), 0);
   ASSERT_EQ(i2pdf_makefile(doc), 0);
   const auto size = std::filesystem::file_size(dir / "out.pdf");
   EXPECT_EQ(i2pdf_makefile(doc), I2PDF_ERR_INVALID);
@@ -281,7 +281,8 @@ class PdfWriterCopy : public ::testing::Test {
   TempDir dir;
   // One page larger than a copy's buffer.
   const std::vector<std::string> pages = writeJpegPages(
-      dir.path(), {JpegSpec{}, JpegSpec{.width = 900, .height = 700, .commentBytes = 60000}, JpegSpec{.components = 1}});
+      dir.path(),
+      {JpegToMake{}, JpegToMake{.width = 900, .height = 700, .commentBytes = 60000}, JpegToMake{.components = 1}});
 };
 
 // Written into a file that already holds other bytes: each cross-reference entry (a 20-byte
@@ -320,7 +321,7 @@ TEST(PdfWriterOutput, ReportsAFullDisk) {
   const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (full < 0) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
-  writeFile(dir / "page.jpg", makeJpeg(JpegSpec{}));
+  writeFile(dir / "page.jpg", makeJpeg(JpegToMake{}));
   int code = 0;
   i2pdf_doc* doc = i2pdf_newfile_descriptor(0, full, &code);
   close(full);

@@ -59,7 +59,7 @@ class ProvenPages : public ::testing::Test {
 };
 
 TEST_F(ProvenPages, ProvesOnlyWholeRegularFilesThatDecode) {
-  const auto intact = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  const auto intact = makeJpeg(JpegToMake{.width = 160, .height = 120});
   EXPECT_TRUE(proveJpegPage(settledPage("intact.jpg", intact).c_str()));
   for (const JpegDamage& damage : damagesOnlyADecodeFinds()) {
     SCOPED_TRACE(damage.name);
@@ -75,7 +75,7 @@ TEST_F(ProvenPages, ProvesOnlyWholeRegularFilesThatDecode) {
 }
 
 TEST_F(ProvenPages, APageRewrittenAfterItsProofIsDecodedAgainWhenAdded) {
-  const auto intact = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  const auto intact = makeJpeg(JpegToMake{.width = 160, .height = 120});
   const auto damaged = damagedKeepingItsLength(intact);
   ASSERT_FALSE(damaged.empty());
   const fs::path page = settledPage("page.jpg", intact);
@@ -86,7 +86,7 @@ TEST_F(ProvenPages, APageRewrittenAfterItsProofIsDecodedAgainWhenAdded) {
 }
 
 TEST_F(ProvenPages, OnlyAFileHoldingExactlyTheEncodedBytesIsRecorded) {
-  const auto intact = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  const auto intact = makeJpeg(JpegToMake{.width = 160, .height = 120});
   const auto damaged = damagedKeepingItsLength(intact);
   const fs::path page = settledPage("page.jpg", damaged);
   dobrelant::native::recordPageWrittenByOurEncoder(page.c_str(), intact);
@@ -101,7 +101,7 @@ TEST_F(ProvenPages, OnlyAFileHoldingExactlyTheEncodedBytesIsRecorded) {
 // Proofs run ahead on several threads; the pages they could not prove are refused when added,
 // in their order, as without them.
 TEST_F(ProvenPages, ProofsAheadLeaveTheRefusalsToTheAdds) {
-  const auto intact = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  const auto intact = makeJpeg(JpegToMake{.width = 160, .height = 120});
   const auto damaged = damagedKeepingItsLength(intact);
   std::vector<std::string> names;
   for (int i = 0; i < 12; ++i) {
@@ -121,7 +121,7 @@ TEST_F(ProvenPages, ProofsAheadLeaveTheRefusalsToTheAdds) {
 // A page our encoder wrote is not opened by the proofs that run ahead, which trust its record as
 // its path names it; a rewrite after the record makes another version, which its add decodes.
 TEST_F(ProvenPages, AnEncodedPageRewrittenAfterItsRecordIsRefusedThoughProofsRanAhead) {
-  const auto intact = makeJpeg(JpegSpec{.width = 160, .height = 120});
+  const auto intact = makeJpeg(JpegToMake{.width = 160, .height = 120});
   const auto damaged = damagedKeepingItsLength(intact);
   ASSERT_FALSE(damaged.empty());
   const fs::path fresh = dir / "fresh.jpg";

@@ -70,7 +70,7 @@ class TiffConversion : public ::testing::Test {
 };
 
 TEST_F(TiffConversion, MergesBilevelStripsIntoOneReversedStrip) {
-  TiffPageSpec page;
+  TiffPageToWrite page;
   page.width = 100;
   page.height = 48;
   page.bitsPerSample = 1;
@@ -102,7 +102,7 @@ TEST_F(TiffConversion, RebuildsJpegStripsIntoOneStream) {
   };
   // Grey is sampled 1 by 1 (8-pixel units); colour YCbCr 2 by 2 (16-pixel units).
   for (const Case& c : {Case{1, PHOTOMETRIC_MINISBLACK, 200, 16, 25 * 2}, Case{3, PHOTOMETRIC_YCBCR, 200, 16, 13 * 1}}) {
-    TiffPageSpec page;
+    TiffPageToWrite page;
     page.width = c.width;
     page.height = 48;
     page.samples = c.samples;
@@ -197,12 +197,12 @@ TEST_F(TiffConversion, RefusesPagesItCannotRebuild) {
   EXPECT_EQ(read_jpeg7((dir / "missing.tif").c_str(), 1, &stream, &length), I2PDF_ERR_OPEN);
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(length, 0U);
-  TiffPageSpec page;
+  TiffPageToWrite page;
   page.compression = COMPRESSION_JPEG;
   writeTiff(dir / "one.tif", {page});
   EXPECT_EQ(read_jpeg7((dir / "one.tif").c_str(), 2, &stream, &length), I2PDF_ERR_EXTRACT);
   // Strips whose bytes are not JPEG segments.
-  TiffPageSpec raw;
+  TiffPageToWrite raw;
   writeTiff(dir / "raw.tif", {raw});
   auto bytes = readFile(dir / "raw.tif");
   // Claim JPEG compression without changing the data.
@@ -248,14 +248,14 @@ TEST_F(TiffPagesInPdf, MultiStripBilevelPagesLeaveNoTemporaryFile) {
   const char* previous = getenv("TMPDIR");
   const std::string saved = previous != nullptr ? previous : "";
   setenv("TMPDIR", temporary.path().c_str(), 1);
-  TiffPageSpec page;
+  TiffPageToWrite page;
   page.width = 300;
   page.height = 90;
   page.bitsPerSample = 1;
   page.compression = COMPRESSION_CCITTFAX4;
   page.photometric = PHOTOMETRIC_MINISWHITE;
   page.rowsPerStrip = 30;
-  TiffPageSpec single = page;
+  TiffPageToWrite single = page;
   single.rowsPerStrip = 0;
   writeTiff(dir / "g4.tif", {page, single});
   const auto pdf = write(dir / "g4.tif");
@@ -289,7 +289,7 @@ TEST_F(TiffPagesInPdf, MultiStripBilevelPagesFallBackToTmpWhenTmpdirIsNoFolder) 
 }
 
 TEST_F(TiffPagesInPdf, JpegPagesAreRebuiltAndRender) {
-  TiffPageSpec page;
+  TiffPageToWrite page;
   page.width = 160;
   page.height = 96;
   page.compression = COMPRESSION_JPEG;
@@ -325,7 +325,7 @@ std::array<int, 3> tiffPixel(const std::filesystem::path& path, int x, int y) {
 TEST_F(TiffPagesInPdf, ColourJpegPagesKeepTheirColours) {
   if (checkWith("pdftoppm", "-v") < 0) GTEST_SKIP() << "pdftoppm is not installed";
   for (int photometric : {PHOTOMETRIC_RGB, PHOTOMETRIC_YCBCR}) {
-    TiffPageSpec page;
+    TiffPageToWrite page;
     page.width = 160;
     page.height = 64;
     page.samples = 3;
@@ -359,7 +359,7 @@ void countError(const char*, const char*, va_list) { ++errorsSeen; }
 
 // The host may use libtiff itself: its handlers must stay installed and see none of our errors.
 TEST_F(TiffPagesInPdf, TheHostsLibtiffHandlersStayItsOwn) {
-  TiffPageSpec page;
+  TiffPageToWrite page;
   page.compression = COMPRESSION_JPEG;
   writeTiff(dir / "one.tif", {page});
   const TIFFErrorHandler before = TIFFSetErrorHandler(hostHandlers::countError);

@@ -45,7 +45,7 @@ class TiffReader : public ::testing::Test {
 };
 
 TEST_F(TiffReader, CountsThePagesOfARealFile) {
-  writeTiff(dir / "five.tif", std::vector<TiffPageSpec>(5));
+  writeTiff(dir / "five.tif", std::vector<TiffPageToWrite>(5));
   EXPECT_EQ(get_tiff_count(openFile(dir / "five.tif"), read_from_file), 5);
 }
 
