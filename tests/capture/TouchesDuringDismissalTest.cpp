@@ -1,0 +1,184 @@
+// A user who touches the capture screens while the host's animated dismissal slides them away: a
+// photo of the library or the system camera's shutter on the picker, or the camera screen's switch,
+// at moments through the slide. The screens are leaving: the touch starts nothing, the session
+// ends once with its callback, nothing of it is left in the window or running, and the next
+// session comes up and ends with its own callback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/picker/ImagePickerController.h"
+#include "platform/ui/Button.h"
+#include "screens/capture/CameraHelper.h"
+#include "screens/picker/SystemCameraViewController.h"
+#include "services/core/Config.h"
+#include "tests/camera/CameraDriver.h"
+#include "tests/capture/CaptureEntryFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VirtualTime.h"
+
+using namespace dobrelant;
+using namespace std::chrono_literals;
+using screens::SystemCameraViewController;
+using services::CaptureModes;
+using CaptureSupport = services::Config::CaptureSupport;
+
+namespace {
+
+constexpr auto kStep = 20ms;
+
+struct TouchDuringSlide {
+  CaptureModes mode;
+  std::chrono::milliseconds after;  // from the host's dismissal to the touch; 0: in the same turn
+};
+
+std::vector<TouchDuringSlide> momentsOfTheSlide() {
+  std::vector<TouchDuringSlide> cases;
+  for (const auto mode : {CaptureModes::ownCamera, CaptureModes::systemCamera, CaptureModes::photoLibrary}) {
+    for (auto after = 0ms; after < std::chrono::milliseconds(300); after += 4 * kStep) cases.push_back({mode, after});
+  }
+  return cases;
+}
+
+std::string caseName(const TouchDuringSlide& c) {
+  const char* touch = c.mode == CaptureModes::ownCamera      ? "camera_switch"
+                      : c.mode == CaptureModes::systemCamera ? "system_camera_shutter"
+                                                             : "library_photo";
+  return std::string(touch) + "_" + std::to_string(c.after.count()) + "ms_into_the_slide";
+}
+
+class TouchesDuringTheHostsDismissal : public dobrelant::testing::CaptureEntryTest,
+                                       public ::testing::WithParamInterface<TouchDuringSlide> {
+ protected:
+  void SetUp() override {
+    CaptureEntryTest::SetUp();
+    CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+    CaptureSupport::setCaptureMode(GetParam().mode);
+    const auto photo = graphics::encodeJPEG(dobrelant::testing::samplePhoto(), 0.9);
+    std::ofstream(library.path() / "page.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));
+    picker::ImagePickerController::setPhotoLibraryFolder(library.path());
+  }
+  void TearDown() override {
+    if (host().presentedViewController()) host().dismiss(false);
+    driver.review.advanceUntil([] { return false; }, 1s);
+    picker::ImagePickerController::setPhotoLibraryFolder({});
+    CaptureEntryTest::TearDown();
+  }
+
+  ui::ViewController& host() const { return *driver.review.host; }
+  static void letTimePass(std::chrono::milliseconds span) {
+    for (auto passed = 0ms; passed < span; passed += kStep) {
+      dispatch::MainLoop::drain();
+      dispatch::Clock::advance(kStep);
+    }
+  }
+  static bool until(const std::function<bool()>& condition) {
+    return dobrelant::testing::advanceUntil(condition, kStep, 60s);
+  }
+
+  std::shared_ptr<SystemCameraViewController> pickerScreen() const {
+    return std::dynamic_pointer_cast<SystemCameraViewController>(host().presentedViewController());
+  }
+  // The session's screen up and ready for a touch: the picker on top, or the camera showing frames.
+  bool ready() const {
+    if (GetParam().mode == CaptureModes::ownCamera) {
+      const auto screen = driver.cameraScreen();
+      return screen && screen->isViewLoaded() && screen->captureSession()->isRunning() &&
+             screen->capturedImage()->image();
+    }
+    const auto screen = pickerScreen();
+    return screen && screen->presentedViewController() == screen->cameraVC() &&
+           !screen->cameraVC()->isBeingDismissed() && screen->cameraVC()->view()->window();
+  }
+  // What the user touches: the camera's switch, or on the picker the first control that is not
+  // its Cancel (the library's photo, the camera's shutter).
+  std::shared_ptr<ui::View> touched() const {
+    if (GetParam().mode == CaptureModes::ownCamera) return driver.cameraScreen()->toggleCameraButton();
+    for (const auto& view : pickerScreen()->cameraVC()->view()->subviews()) {
+      const auto button = std::dynamic_pointer_cast<ui::Button>(view);
+      if (button && button->title() != "Cancel") return button;
+    }
+    return nullptr;
+  }
+  void touch(const ui::View& view) {
+    const auto bounds = view.bounds();
+    driver.review.window->tap(
+        view.convertToWindow({bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2}));
+    // The system camera takes its picture on the user-initiated queue: the test waits until any
+    // picture the touch asked for is taken and on its way to the main queue.
+    dispatch::Queue::global(dispatch::QoS::userInitiated).syncBarrier([] {});
+    dispatch::MainLoop::drain();
+  }
+  void start(std::vector<std::vector<std::string>>& deliveries) {
+    helper.StartCapture(driver.review.host, "", [&deliveries](const std::vector<std::string>& paths) {
+      deliveries.push_back(paths);
+    });
+  }
+  void finish() {
+    if (GetParam().mode == CaptureModes::ownCamera) {
+      driver.review.tapControl(*driver.cameraScreen(), "ActionSave:");
+    } else {
+      pickerScreen()->cameraVC()->cancel();
+    }
+  }
+
+  dobrelant::testing::CameraDriver driver;
+  dobrelant::testing::TempDir library;
+  screens::CameraHelper helper;
+};
+
+TEST_P(TouchesDuringTheHostsDismissal, StartNothingAndLeaveNothingOfTheSessionBehind) {
+  std::vector<std::vector<std::string>> delivered;
+  start(delivered);
+  const std::weak_ptr<ui::ViewController> firstScreen = host().presentedViewController();
+  ASSERT_FALSE(firstScreen.expired()) << helper.LastError();
+  ASSERT_TRUE(until([&] { return ready(); }));
+  const auto control = touched();
+  ASSERT_TRUE(control);
+
+  const auto camera = driver.cameraScreen();
+  const auto cameraSession = camera ? camera->captureSession() : nullptr;
+
+  host().dismiss(true);
+  letTimePass(GetParam().after);
+  touch(*control);
+  if (cameraSession) {
+    EXPECT_FALSE(cameraSession->isRunning()) << "the touch started the camera of the leaving screen";
+  }
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return !delivered.empty() && !host().presentedViewController(); }, 2s))
+      << "the session did not end with the host's dismissal";
+  letTimePass(3s);
+  EXPECT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(driver.review.window->subviews().size(), 1u) << "a screen of the ended session is left in the window";
+  if (const auto screen = firstScreen.lock()) {
+    EXPECT_FALSE(screen->presentedViewController()) << "the ended session still presents a screen";
+    if (const auto camera = std::dynamic_pointer_cast<screens::CaptureImageController>(screen)) {
+      EXPECT_FALSE(camera->captureSession()->isRunning()) << "the camera of the screen that left runs";
+    }
+  }
+  if (GetParam().after == 160ms) driver.review.screenshot("touched_during_dismissal_" + caseName(GetParam()) + ".png");
+
+  std::vector<std::vector<std::string>> nextDelivered;
+  start(nextDelivered);
+  ASSERT_TRUE(until([&] { return ready(); })) << "no screen came up for the next session: " << helper.LastError();
+  finish();
+  ASSERT_TRUE(until([&] { return !nextDelivered.empty() && !host().presentedViewController(); }));
+  EXPECT_EQ(nextDelivered.size(), 1u);
+  EXPECT_EQ(delivered.size(), 1u) << "the first session called back again";
+  EXPECT_EQ(driver.review.window->subviews().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, TouchesDuringTheHostsDismissal, ::testing::ValuesIn(momentsOfTheSlide()),
+                         [](const auto& info) { return caseName(info.param); });
+
+}  // namespace
