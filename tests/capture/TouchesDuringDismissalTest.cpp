@@ -6,35 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
-#include "platform/graphics/ImageCodec.h"
-#include "platform/picker/ImagePickerController.h"
 #include "platform/ui/Button.h"
-#include "screens/capture/CameraHelper.h"
-#include "screens/picker/SystemCameraViewController.h"
-#include "services/core/Config.h"
-#include "tests/camera/CameraDriver.h"
-#include "tests/capture/CaptureEntryFixture.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/VirtualTime.h"
+#include "tests/capture/CaptureModeSession.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
-using screens::SystemCameraViewController;
 using services::CaptureModes;
-using CaptureSupport = services::Config::CaptureSupport;
 
 namespace {
 
-constexpr auto kStep = 20ms;
+constexpr auto kStep = dobrelant::testing::CaptureModeSession::kStep;
 
 struct TouchDuringSlide {
   CaptureModes mode;
@@ -56,54 +43,24 @@ std::string caseName(const TouchDuringSlide& c) {
   return std::string(touch) + "_" + std::to_string(c.after.count()) + "ms_into_the_slide";
 }
 
-class TouchesDuringTheHostsDismissal : public dobrelant::testing::CaptureEntryTest,
+class TouchesDuringTheHostsDismissal : public dobrelant::testing::CaptureModeSession,
                                        public ::testing::WithParamInterface<TouchDuringSlide> {
  protected:
   void SetUp() override {
-    CaptureEntryTest::SetUp();
-    CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
-    CaptureSupport::setCaptureMode(GetParam().mode);
-    const auto photo = graphics::encodeJPEG(dobrelant::testing::samplePhoto(), 0.9);
-    std::ofstream(library.path() / "page.jpg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));
-    picker::ImagePickerController::setPhotoLibraryFolder(library.path());
-  }
-  void TearDown() override {
-    if (host().presentedViewController()) host().dismiss(false);
-    driver.review.advanceUntil([] { return false; }, 1s);
-    picker::ImagePickerController::setPhotoLibraryFolder({});
-    CaptureEntryTest::TearDown();
+    CaptureModeSession::SetUp();
+    useMode(GetParam().mode);
   }
 
-  ui::ViewController& host() const { return *driver.review.host; }
-  static void letTimePass(std::chrono::milliseconds span) {
-    for (auto passed = 0ms; passed < span; passed += kStep) {
-      dispatch::MainLoop::drain();
-      dispatch::Clock::advance(kStep);
-    }
-  }
-  static bool until(const std::function<bool()>& condition) {
-    return dobrelant::testing::advanceUntil(condition, kStep, 60s);
-  }
-
-  std::shared_ptr<SystemCameraViewController> pickerScreen() const {
-    return std::dynamic_pointer_cast<SystemCameraViewController>(host().presentedViewController());
-  }
   // The session's screen up and ready for a touch: the picker on top, or the camera showing frames.
   bool ready() const {
-    if (GetParam().mode == CaptureModes::ownCamera) {
-      const auto screen = driver.cameraScreen();
-      return screen && screen->isViewLoaded() && screen->captureSession()->isRunning() &&
-             screen->capturedImage()->image();
-    }
-    const auto screen = pickerScreen();
-    return screen && screen->presentedViewController() == screen->cameraVC() &&
-           !screen->cameraVC()->isBeingDismissed() && screen->cameraVC()->view()->window();
+    if (usesPicker()) return pickerShown();
+    const auto screen = driver.cameraScreen();
+    return screen && screen->isViewLoaded() && screen->captureSession()->isRunning() && screen->capturedImage()->image();
   }
   // What the user touches: the camera's switch, or on the picker the first control that is not
   // its Cancel (the library's photo, the camera's shutter).
   std::shared_ptr<ui::View> touched() const {
-    if (GetParam().mode == CaptureModes::ownCamera) return driver.cameraScreen()->toggleCameraButton();
+    if (!usesPicker()) return driver.cameraScreen()->toggleCameraButton();
     for (const auto& view : pickerScreen()->cameraVC()->view()->subviews()) {
       const auto button = std::dynamic_pointer_cast<ui::Button>(view);
       if (button && button->title() != "Cancel") return button;
@@ -124,17 +81,6 @@ class TouchesDuringTheHostsDismissal : public dobrelant::testing::CaptureEntryTe
       deliveries.push_back(paths);
     });
   }
-  void finish() {
-    if (GetParam().mode == CaptureModes::ownCamera) {
-      driver.review.tapControl(*driver.cameraScreen(), "ActionSave:");
-    } else {
-      pickerScreen()->cameraVC()->cancel();
-    }
-  }
-
-  dobrelant::testing::CameraDriver driver;
-  dobrelant::testing::TempDir library;
-  screens::CameraHelper helper;
 };
 
 TEST_P(TouchesDuringTheHostsDismissal, StartNothingAndLeaveNothingOfTheSessionBehind) {
@@ -146,6 +92,7 @@ TEST_P(TouchesDuringTheHostsDismissal, StartNothingAndLeaveNothingOfTheSessionBe
   const auto control = touched();
   ASSERT_TRUE(control);
 
+  // Held as a host holds the screen it looked at: the screen stays, its camera must not run on.
   const auto camera = driver.cameraScreen();
   const auto cameraSession = camera ? camera->captureSession() : nullptr;
 
@@ -162,9 +109,9 @@ TEST_P(TouchesDuringTheHostsDismissal, StartNothingAndLeaveNothingOfTheSessionBe
   EXPECT_EQ(driver.review.window->subviews().size(), 1u) << "a screen of the ended session is left in the window";
   if (const auto screen = firstScreen.lock()) {
     EXPECT_FALSE(screen->presentedViewController()) << "the ended session still presents a screen";
-    if (const auto camera = std::dynamic_pointer_cast<screens::CaptureImageController>(screen)) {
-      EXPECT_FALSE(camera->captureSession()->isRunning()) << "the camera of the screen that left runs";
-    }
+  }
+  if (cameraSession) {
+    EXPECT_FALSE(cameraSession->isRunning()) << "the camera of the screen that left runs";
   }
   if (GetParam().after == 160ms) driver.review.screenshot("touched_during_dismissal_" + caseName(GetParam()) + ".png");
 
