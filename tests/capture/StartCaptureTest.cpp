@@ -355,6 +355,26 @@ TEST_F(StartOverAPickerSession, AStartDuringTheLastSessionsDismissalWaitsAndASec
   EXPECT_EQ(deliveries.size(), 1u);
 }
 
+// A start that waits for the last session's screens to go, over a host screen that has left the
+// window by then, can show nothing: its session ends there, and its callback gets no pages.
+TEST_F(StartOverAPickerSession, AStartWaitingForASenderThatLeavesTheWindowEndsWithoutPages) {
+  CameraHelper first;
+  first.StartCapture(driver.host, "", record);
+  ASSERT_TRUE(until([&] { return pickerShown(); }));
+  driver.host->dismiss(true);
+  CameraHelper next;
+  std::vector<std::vector<std::string>> nextDeliveries;
+  next.StartCapture(driver.host, "", [&](const std::vector<std::string>& paths) { nextDeliveries.push_back(paths); });
+  EXPECT_EQ(next.LastError(), "");
+  driver.window->setRootViewController(std::make_shared<ui::ViewController>());
+
+  ASSERT_TRUE(until([&] { return !nextDeliveries.empty(); }));
+  EXPECT_EQ(nextDeliveries, std::vector<std::vector<std::string>>{{}});
+  EXPECT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(driver.host->presentedViewController(), nullptr);
+  driver.window->setRootViewController(driver.host);
+}
+
 TEST_F(StartCapture, HostsThatBindByNameReachTheHelperThroughItsEntries) {
   const auto& table = CameraHelper::messages();
   EXPECT_EQ(table.names(), (std::vector<std::string>{"LastError", "StartCapture:::", "init", "setLastError:"}));
