@@ -1,8 +1,9 @@
 // A user who touches the capture screens while the host's animated dismissal slides them away: a
 // photo of the library or the system camera's shutter on the picker, or the camera screen's switch,
-// at moments through the slide. The screens are leaving: the touch starts nothing, the session
-// ends once with its callback, nothing of it is left in the window or running, and the next
-// session comes up and ends with its own callback.
+// at moments through the slide, by a touch in the window or through the operation behind it (as a
+// host that binds by name, or a test, sends it). The screens are leaving: the touch starts nothing
+// (not even an attempt to present), the session ends once with its callback, nothing of it is left
+// in the window or running, and the next session comes up and ends with its own callback.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,12 +27,15 @@ constexpr auto kStep = dobrelant::testing::CaptureModeSession::kStep;
 struct TouchDuringSlide {
   CaptureModes mode;
   std::chrono::milliseconds after;  // from the host's dismissal to the touch; 0: in the same turn
+  bool inTheWindow;                 // a touch in the window, or the operation behind the control
 };
 
 std::vector<TouchDuringSlide> momentsOfTheSlide() {
   std::vector<TouchDuringSlide> cases;
   for (const auto mode : {CaptureModes::ownCamera, CaptureModes::systemCamera, CaptureModes::photoLibrary}) {
-    for (auto after = 0ms; after < std::chrono::milliseconds(300); after += 4 * kStep) cases.push_back({mode, after});
+    for (auto after = 0ms; after < std::chrono::milliseconds(300); after += 4 * kStep) {
+      for (const bool inTheWindow : {true, false}) cases.push_back({mode, after, inTheWindow});
+    }
   }
   return cases;
 }
@@ -40,7 +44,8 @@ std::string caseName(const TouchDuringSlide& c) {
   const char* touch = c.mode == CaptureModes::ownCamera      ? "camera_switch"
                       : c.mode == CaptureModes::systemCamera ? "system_camera_shutter"
                                                              : "library_photo";
-  return std::string(touch) + "_" + std::to_string(c.after.count()) + "ms_into_the_slide";
+  return std::string(touch) + (c.inTheWindow ? "_touched_" : "_sent_") + std::to_string(c.after.count()) +
+         "ms_into_the_slide";
 }
 
 class TouchesDuringTheHostsDismissal : public dobrelant::testing::CaptureModeSession,
@@ -67,10 +72,18 @@ class TouchesDuringTheHostsDismissal : public dobrelant::testing::CaptureModeSes
     }
     return nullptr;
   }
-  void touch(const ui::View& view) {
-    const auto bounds = view.bounds();
-    driver.review.window->tap(
-        view.convertToWindow({bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2}));
+  void touch(ui::View& view) {
+    if (GetParam().inTheWindow) {
+      const auto bounds = view.bounds();
+      driver.review.window->tap(
+          view.convertToWindow({bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2}));
+    } else if (!usesPicker()) {
+      driver.cameraScreen()->presentCamera(dynamic_cast<ui::Control&>(view));
+    } else if (GetParam().mode == CaptureModes::photoLibrary) {
+      pickerScreen()->cameraVC()->pickLibraryItem(0);
+    } else {
+      pickerScreen()->cameraVC()->takePicture();
+    }
     // The system camera takes its picture on the user-initiated queue: the test waits until any
     // picture the touch asked for is taken and on its way to the main queue.
     dispatch::Queue::global(dispatch::QoS::userInitiated).syncBarrier([] {});
@@ -98,10 +111,14 @@ TEST_P(TouchesDuringTheHostsDismissal, StartNothingAndLeaveNothingOfTheSessionBe
 
   host().dismiss(true);
   letTimePass(GetParam().after);
+  ::testing::internal::CaptureStdout();
   touch(*control);
   if (cameraSession) {
     EXPECT_FALSE(cameraSession->isRunning()) << "the touch started the camera of the leaving screen";
   }
+  letTimePass(300ms);  // the rest of the slide
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.find("Attempt to present"), std::string::npos) << printed;
   ASSERT_TRUE(driver.review.advanceUntil([&] { return !delivered.empty() && !host().presentedViewController(); }, 2s))
       << "the session did not end with the host's dismissal";
   letTimePass(3s);
@@ -113,7 +130,9 @@ TEST_P(TouchesDuringTheHostsDismissal, StartNothingAndLeaveNothingOfTheSessionBe
   if (cameraSession) {
     EXPECT_FALSE(cameraSession->isRunning()) << "the camera of the screen that left runs";
   }
-  if (GetParam().after == 160ms) driver.review.screenshot("touched_during_dismissal_" + caseName(GetParam()) + ".png");
+  if (GetParam().after == 160ms && GetParam().inTheWindow) {
+    driver.review.screenshot("touched_during_dismissal_" + caseName(GetParam()) + ".png");
+  }
 
   std::vector<std::vector<std::string>> nextDelivered;
   start(nextDelivered);
