@@ -1,5 +1,7 @@
 #include "platform/capture/CaptureDevice.h"
 
+#include "platform/foundation/Console.h"
+
 namespace dobrelant::capture {
 
 namespace {
@@ -41,6 +43,10 @@ bool CaptureDevice::setTorchMode(TorchMode mode) {
 }
 
 void CaptureDevice::setAvailableDevices(std::vector<std::shared_ptr<CaptureDevice>> devices) {
+  // A camera that could not be made (VirtualCamera::fromImageFile of a missing file) is no camera:
+  // the screens look for one among those that are there.
+  const auto missing = std::erase(devices, nullptr);
+  if (missing > 0) foundation::consoleLine("A camera that could not be made is left out of the available cameras");
   std::lock_guard guard(registryMutex);
   registry() = std::move(devices);
 }

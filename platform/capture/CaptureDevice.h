@@ -56,7 +56,8 @@ class CaptureDevice {
   // Ignored unless locked and the camera has a torch; answers whether the mode was set.
   bool setTorchMode(TorchMode mode);
 
-  // The cameras the platform offers, in its order. Hosts and tests install them.
+  // The cameras the platform offers, in its order. Hosts and tests install them; a null camera
+  // among them (one that could not be made) is left out, with a console line.
   static void setAvailableDevices(std::vector<std::shared_ptr<CaptureDevice>> devices);
   static std::vector<std::shared_ptr<CaptureDevice>> devices();
   // The default video camera: the first back camera, else the first camera; or none.

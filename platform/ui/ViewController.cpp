@@ -95,9 +95,23 @@ void ViewController::endAppearance(bool appearing, bool animated) {
   else viewDidDisappear(animated);
 }
 
+bool ViewController::isBeingTakenAway() const {
+  if (dismissing_) return true;
+  for (auto under = presenting_.lock(); under; under = under->presenting_.lock()) {
+    if (under->dismissing_) return true;
+  }
+  return false;
+}
+
 void ViewController::present(const std::shared_ptr<ViewController>& controller, bool animated,
                              std::function<void()> completion) {
   if (!controller || controller.get() == this) return;
+  // What a leaving controller presented would outlive it in the window: its dismissal takes away
+  // only what it showed when it began.
+  if (isBeingTakenAway()) {
+    foundation::consoleLine("Attempt to present a view controller over one that is being dismissed");
+    return;
+  }
   if (presented_ || controller->presentingViewController()) {
     foundation::consoleLine("Attempt to present a view controller while a presentation is in progress");
     return;

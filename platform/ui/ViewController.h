@@ -68,7 +68,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   void setModalPresentationStyle(ModalPresentationStyle style) { presentationStyle_ = style; }
 
   // Shows `controller` over this one, full screen in this controller's window. A controller that
-  // already presents another refuses (with a console line) and drops the completion.
+  // already presents another, or that is being taken away, refuses (with a console line) and drops
+  // the completion.
   void present(const std::shared_ptr<ViewController>& controller, bool animated,
                std::function<void()> completion = {});
   // On a presenting controller: takes away what it presents. Otherwise: takes this controller
@@ -81,6 +82,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
   std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
   bool isBeingDismissed() const { return dismissing_; }
+  // True while this controller leaves with a dismissal under way: its own, or that of a controller
+  // it is presented over. Its screen takes no touches meanwhile (Window).
+  bool isBeingTakenAway() const;
 
   NavigationController* navigationController() const { return navigation_; }
   NavigationItem& navigationItem() { return navigationItem_; }

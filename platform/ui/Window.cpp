@@ -10,7 +10,18 @@ namespace dobrelant::ui {
 
 namespace {
 Window* keyWindowPointer = nullptr;  // main thread only
+
+// A screen that is being taken away takes no touches: whatever a touch there would start would
+// outlive the screen it was started from.
+bool onLeavingScreen(const View* view) {
+  for (const View* v = view; v; v = v->superview().get()) {
+    if (const ViewController* controller = v->owningController(); controller && controller->isBeingTakenAway()) {
+      return true;
+    }
+  }
+  return false;
 }
+}  // namespace
 
 Window::Window(graphics::Size size, double scale) : View({{0, 0}, size}), scale_(scale) {
   setBackgroundColor(graphics::Color::black());
@@ -86,6 +97,7 @@ std::vector<std::shared_ptr<GestureRecognizer>> Window::recognizersFor(View* vie
 void Window::touchDown(graphics::Point point) {
   layoutNow();
   View* hit = hitTest(point);
+  if (onLeavingScreen(hit)) hit = nullptr;
   touchedView_ = hit ? hit->weak_from_this() : std::weak_ptr<View>();
   touchedRecognizers_ = recognizersFor(hit);
   const Touch touch{point};
@@ -105,6 +117,8 @@ void Window::touchUp(graphics::Point point) {
   touchedRecognizers_.clear();
   auto view = touchedView_.lock();
   touchedView_.reset();
+  // A touch that began before its screen started to leave ends as cancelled.
+  if (view && onLeavingScreen(view.get())) return view->touchesCancelled({touch});
   for (auto& r : recognizers) r->touchEnded(touch);
   if (view) view->touchesEnded({touch});
 }

@@ -44,7 +44,9 @@ class Window : public View {
   void scheduleLayout();
 
   // One finger: down, moved and up at window points. Touches go to the view that was hit when
-  // the finger went down, and to the tap recognisers of it and its ancestors.
+  // the finger went down, and to the tap recognisers of it and its ancestors. A screen that is
+  // being taken away (ViewController::isBeingTakenAway) takes none: a touch that began there
+  // before it started to leave ends as cancelled.
   void touchDown(graphics::Point point);
   void touchMove(graphics::Point point);
   void touchUp(graphics::Point point);

@@ -156,7 +156,10 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void installToggleCameraButton();
   // Without a choice for late frames the output keeps the platform's default.
   void attachVideoOutput(std::optional<bool> discardLateFrames);
+  // Starts the camera on the background queue; the main thread hears when the start is over
+  // (cameraStartEnded), whether the camera then runs or not.
   void startSessionInBackground();
+  void cameraStartEnded();
   void stopSession();
   friend class CornerEngineAnswer;
   void onEngineReady(services::CornerInferenceEngine& engine);
@@ -169,9 +172,9 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void updatePolygonFromFrame();
   void refreshPreview();
   // The live corner validation of an image that `camera` filmed.
-  void updatePolygon(const graphics::Image& image, graphics::Size frameSize, LiveCornerThrottle::Camera camera);
+  void updatePolygon(const graphics::Image& image, graphics::Size frameSize, LiveCornerThrottle::CameraSwitchCount camera);
   // Outlines reach the overlay only while the camera whose frame they were found on still films.
-  void setOverlayVertices(std::vector<graphics::Point> vertices, LiveCornerThrottle::Camera camera);
+  void setOverlayVertices(std::vector<graphics::Point> vertices, LiveCornerThrottle::CameraSwitchCount camera);
   // The outline on the overlay is a place on the last camera's frames: the next camera shows the
   // guide until its own first detection.
   void showGuideForNextCamera();
@@ -195,6 +198,8 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void setAudioSessionActive(bool active);
   void activateAudioSession() { setAudioSessionActive(true); }
   void deactivateAudioSession() { setAudioSessionActive(false); }
+  // Asks the photo output for the photo the shutter was pressed for.
+  void requestPhoto();
   void handlePhoto(std::vector<std::uint8_t> data);
   PreparedPhoto preparePhoto(const std::vector<std::uint8_t>& data, const PhotoFitting& fitting);
   void presentReview(PreparedPhoto prepared);
@@ -236,7 +241,7 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   // frame on "VideoQueue").
   mutable std::mutex detectionInputMutex_;
   graphics::Image orignalFrame_;
-  LiveCornerThrottle::Camera frameCamera_ = 0;
+  LiveCornerThrottle::CameraSwitchCount frameCamera_ = 0;
   std::optional<graphics::Size> capturedFrameSize_;
   std::optional<graphics::Rect> boundingRect_;
   services::CornerInferenceEngine* cornerDetectionEngine_ = nullptr;
@@ -260,6 +265,11 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   bool loaded_ = false;       // all outlets were connected when the view loaded
   bool setupFailed_ = false;  // the session has no camera behind it
   bool finishesSession_ = false;
+  // Camera starts queued on the background queue whose end the main thread has not heard yet.
+  int cameraStartsUnderWay_ = 0;
+  // The shutter was pressed while the camera's start was still on its way: the photo is taken as
+  // soon as the camera runs.
+  bool photoAwaitsCamera_ = false;
   // Set once the session has ended. The camera's starts on the background queue read it too: one
   // asked for before the end (by the review screen leaving) must not leave the camera running.
   std::shared_ptr<std::atomic<bool>> sessionClosed_ = std::make_shared<std::atomic<bool>>(false);

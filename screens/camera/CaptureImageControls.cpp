@@ -53,8 +53,9 @@ void CaptureImageController::ActionFlash(ui::Control&) {
 }
 
 void CaptureImageController::presentCamera(ui::Control&) {
-  // After a failed set-up the session may have no input to switch from.
-  if (!loaded_ || setupFailed_ || captureSession_->inputs().empty()) return;
+  // After a failed set-up the session may have no input to switch from; a screen whose session
+  // has ended, or that is leaving, starts no camera.
+  if (!loaded_ || setupFailed_ || *sessionClosed_ || isBeingTakenAway() || captureSession_->inputs().empty()) return;
   setControlsEnabled(false);
   if (captureSession_->isRunning()) captureSession_->stopRunning();
   showGuideForNextCamera();

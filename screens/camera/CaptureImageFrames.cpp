@@ -99,7 +99,7 @@ void CaptureImageController::refreshPreview() {
 void CaptureImageController::updatePolygonFromFrame() {
   graphics::Image frame;
   graphics::Size frameSize;
-  LiveCornerThrottle::Camera camera = 0;
+  LiveCornerThrottle::CameraSwitchCount camera = 0;
   {
     std::lock_guard guard(detectionInputMutex_);
     frame = orignalFrame_;
@@ -114,7 +114,7 @@ void CaptureImageController::updatePolygonWithImage(const graphics::Image& image
 }
 
 void CaptureImageController::updatePolygon(const graphics::Image& image, graphics::Size frameSize,
-                                           LiveCornerThrottle::Camera camera) {
+                                           LiveCornerThrottle::CameraSwitchCount camera) {
   auto decision = throttle_.begin(camera);
   if (!decision) return;
   if (decision->heldOutline) {
@@ -146,7 +146,7 @@ std::optional<std::vector<graphics::Point>> CaptureImageController::detectGuided
 }
 
 void CaptureImageController::setOverlayVertices(std::vector<graphics::Point> vertices,
-                                                LiveCornerThrottle::Camera camera) {
+                                                LiveCornerThrottle::CameraSwitchCount camera) {
   if (dispatch::isMainThread()) {
     // Switches happen on the main thread: an outline handed over before one arrives after it.
     if (!throttle_.films(camera)) return;

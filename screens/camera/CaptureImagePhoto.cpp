@@ -16,9 +16,20 @@ namespace dobrelant::screens {
 using CaptureSupport = services::Config::CaptureSupport;
 
 void CaptureImageController::ActionCapture(ui::Control&) {
-  // After a failed set-up there is no camera behind the photo output.
-  if (!loaded_ || setupFailed_) return;
+  // After a failed set-up there is no camera behind the photo output; a screen whose session has
+  // ended, or that is leaving, takes no more photos.
+  if (!loaded_ || setupFailed_ || *sessionClosed_ || isBeingTakenAway()) return;
   setControlsEnabled(false);
+  // The screen shows its shutter as it appears, while the camera's start may still be queued: a
+  // photo asked for then would fail without a word, so it is asked for once the camera runs.
+  if (!captureSession_->isRunning() && cameraStartsUnderWay_ > 0) {
+    photoAwaitsCamera_ = true;
+    return;
+  }
+  requestPhoto();
+}
+
+void CaptureImageController::requestPhoto() {
   if (auto overlay = polygonLiveView_.lock()) shutterOutline_ = overlay->cropVertices;
   resetCaptureSettings();
   if (auto error = audioSession_.setCategory(capture::AudioCategory::record)) {

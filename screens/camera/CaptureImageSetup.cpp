@@ -1,6 +1,7 @@
 // The camera screen's set-up and lifecycle: outlets, the capture session, the guide and the
 // corner engine's answers.
 #include <mutex>
+#include <utility>
 
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/CaptureInput.h"
@@ -206,12 +207,34 @@ void CaptureImageController::resetCaptureSettings() {
 }
 
 void CaptureImageController::startSessionInBackground() {
-  dispatch::Queue::global(dispatch::QoS::background).async([session = captureSession_, closed = sessionClosed_] {
-    if (!session || *closed) return;
-    session->startRunning();
-    // The session ended while the camera started: the end's stop may have come first.
-    if (*closed) session->stopRunning();
-  });
+  ++cameraStartsUnderWay_;
+  const std::weak_ptr<CaptureImageController> weakSelf =
+      std::static_pointer_cast<CaptureImageController>(shared_from_this());
+  auto start = [session = captureSession_, closed = sessionClosed_, weakSelf] {
+    if (session && !*closed) {
+      session->startRunning();
+      // The session ended while the camera started: the end's stop may have come first.
+      if (*closed) session->stopRunning();
+    }
+    dispatch::Queue::main().async([weakSelf] {
+      if (const auto self = weakSelf.lock()) self->cameraStartEnded();
+    });
+  };
+  dispatch::Queue::global(dispatch::QoS::background).async(std::move(start));
+}
+
+void CaptureImageController::cameraStartEnded() {
+  --cameraStartsUnderWay_;
+  if (!photoAwaitsCamera_) return;
+  if (!*sessionClosed_ && captureSession_->isRunning()) {
+    photoAwaitsCamera_ = false;
+    return requestPhoto();
+  }
+  // Another start still on its way may bring the camera up yet.
+  if (cameraStartsUnderWay_ > 0) return;
+  // The camera did not come up: the press goes, and the user may press again or leave.
+  photoAwaitsCamera_ = false;
+  if (!*sessionClosed_) setControlsEnabled(true);
 }
 
 void CaptureImageController::viewDidLayoutSubviews() {

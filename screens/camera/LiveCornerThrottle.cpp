@@ -2,7 +2,7 @@
 
 namespace dobrelant::screens {
 
-std::optional<LiveCornerThrottle::Decision> LiveCornerThrottle::begin(Camera camera) const {
+std::optional<LiveCornerThrottle::Decision> LiveCornerThrottle::begin(CameraSwitchCount camera) const {
   std::lock_guard guard(mutex_);
   if (camera != camera_) return std::nullopt;
   Decision decision{std::nullopt, dispatch::Clock::now(), camera};
@@ -23,19 +23,19 @@ void LiveCornerThrottle::resetOutline(std::vector<graphics::Point> outline) {
   previousEdge_ = std::move(outline);
 }
 
-LiveCornerThrottle::Camera LiveCornerThrottle::switchCamera(std::vector<graphics::Point> guideOutline) {
+LiveCornerThrottle::CameraSwitchCount LiveCornerThrottle::switchCamera(std::vector<graphics::Point> guideOutline) {
   std::lock_guard guard(mutex_);
   previousEdge_ = std::move(guideOutline);
   lastExecutionTime_.reset();
   return ++camera_;
 }
 
-LiveCornerThrottle::Camera LiveCornerThrottle::camera() const {
+LiveCornerThrottle::CameraSwitchCount LiveCornerThrottle::camera() const {
   std::lock_guard guard(mutex_);
   return camera_;
 }
 
-bool LiveCornerThrottle::films(Camera camera) const {
+bool LiveCornerThrottle::films(CameraSwitchCount camera) const {
   std::lock_guard guard(mutex_);
   return camera == camera_;
 }

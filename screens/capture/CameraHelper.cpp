@@ -25,6 +25,9 @@ constexpr const char* kPickerScene = "SystemCamera";
 constexpr const char* kStoryboardError = "Storyboard Error";
 constexpr const char* kNoPresenterError = "No view controller to present the capture screen from";
 constexpr const char* kSenderBusyError = "The view controller to present the capture screen from shows another screen";
+constexpr const char* kSenderNotShownError = "The view controller to present the capture screen from is not on screen";
+constexpr const char* kSenderInSessionError = "The view controller to present the capture screen from is a capture screen";
+constexpr const char* kSessionRunsError = "Another capture session is running";
 
 bool usesPicker(services::CaptureModes mode) {
   return mode == services::CaptureModes::systemCamera || mode == services::CaptureModes::photoLibrary;
@@ -61,6 +64,27 @@ void reportStartFailure(CaptureSessionState& state, const char* error) {
   foundation::consoleLine(error);
 }
 
+// A screen presented over a controller that no window shows would never be seen, and its session
+// never end; one presented over a controller that is leaving would stay behind it.
+bool isOnScreen(ui::ViewController& sender) {
+  return sender.isViewLoaded() && sender.view()->window() && !sender.isBeingTakenAway();
+}
+
+bool isCaptureScreen(const ui::ViewController& screen) {
+  return dynamic_cast<const CaptureImageController*>(&screen) ||
+         dynamic_cast<const SystemCameraViewController*>(&screen) || dynamic_cast<const CropImageController*>(&screen);
+}
+
+// The capture screens, and whatever is presented over them (the system picker), belong to their
+// session: a session started over one would run inside it.
+bool belongsToASession(const ui::ViewController& sender) {
+  if (isCaptureScreen(sender)) return true;
+  for (auto under = sender.presentingViewController(); under; under = under->presentingViewController()) {
+    if (isCaptureScreen(*under)) return true;
+  }
+  return false;
+}
+
 // Screens whose presentation ends by itself: one already leaving, and the capture screens, which
 // leave when their session ends (a host may start its next session while the last one ends; one
 // that still runs has refused the start before).
@@ -70,14 +94,17 @@ bool isEndingOrCaptureScreen(const ui::ViewController& shown) {
 }
 
 // Presents a session's screen over `sender` as soon as sender presents nothing: at once, or when
-// the screens it still shows have gone.
+// the screens it still shows have gone. A sender that has left the screen by then can show
+// nothing: the session ends there, without pages, so that the host still hears of it.
 void showWhenSenderIsFree(const std::weak_ptr<ui::ViewController>& weakSender,
                           const std::shared_ptr<ui::ViewController>& screen,
-                          const std::shared_ptr<CaptureSessionState>& state) {
+                          const std::shared_ptr<CaptureSessionState>& state, const SaveImageCallback& endSession) {
   const auto sender = weakSender.lock();
-  if (!sender) return;
+  if (!sender || !isOnScreen(*sender)) return endSession();
   if (sender->presentedViewController()) {
-    sender->afterPresentationEnds([weakSender, screen, state] { showWhenSenderIsFree(weakSender, screen, state); });
+    sender->afterPresentationEnds([weakSender, screen, state, endSession] {
+      showWhenSenderIsFree(weakSender, screen, state, endSession);
+    });
     return;
   }
   // A new session counts its own pages, whatever an earlier one left behind.
@@ -110,12 +137,17 @@ void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sende
   // A host reads LastError right after this call: it tells of this start only.
   state->LastError.clear();
   if (!sender) return reportStartFailure(*state, kNoPresenterError);
+  if (!isOnScreen(*sender)) return reportStartFailure(*state, kSenderNotShownError);
+  if (belongsToASession(*sender)) return reportStartFailure(*state, kSenderInSessionError);
   // A second start while a session runs over sender (a double tap on the host's start button) would
   // otherwise open a second session once the user finished the first.
   if (sessionRunsOver(*sender)) return reportStartFailure(*state, kSenderBusyError);
   if (const auto shown = sender->presentedViewController(); shown && !isEndingOrCaptureScreen(*shown)) {
     return reportStartFailure(*state, kSenderBusyError);
   }
+  // The page count and its limit are one for the whole process: a session beside the running one
+  // would count its pages into it.
+  if (anySessionRuns()) return reportStartFailure(*state, kSessionRunsError);
   const bool picker = usesPicker(Config::CaptureSupport::CaptureMode());
   const auto pickerScreen =
       picker ? instantiateScene<SystemCameraViewController>(kPickerScene, "SystemCameraViewController") : nullptr;
@@ -145,7 +177,7 @@ void CameraHelper::StartCapture(const std::shared_ptr<ui::ViewController>& sende
     cameraScreen->setOwnerViewController(sender);
   }
   noteSessionStarted(sender, scene, session);
-  showWhenSenderIsFree(sender, scene, state);
+  showWhenSenderIsFree(sender, scene, state, deliverCaptured);
 }
 
 void CameraHelper::storeAcceptedImage(const graphics::Image& page, const std::string& status) {

@@ -31,11 +31,15 @@ struct CaptureSessionState;
 // saved as a JPEG in Config::CaptureSupport::OutputPath; when the session ends the callback gets the
 // saved paths once, in the order they were accepted, and they become the last capture
 // (services::lastCapturedImagePaths(), replaced after the callback has returned). Each start
-// clears LastError first. When no screen can be shown (no sender, a broken storyboard, a sender
-// that shows another screen of the host's, or one over which a session still runs) the callback is
-// never called and LastError says why; a running session goes on untouched. While `sender` still
-// shows the screens of a session whose end is under way (from its callback say, while its last
-// message shows, or while the host takes them away), the new screen comes up once they have gone.
+// clears LastError first. When no screen can be shown the callback is never called and LastError
+// says why: no sender, a sender that no window shows (or that is being taken away), a broken
+// storyboard, a sender that shows another screen of the host's, or one over which a session still
+// runs. One session runs at a time, as the page count and its limit are one: a start over a capture
+// screen (the window's top screen during a session), or over any sender while another session runs,
+// is refused the same way, and the running session goes on untouched. While `sender` still shows
+// the screens of a session whose end is under way (from its callback say, while its last message
+// shows, or while the host takes them away), the new screen comes up once they have gone; should
+// `sender` have left the screen by then, the new session ends at once with an empty list.
 //
 // A page that cannot be saved is left out of the list and not counted: the user is told on the
 // review screen and LastError says why. A host that takes the screens away itself (dismissing

@@ -48,6 +48,13 @@ bool runs(const StartedSession& started) {
   return !endUnderWay(*pages, *screen);
 }
 
+// The sessions that run now; the others are forgotten.
+const std::vector<StartedSession>& runningSessions() {
+  auto& sessions = startedSessions();
+  std::erase_if(sessions, [](const StartedSession& started) { return !runs(started); });
+  return sessions;
+}
+
 }  // namespace
 
 void noteSessionStarted(const std::shared_ptr<ui::ViewController>& sender,
@@ -56,10 +63,11 @@ void noteSessionStarted(const std::shared_ptr<ui::ViewController>& sender,
 }
 
 bool sessionRunsOver(const ui::ViewController& sender) {
-  auto& sessions = startedSessions();
-  std::erase_if(sessions, [](const StartedSession& started) { return !runs(started); });
+  const auto& sessions = runningSessions();
   return std::any_of(sessions.begin(), sessions.end(),
                      [&](const StartedSession& started) { return started.sender.lock().get() == &sender; });
 }
+
+bool anySessionRuns() { return !runningSessions().empty(); }
 
 }  // namespace dobrelant::screens

@@ -17,5 +17,7 @@ void noteSessionStarted(const std::shared_ptr<ui::ViewController>& sender,
 // True while a session started over `sender` runs: its screen waits to be shown or is shown, and
 // neither the user nor the host has ended the session.
 bool sessionRunsOver(const ui::ViewController& sender);
+// True while any session runs, over whichever controller.
+bool anySessionRuns();
 
 }  // namespace dobrelant::screens

@@ -77,6 +77,9 @@ void SystemCameraViewController::presentImagePicker() {
 
 void SystemCameraViewController::imagePickerControllerDidFinishPicking(picker::ImagePickerController& picker,
                                                                        const picker::MediaInfo& info) {
+  // A pick that reaches a screen being taken away (or whose session has ended) goes with it: a
+  // review screen shown now would stay behind in the window, over nothing.
+  if (sessionEnded_ || isBeingTakenAway()) return;
   if (!info.originalImage || info.originalImage->empty()) {
     foundation::consoleLine(kNoImageMessage);
     // Nothing to review: offer the picker again once it has gone, so the user can pick another

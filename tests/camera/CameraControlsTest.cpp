@@ -10,6 +10,7 @@
 #include "services/core/Config.h"
 #include "tests/camera/CameraDriver.h"
 #include "tests/review/ReviewDriver.h"
+#include "tests/support/HeldQueue.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
@@ -212,6 +213,31 @@ TEST(CameraControls, ThePhotoIsPreparedWhileTheMainThreadGoesOn) {
     EXPECT_TRUE(review->croppedImage);
     EXPECT_TRUE(screen->btnCapture()->isEnabled());
   }
+}
+
+// The screen shows its shutter as it appears, while the camera's start may still wait on the
+// background queue (held here until the user has pressed): the press is taken, the controls wait
+// with it, and its photo reaches a review screen once the camera runs, without a second press.
+TEST(CameraControls, AShutterPressedBeforeTheCameraRunsTakesItsPhotoOnceItRuns) {
+  CameraDriver driver;
+  dobrelant::testing::HeldQueue cameraStarts(dispatch::Queue::global(dispatch::QoS::background));
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_FALSE(screen->captureSession()->isRunning());
+  ASSERT_TRUE(screen->btnCapture()->isEnabled());
+
+  ::testing::internal::CaptureStdout();
+  driver.review.tapControl(*screen, "ActionCapture:");
+  const bool pressWaits = !screen->btnCapture()->isEnabled() && !screen->btnCancel()->isEnabled();
+  cameraStarts.release();
+  const auto review = pressWaits ? driver.waitForReviewScreen(*screen) : nullptr;
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(pressWaits) << "the press was dropped before the camera ran";
+  EXPECT_EQ(printed.find("error occured"), std::string::npos) << printed;
+  ASSERT_TRUE(review);
+  EXPECT_TRUE(review->croppedImage);
+  EXPECT_TRUE(screen->btnCapture()->isEnabled());
+  driver.review.screenshot("camera_shutter_before_the_camera_ran.png");
 }
 
 TEST(CameraControls, SilentShutterHoldsTheAudioSessionUntilThePhotoArrives) {

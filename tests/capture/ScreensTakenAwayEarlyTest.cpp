@@ -7,36 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/dispatch/Clock.h"
-#include "platform/dispatch/MainLoop.h"
-#include "platform/graphics/ImageCodec.h"
-#include "platform/picker/ImagePickerController.h"
-#include "screens/capture/CameraHelper.h"
-#include "screens/picker/SystemCameraViewController.h"
 #include "screens/review/CapturedPageCount.h"
-#include "services/core/Config.h"
-#include "tests/camera/CameraDriver.h"
-#include "tests/capture/CaptureEntryFixture.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/VirtualTime.h"
+#include "tests/capture/CaptureModeSession.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
 using screens::CropImageController;
-using screens::SystemCameraViewController;
 using services::CaptureModes;
-using CaptureSupport = services::Config::CaptureSupport;
 
 namespace {
 
-constexpr auto kStep = 20ms;
+constexpr auto kStep = dobrelant::testing::CaptureModeSession::kStep;
 constexpr auto kLatest = 400ms;
 
 // What the host's dismissal follows.
@@ -71,53 +56,18 @@ std::string caseName(const EarlyDismissal& c) {
          (c.since == Since::start ? "_after_start" : "_after_add");
 }
 
-class ScreensTakenAwayEarly : public dobrelant::testing::CaptureEntryTest,
+class ScreensTakenAwayEarly : public dobrelant::testing::CaptureModeSession,
                               public ::testing::WithParamInterface<EarlyDismissal> {
  protected:
   void SetUp() override {
-    CaptureEntryTest::SetUp();
-    CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
-    CaptureSupport::setCaptureMode(GetParam().mode);
-    const auto photo = graphics::encodeJPEG(dobrelant::testing::samplePhoto(), 0.9);
-    std::ofstream(library.path() / "page.jpg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));
-    picker::ImagePickerController::setPhotoLibraryFolder(library.path());
+    CaptureModeSession::SetUp();
+    useMode(GetParam().mode);
   }
-  void TearDown() override {
-    if (driver.review.host->presentedViewController()) driver.review.host->dismiss(false);
-    driver.review.advanceUntil([] { return false; }, 1s);
-    picker::ImagePickerController::setPhotoLibraryFolder({});
-    CaptureEntryTest::TearDown();
-  }
-
-  bool usesPicker() const { return GetParam().mode != CaptureModes::ownCamera; }
-  ui::ViewController& host() const { return *driver.review.host; }
 
   void start() {
     helper.StartCapture(driver.review.host, "", [this](const std::vector<std::string>& paths) {
       delivered.push_back(paths);
     });
-  }
-  // Moves virtual time on by `span` in small steps, running what becomes due on the main queue.
-  static void letTimePass(std::chrono::milliseconds span) {
-    for (auto passed = 0ms; passed < span; passed += kStep) {
-      dispatch::MainLoop::drain();
-      dispatch::Clock::advance(kStep);
-    }
-  }
-  // Moves virtual time on until the condition holds, for as long as the cameras' real threads may
-  // take on a slow machine.
-  static bool until(const std::function<bool()>& condition) {
-    return dobrelant::testing::advanceUntil(condition, kStep, 60s);
-  }
-
-  std::shared_ptr<SystemCameraViewController> pickerScreen() const {
-    return std::dynamic_pointer_cast<SystemCameraViewController>(host().presentedViewController());
-  }
-  bool pickerShown() const {
-    const auto screen = pickerScreen();
-    return screen && screen->presentedViewController() == screen->cameraVC() &&
-           !screen->cameraVC()->isBeingDismissed() && screen->cameraVC()->view()->window();
   }
   std::shared_ptr<CropImageController> reviewOverPicker() const {
     const auto screen = pickerScreen();
@@ -169,17 +119,6 @@ class ScreensTakenAwayEarly : public dobrelant::testing::CaptureEntryTest,
       ASSERT_TRUE(driver.waitForCameraAgain(*driver.cameraScreen()));
     }
   }
-  void finish() {
-    if (usesPicker()) {
-      pickerScreen()->cameraVC()->cancel();
-    } else {
-      driver.review.tapControl(*driver.cameraScreen(), "ActionSave:");
-    }
-  }
-
-  dobrelant::testing::CameraDriver driver;
-  dobrelant::testing::TempDir library;
-  screens::CameraHelper helper;
   std::vector<std::vector<std::string>> delivered;
 };
 

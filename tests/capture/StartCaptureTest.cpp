@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/capture/CaptureDevice.h"
+#include "platform/capture/VirtualCamera.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/picker/ImagePickerController.h"
@@ -182,6 +183,43 @@ TEST_F(StartCapture, OverAScreenOfTheHostsOwnItShowsNothingAndSaysSoThroughLastE
   expectRefusedInEveryMode(driver.host, kSenderBusy, hostsOwn);
 }
 
+// A camera that could not be made (its picture file is missing) is no camera: a session finds
+// none and says so through LastError, as with no camera at all, and the user can still leave; a
+// camera made beside it is the one the camera screen films with.
+TEST_F(StartCapture, ACameraThatCouldNotBeMadeIsNoCamera) {
+  std::string why;
+  const auto missing = capture::VirtualCamera::fromImageFile(folders.path() / "desk.jpg", {}, &why);
+  ASSERT_EQ(missing, nullptr);
+  EXPECT_FALSE(why.empty());
+  ::testing::internal::CaptureStdout();
+  capture::CaptureDevice::setAvailableDevices({missing});
+  EXPECT_THAT(::testing::internal::GetCapturedStdout(), ::testing::HasSubstr("left out"));
+  EXPECT_TRUE(capture::CaptureDevice::devices().empty());
+  CameraHelper helper;
+  helper.StartCapture(driver.host, "", record);
+  const auto screen = std::dynamic_pointer_cast<screens::CaptureImageController>(driver.host->presentedViewController());
+  ASSERT_NE(screen, nullptr);
+  driver.advanceUntil([&] { return !helper.LastError().empty(); }, 1s);
+  EXPECT_EQ(helper.LastError(), "Unable to recognize camera device");
+  driver.tapControl(*screen, "ActionSave:");
+  driver.advanceUntil([&] { return !driver.host->presentedViewController(); }, 2s);
+  EXPECT_EQ(deliveries, std::vector<std::vector<std::string>>{{}});
+
+  const auto desk = folders.path() / "desk.png";
+  const auto png = graphics::encodePNG(page());
+  std::ofstream(desk, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  const auto made = capture::VirtualCamera::fromImageFile(desk, {});
+  ASSERT_NE(made, nullptr);
+  capture::CaptureDevice::setAvailableDevices({missing, made});
+  EXPECT_EQ(capture::CaptureDevice::devices(), std::vector<std::shared_ptr<capture::CaptureDevice>>{made});
+  helper.StartCapture(driver.host, "", record);
+  const auto filming = std::dynamic_pointer_cast<screens::CaptureImageController>(driver.host->presentedViewController());
+  ASSERT_NE(filming, nullptr);
+  driver.advanceUntil([] { return false; }, 500ms);
+  EXPECT_EQ(helper.LastError(), "");
+  EXPECT_EQ(filming->captureSession()->device(), made);
+}
+
 // A host reads LastError right after StartCapture: an earlier start's failure must not show there.
 TEST_F(StartCapture, AStartThatShowsItsScreenLeavesNoEarlierFailureInLastError) {
   Config::CaptureSupport::setCaptureMode(services::CaptureModes::photoLibrary);
@@ -331,6 +369,26 @@ TEST_F(StartOverAPickerSession, AStartDuringTheLastSessionsDismissalWaitsAndASec
   EXPECT_EQ(driver.host->presentedViewController(), nullptr) << "the refused start opened a session";
   EXPECT_TRUE(doubledDeliveries.empty());
   EXPECT_EQ(deliveries.size(), 1u);
+}
+
+// A start that waits for the last session's screens to go, over a host screen that has left the
+// window by then, can show nothing: its session ends there, and its callback gets no pages.
+TEST_F(StartOverAPickerSession, AStartWaitingForASenderThatLeavesTheWindowEndsWithoutPages) {
+  CameraHelper first;
+  first.StartCapture(driver.host, "", record);
+  ASSERT_TRUE(until([&] { return pickerShown(); }));
+  driver.host->dismiss(true);
+  CameraHelper next;
+  std::vector<std::vector<std::string>> nextDeliveries;
+  next.StartCapture(driver.host, "", [&](const std::vector<std::string>& paths) { nextDeliveries.push_back(paths); });
+  EXPECT_EQ(next.LastError(), "");
+  driver.window->setRootViewController(std::make_shared<ui::ViewController>());
+
+  ASSERT_TRUE(until([&] { return !nextDeliveries.empty(); }));
+  EXPECT_EQ(nextDeliveries, std::vector<std::vector<std::string>>{{}});
+  EXPECT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(driver.host->presentedViewController(), nullptr);
+  driver.window->setRootViewController(driver.host);
 }
 
 TEST_F(StartCapture, HostsThatBindByNameReachTheHelperThroughItsEntries) {

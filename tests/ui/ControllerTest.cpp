@@ -8,6 +8,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/graphics/ImageRenderer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -161,6 +162,46 @@ TEST_F(Controllers, DismissingAScreenUnderAnotherTakesBothAway) {
   dispatch::MainLoop::drain();
   EXPECT_EQ(host->presentedViewController(), nullptr);
   EXPECT_EQ(window->topViewController(), host);
+}
+
+// While a screen slides away with the screen under it, whatever a touch on it started would
+// outlive it: the window gives it no touches (a finger already down ends cancelled), and it
+// presents nothing, so that nothing of it is left in the window once the slide is over.
+TEST_F(Controllers, AScreenBeingTakenAwayTakesNoTouchesAndPresentsNothing) {
+  auto screen = std::make_shared<Recorder>("screen", log);
+  auto over = std::make_shared<Recorder>("over", log);
+  host->present(screen, false);
+  dispatch::MainLoop::drain();
+  screen->present(over, false);
+  dispatch::MainLoop::drain();
+  int taps = 0;
+  auto button = ui::View::make<ui::Button>(ui::Button::Type::custom, graphics::Rect{{100, 100}, {80, 40}});
+  button->addAction(ui::touchUpInside, [&](ui::Control&) { ++taps; });
+  over->view()->addSubview(button);
+  const graphics::Point onButton{140, 120};
+  window->tap(onButton);
+  ASSERT_EQ(taps, 1);
+
+  window->touchDown(onButton);
+  host->dismiss(true);
+  EXPECT_TRUE(screen->isBeingTakenAway());
+  EXPECT_TRUE(over->isBeingTakenAway());
+  EXPECT_FALSE(host->isBeingTakenAway());
+  window->touchUp(onButton);
+  window->tap(onButton);
+  auto late = std::make_shared<Recorder>("late", log);
+  bool presented = false;
+  over->present(late, false, [&] { presented = true; });
+  dispatch::Clock::advance(150ms);
+  window->tap(onButton);
+  EXPECT_EQ(taps, 1);
+
+  dispatch::Clock::advance(150ms);
+  EXPECT_FALSE(presented);
+  EXPECT_EQ(late->presentingViewController(), nullptr);
+  EXPECT_EQ(window->topViewController(), host);
+  EXPECT_EQ(window->subviews().size(), 1u) << "a screen of the slide is left in the window";
+  EXPECT_FALSE(over->isBeingTakenAway());
 }
 
 TEST_F(Controllers, ANavigationStackPushesAndPopsWithItsLifeCycle) {

@@ -1,0 +1,90 @@
+#pragma once
+// The capture screens of one capture mode, driven through CameraHelper as a host and a user do, on
+// virtual time: the camera screen films the desk camera, the picker screen's library holds the
+// sample photo and its camera is the desk camera too.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/picker/ImagePickerController.h"
+#include "screens/capture/CameraHelper.h"
+#include "screens/picker/SystemCameraViewController.h"
+#include "services/core/Config.h"
+#include "tests/camera/CameraDriver.h"
+#include "tests/capture/CaptureEntryFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VirtualTime.h"
+
+namespace dobrelant::testing {
+
+class CaptureModeSession : public CaptureEntryTest {
+ public:
+  // The step of virtual time in which the tests move on.
+  static constexpr std::chrono::milliseconds kStep{20};
+
+ protected:
+  // Called by SetUp with the mode of the case.
+  void useMode(services::CaptureModes mode) {
+    mode_ = mode;
+    services::Config::CaptureSupport::setDocumentCropping(services::CroppingType::disabled);
+    services::Config::CaptureSupport::setCaptureMode(mode);
+    const auto photo = graphics::encodeJPEG(samplePhoto(), 0.9);
+    std::ofstream(library.path() / "page.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));
+    picker::ImagePickerController::setPhotoLibraryFolder(library.path());
+  }
+  void TearDown() override {
+    if (host().presentedViewController()) host().dismiss(false);
+    driver.review.advanceUntil([] { return false; }, std::chrono::seconds(1));
+    picker::ImagePickerController::setPhotoLibraryFolder({});
+    CaptureEntryTest::TearDown();
+  }
+
+  bool usesPicker() const { return mode_ != services::CaptureModes::ownCamera; }
+  ui::ViewController& host() const { return *driver.review.host; }
+
+  // Moves virtual time on by `span` in small steps, running what becomes due on the main queue.
+  static void letTimePass(std::chrono::milliseconds span) {
+    for (auto passed = std::chrono::milliseconds(0); passed < span; passed += kStep) {
+      dispatch::MainLoop::drain();
+      dispatch::Clock::advance(kStep);
+    }
+  }
+  // Moves virtual time on until the condition holds, for as long as the cameras' real threads may
+  // take on a slow machine.
+  static bool until(const std::function<bool()>& condition) {
+    return advanceUntil(condition, kStep, std::chrono::seconds(60));
+  }
+
+  std::shared_ptr<screens::SystemCameraViewController> pickerScreen() const {
+    return std::dynamic_pointer_cast<screens::SystemCameraViewController>(host().presentedViewController());
+  }
+  bool pickerShown() const {
+    const auto screen = pickerScreen();
+    return screen && screen->presentedViewController() == screen->cameraVC() &&
+           !screen->cameraVC()->isBeingDismissed() && screen->cameraVC()->view()->window();
+  }
+  // The user ends the session: the camera screen's Cancel, or the picker's.
+  void finish() {
+    if (usesPicker()) {
+      pickerScreen()->cameraVC()->cancel();
+    } else {
+      driver.review.tapControl(*driver.cameraScreen(), "ActionSave:");
+    }
+  }
+
+  CameraDriver driver;
+  TempDir library;
+  screens::CameraHelper helper;
+
+ private:
+  services::CaptureModes mode_ = services::CaptureModes::ownCamera;
+};
+
+}  // namespace dobrelant::testing
