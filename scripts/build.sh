@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds into build/<kind>. Usage: scripts/build.sh [release|ci|asan|tsan|fuzz] [target...]
-# (without targets: everything)
+# (without targets: everything). BUILD_JOBS sets how many compilers run at once (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
@@ -38,4 +38,4 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 fi
 cmake -S . -B "build/$kind" "${flags[@]}" >/dev/null
-cmake --build "build/$kind" -j "$(nproc)" "${targets[@]}"
+cmake --build "build/$kind" -j "${BUILD_JOBS:-$(nproc)}" "${targets[@]}"

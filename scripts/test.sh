@@ -33,15 +33,11 @@ trap report_stages EXIT
 
 stage setup bash scripts/setup.sh
 stage "build (-Werror)" bash scripts/build.sh ci
-stage tests ctest --test-dir build/ci --output-on-failure -j "$(nproc)"
+stage tests bash scripts/run-tests.sh ci
 stage "build (ASan+UBSan)" bash scripts/build.sh asan
 # LeakSanitizer can rarely deadlock against a thread that is still starting while a test exits; a
 # test that hangs is stopped and run again rather than holding CI until its limit.
-stage "tests (ASan+UBSan)" env ASAN_OPTIONS=detect_leaks=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$(nproc)" -LE no-asan --timeout 300 --repeat after-timeout:3
-# The camera screen's tests run real threads (video queue, detection, photo output) against the
-# main queue: run them under ThreadSanitizer too, building only what they need.
+stage "tests (ASan+UBSan)" bash scripts/run-tests.sh asan --repeat after-timeout:3
 stage "build (TSan)" bash scripts/build.sh tsan camera_geometry_tests camera_screen_tests dobrelant_resources
-stage "tests (TSan)" env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
-  ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" -L camera --timeout 300
+stage "tests (TSan)" bash scripts/run-tests.sh tsan
 if [ -x scripts/fuzz.sh ]; then stage fuzzers bash scripts/fuzz.sh; fi
