@@ -1,7 +1,7 @@
 #include "native/imagehelper/CImageHelper.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 #include "native/pdf/page_sides.h"
@@ -12,17 +12,11 @@ namespace {
 // Compared as unsigned so that every negative value falls outside the range too.
 bool inRange(std::int32_t value, std::uint32_t last) { return static_cast<std::uint32_t>(value) <= last; }
 
-// The side in pixels of `inches` at `dotsPerInch`, truncated toward zero. A side beyond the most
-// pixels a page can have at that resolution (what is drawn, and 14400 points in a PDF) gives that
-// many: a larger answer would ask for a page that cannot be made.
-std::int32_t toPixels(double inches, std::int32_t dotsPerInch) {
-  const double value = static_cast<double>(dotsPerInch) * inches;
-  if (std::isnan(value)) return 0;
-  constexpr double lowest = std::numeric_limits<std::int32_t>::min();
-  const auto most = static_cast<std::int32_t>(mostPagePixels(dotsPerInch));
-  if (value <= lowest) return std::numeric_limits<std::int32_t>::min();
-  if (value >= most) return most;
-  return static_cast<std::int32_t>(value);
+// A page side in pixels before truncation: `inches` at `dotsPerInch`, but no more than the most
+// pixels a side can have at that resolution (what is drawn, and 14400 points in a PDF): a larger
+// answer would ask for a page that cannot be made.
+double sidePixels(double inches, std::int32_t dotsPerInch) {
+  return std::min(static_cast<double>(dotsPerInch) * inches, static_cast<double>(mostPagePixels(dotsPerInch)));
 }
 
 }  // namespace
@@ -39,9 +33,17 @@ void CImageHelper::setPageLayout(std::int32_t layout) {
 }
 std::int32_t CImageHelper::getPageLayout() const { return pageLayout; }
 
-void CImageHelper::setCustomWidth(double inches) { customWidth = inches; }
+bool CImageHelper::isCustomSide(double inches) { return std::isfinite(inches) && inches >= 0; }
+
+void CImageHelper::setCustomWidth(double inches) {
+  if (!isCustomSide(inches)) throw std::invalid_argument("invalid value");
+  customWidth = inches;
+}
 double CImageHelper::getCustomWidth() const { return customWidth; }
-void CImageHelper::setCustomHeight(double inches) { customHeight = inches; }
+void CImageHelper::setCustomHeight(double inches) {
+  if (!isCustomSide(inches)) throw std::invalid_argument("invalid value");
+  customHeight = inches;
+}
 double CImageHelper::getCustomHeight() const { return customHeight; }
 
 void CImageHelper::setDPI(std::int32_t index) {
@@ -75,13 +77,33 @@ double CImageHelper::pageHeightInches() const {
   return pageHeightTable[static_cast<std::size_t>(layout == undefinedSizeLayout ? undefinedSizeStandIn : layout)];
 }
 
-std::int32_t CImageHelper::getRequiredWidth() const {
-  return toPixels(pageWidthInches(), getDPI());
+CImageHelper::PagePixels CImageHelper::requiredPage() const {
+  const std::int32_t dotsPerInch = getDPI();
+  double width = sidePixels(pageWidthInches(), dotsPerInch);
+  double height = sidePixels(pageHeightInches(), dotsPerInch);
+  constexpr auto most = static_cast<double>(kLargestPagePixels);
+  if (width * height > most) {
+    // The largest page of the same shape: a page of more pixels could not be drawn, nor loaded or
+    // built into a document again.
+    const double shrink = std::sqrt(most / (width * height));
+    width *= shrink;
+    height *= shrink;
+  }
+  PagePixels page{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+  // The square root's rounding can leave the truncated sides a pixel over.
+  while (std::int64_t{page.width} * page.height > kLargestPagePixels) {
+    if (page.width >= page.height) {
+      --page.width;
+    } else {
+      --page.height;
+    }
+  }
+  return page;
 }
 
-std::int32_t CImageHelper::getRequiredHeight() const {
-  return toPixels(pageHeightInches(), getDPI());
-}
+std::int32_t CImageHelper::getRequiredWidth() const { return requiredPage().width; }
+
+std::int32_t CImageHelper::getRequiredHeight() const { return requiredPage().height; }
 
 std::int32_t CImageHelper::getJPEGQuality() const {
   switch (imageQuality.load()) {

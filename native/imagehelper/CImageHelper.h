@@ -27,6 +27,9 @@ class CImageHelper {
   std::int32_t getImageQuality() const;
   void setPageLayout(std::int32_t layout);
   std::int32_t getPageLayout() const;
+  // A custom side is a size in inches, 0 (no page) or more: a negative, not-a-number or infinite
+  // side is refused with "invalid value" and the previous side kept.
+  static bool isCustomSide(double inches);
   void setCustomWidth(double inches);
   double getCustomWidth() const;
   void setCustomHeight(double inches);
@@ -36,6 +39,8 @@ class CImageHelper {
   std::int32_t getDPI() const;
   void setConversionType(std::int32_t type);
   std::int32_t getConversionType() const;
+  // The maximum and thumbnail sizes are stored and returned only (nothing here reads them), so
+  // every value is kept as given.
   void setMaxSize(std::int32_t size);
   std::int32_t getMaxSize() const;
   void setThumbnailWidth(std::int32_t width);
@@ -43,6 +48,9 @@ class CImageHelper {
   void setThumbnailHeight(std::int32_t height);
   std::int32_t getThumbnailHeight() const;
 
+  // The page in pixels: the resolution times the page's inches, truncated. No side is larger than
+  // a page side can be at that resolution (mostPagePixels), and a page of more pixels in all than
+  // a picture may have (kLargestPagePixels, 200 megapixels) is the largest of its shape within them.
   std::int32_t getRequiredWidth() const;
   std::int32_t getRequiredHeight() const;
   std::int32_t getJPEGQuality() const;
@@ -62,6 +70,11 @@ class CImageHelper {
                                   std::int32_t quality);
 
  private:
+  struct PagePixels {
+    std::int32_t width;
+    std::int32_t height;
+  };
+  PagePixels requiredPage() const;
   double pageWidthInches() const;
   double pageHeightInches() const;
 

@@ -23,6 +23,9 @@ void ImageHelper_SetImageQuality(ImageHelperHandle handle, int32_t quality);
 int32_t ImageHelper_GetImageQuality(ImageHelperHandle handle);
 void ImageHelper_SetPageLayout(ImageHelperHandle handle, int32_t layout);
 int32_t ImageHelper_GetPageLayout(ImageHelperHandle handle);
+/* Custom sides in inches are 0 or more: a negative, NaN or infinite side is refused and the previous
+ * one kept. The required size is at most 200 megapixels (a larger page gives the largest page of its
+ * shape within them) and no side beyond what a page can have at the resolution. */
 void ImageHelper_SetCustomWidth(ImageHelperHandle handle, double inches);
 double ImageHelper_GetCustomWidth(ImageHelperHandle handle);
 void ImageHelper_SetCustomHeight(ImageHelperHandle handle, double inches);
@@ -32,6 +35,7 @@ void ImageHelper_SetDPI(ImageHelperHandle handle, int32_t index);
 int32_t ImageHelper_GetDPI(ImageHelperHandle handle);
 void ImageHelper_SetConversionType(ImageHelperHandle handle, int32_t type);
 int32_t ImageHelper_GetConversionType(ImageHelperHandle handle);
+/* The maximum and thumbnail sizes are stored and returned only; every value is kept. */
 void ImageHelper_SetMaxSize(ImageHelperHandle handle, int32_t size);
 int32_t ImageHelper_GetMaxSize(ImageHelperHandle handle);
 void ImageHelper_SetThumbnailWidth(ImageHelperHandle handle, int32_t width);

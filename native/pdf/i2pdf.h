@@ -18,7 +18,9 @@ extern "C" {
 // Result codes. Every function below answers 0 for success or one of these, and keeps it (with
 // the step that failed) as the document's last error until its next call; nothing is printed.
 // I2PDF_ERR_INVALID is also the answer of every call given no document, or one already ended.
-//   WRITE      i2pdf_makefile: the output took fewer bytes than written (a full disk, say).
+//   WRITE      i2pdf_makefile: the output took fewer bytes than written (a full disk, say), or a
+//              1-bit TIFF page of several strips found no folder to be merged in ($TMPDIR, then
+//              /tmp) where its scratch file could be made and written.
 //   NOMEM      any call: memory ran out; i2pdf_newfile's code.
 //   OPEN       i2pdf_newfile's code: the output cannot be made or is not a regular file;
 //              i2pdf_addjpeg, i2pdf_addpages, i2pdf_addbookmarks: the input cannot be opened;
@@ -30,7 +32,8 @@ extern "C" {
 //   NO_PAGES   i2pdf_makefile on a document without pages.
 //   NO_SINK    i2pdf_makefile on a document without an output.
 //   READ       i2pdf_makefile: a page's data cannot be read back, or a TIFF page not selected.
-//   BITONAL    i2pdf_makefile: a 1-bit TIFF page of several strips cannot be merged.
+//   BITONAL    i2pdf_makefile: a 1-bit TIFF page of several strips cannot be merged (the page or
+//              its strips cannot be read).
 //   BOOKMARK_READ, BOOKMARK_NO_PAGES, BOOKMARK_NESTING, BOOKMARK_PAGE
 //              i2pdf_addbookmarks (see there); BOOKMARK_PAGE also from i2pdf_makefile for a
 //              bookmark of page 0 or less.

@@ -1,9 +1,11 @@
 #pragma once
-// The sides a document page may have: the PDF writer refuses a page outside them, the settings
-// answer no required size beyond them, and the page compression makes only pages within them, so
-// that every page it makes goes into a PDF as into a TIFF.
+// The sides and pixels a document page may have: the PDF writer refuses a page outside them, the
+// settings answer no required size beyond them, and the page compression makes only pages within
+// them, so that every page it makes goes into a PDF as into a TIFF.
 #include <algorithm>
 #include <cstdint>
+
+#include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::native {
 
@@ -16,6 +18,11 @@ inline constexpr std::int64_t kLargestPdfPageSide = 1'440'000;
 // this many pixels a side (a page drawn across a turned photo is drawn in bands as wide as the
 // page is tall, so the limit holds for both sides).
 inline constexpr std::int64_t kLargestDrawnPageSide = 32767;
+
+// The most pixels a page can have in all: what a picture may have, so that every page made is one
+// the library loads, and builds into a document, again (and a page is never a bitmap larger than
+// the 800 MB of any other picture).
+inline constexpr std::int64_t kLargestPagePixels = graphics::kMaxPixels;
 
 inline constexpr std::int64_t kHundredthsOfPointPerInch = 7200;
 

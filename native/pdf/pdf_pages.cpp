@@ -3,6 +3,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "native/pdf/jpeg_decode_check.h"
 #include "native/pdf/pdf_copy.h"
 #include "native/pdf/pdf_document.h"
@@ -36,17 +38,15 @@ bool readsDirectly(const i2pdf_page& page) {
   }
 }
 
-// A scratch file in the document's temporary folder, else in $TMPDIR, else in /tmp: a $TMPDIR that
-// names no folder the file can be made in (one that does not exist, or is not writable) gives way
-// to /tmp rather than failing every page that needs the file.
-int openPageScratchFile(const i2pdf_doc* doc) {
-  if (doc->temp_folder != nullptr) return dobrelant::foundation::openScratchFile(doc->temp_folder, "i2p");
+// The folders a page's scratch file may go in, in order: the document's temporary folder alone
+// when it has one, else $TMPDIR and then /tmp. A $TMPDIR that names no folder the file can be made
+// or written in (one that does not exist, is not writable, or is full) gives way to /tmp rather
+// than failing every page that needs the file.
+std::vector<const char*> scratchFolders(const i2pdf_doc* doc) {
+  if (doc->temp_folder != nullptr) return {doc->temp_folder};
   const char* env = getenv("TMPDIR");
-  if (env != nullptr && *env != '\0') {
-    const int scratch = dobrelant::foundation::openScratchFile(env, "i2p");
-    if (scratch >= 0) return scratch;
-  }
-  return dobrelant::foundation::openScratchFile(P_tmpdir, "i2p");
+  if (env != nullptr && *env != '\0') return {env, P_tmpdir};
+  return {P_tmpdir};
 }
 
 // What one page needs while it is written: a merged bilevel file, or a rebuilt JPEG stream.
@@ -70,22 +70,43 @@ int reopenSameSource(const i2pdf_page& page) {
   return fd;
 }
 
-// Merges a multi-strip bilevel page into a scratch file, which goes with its descriptor (a writer
-// killed meanwhile leaves nothing behind), and points the page at its single strip.
-int mergeBilevelPage(i2pdf_doc* doc, i2pdf_page* page, PagePreparation* prep) {
-  const int source = reopenSameSource(*page);
+// Merges a multi-strip bilevel page into a scratch file in `folder`, which goes with its
+// descriptor (a writer killed meanwhile leaves nothing behind): 0, or I2PDF_ERR_WRITE when the
+// file cannot be made or written there.
+int mergeIntoScratchFile(const char* folder, const i2pdf_page& page, PagePreparation* prep) {
+  const int source = reopenSameSource(page);
   if (source < 0) return I2PDF_ERR_OPEN;
-  const int scratch = openPageScratchFile(doc);
-  prep->temporary.file = scratch < 0 ? nullptr : fdopen(scratch, "rb");
-  if (prep->temporary.file == nullptr) {
-    if (scratch >= 0) close(scratch);
+  const int scratch = dobrelant::foundation::openScratchFile(folder, "i2p");
+  if (scratch < 0) {
     close(source);
-    return I2PDF_ERR_BITONAL;
+    return I2PDF_ERR_WRITE;
+  }
+  prep->temporary.file = fdopen(scratch, "rb");
+  if (prep->temporary.file == nullptr) {
+    close(scratch);
+    close(source);
+    return I2PDF_ERR_NOMEM;
   }
   // The merge writes through a descriptor of its own, which it closes; the stream reads the result.
-  if (merge_bitonal_strips_from(source, page->page_number, fcntl(scratch, F_DUPFD_CLOEXEC, 0)) != 0) {
-    return I2PDF_ERR_BITONAL;
+  switch (merge_bitonal_strips_from(source, page.page_number, fcntl(scratch, F_DUPFD_CLOEXEC, 0))) {
+    case 0: return 0;
+    case I2PDF_ERR_WRITE: return I2PDF_ERR_WRITE;
+    default: return I2PDF_ERR_BITONAL;
   }
+}
+
+// Merges a multi-strip bilevel page into a scratch file, in the first folder with room for it, and
+// points the page at its single strip.
+int mergeBilevelPage(i2pdf_doc* doc, i2pdf_page* page, PagePreparation* prep) {
+  int status = I2PDF_ERR_WRITE;
+  for (const char* folder : scratchFolders(doc)) {
+    status = mergeIntoScratchFile(folder, *page, prep);
+    if (status != I2PDF_ERR_WRITE) break;
+    // The next folder's file takes this one's place; this one goes with its descriptor.
+    if (prep->temporary.file != nullptr) fclose(prep->temporary.file);
+    prep->temporary.file = nullptr;
+  }
+  if (status != 0) return status;
   prep->temporary.read = read_from_file;
   prep->temporary.seek = read_file_seek;
   tiff_fileinfo info;

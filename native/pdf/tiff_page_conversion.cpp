@@ -203,8 +203,14 @@ int merge_bitonal_strips(const char* tiff_path, int page, const char* output_pat
 
 int merge_bitonal_strips_from(int tiff_fd, int page, int output_fd) {
   TiffHandle in(tiff_fd);
+  if (in.get() == nullptr || output_fd < 0) {
+    if (output_fd >= 0) ::close(output_fd);
+    return I2PDF_ERR_OPEN;
+  }
+  // The output is open already: libtiff fails it only when its header cannot be written there (a
+  // full disk, say).
   TiffHandle out(output_fd, "w");
-  if (in.get() == nullptr || out.get() == nullptr) return I2PDF_ERR_OPEN;
+  if (out.get() == nullptr) return I2PDF_ERR_WRITE;
   if (page < 1 || !TIFFSetDirectory(in.get(), static_cast<tdir_t>(page - 1))) return I2PDF_ERR_READ;
   copyTags(in.get(), out.get());
   uint32_t length = 0;

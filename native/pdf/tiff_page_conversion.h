@@ -10,7 +10,8 @@ extern "C" {
 // page's place must not block the document).
 
 // Re-encodes a multi-strip CCITT Group 4 page as a one-strip TIFF file (FillOrder 2) at
-// output_path. Pages count from 1. 0, or 10003 (open), 10007 (page), 10001 (write).
+// output_path. Pages count from 1. 0, or 10003 (a file cannot be opened), 10007 (the page cannot be
+// selected or its strips read), 10001 (the output cannot be written: a full disk, say).
 int merge_bitonal_strips(const char* tiff_path, int page, const char* output_path);
 // The same for the TIFF open as `tiff_fd` into the empty file open for reading and writing as
 // `output_fd`, both of which it takes over and closes.

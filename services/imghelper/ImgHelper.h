@@ -73,6 +73,10 @@ class ImgHelper {
   void SetResizeMode(ResizeMode mode);
   void SetImageQuality(ImageQuality value);
   ImageQuality GetImageQuality();
+  // Custom sides are 0 or more: a negative, not-a-number or infinite side is refused and the
+  // previous page kept (for a custom layout, its layout and both sides). The page in pixels that
+  // GetRequiredWidth and GetRequiredHeight answer is at most 200 megapixels (a larger layout gives
+  // the largest page of its shape) and within what a page side can be at the resolution.
   void SetCustomLayOutInPixels(std::int64_t CustomWidth, std::int64_t CustomHeight);
   void SetCustomLayOut(double CustomWidth, double CustomHeight);
   void SetPageLayout(LayoutType layout);

@@ -1,3 +1,4 @@
+#include "native/imagehelper/CImageHelper.h"
 #include "platform/runtime/IntegerArguments.h"
 #include "services/imghelper/ImgHelper.h"
 
@@ -29,12 +30,14 @@ ImageQuality ImgHelper::GetImageQuality() {
 void ImgHelper::SetCustomLayOutInPixels(std::int64_t CustomWidth, std::int64_t CustomHeight) {
   const auto dpi = Handle.getDPI();
   if (dpi <= 0) return;
-  Handle.setPageLayout(native32(rawValue(LayoutType::custom)));
-  Handle.setCustomWidth(static_cast<double>(CustomWidth) / static_cast<double>(dpi));
-  Handle.setCustomHeight(static_cast<double>(CustomHeight) / static_cast<double>(dpi));
+  SetCustomLayOut(static_cast<double>(CustomWidth) / static_cast<double>(dpi),
+                  static_cast<double>(CustomHeight) / static_cast<double>(dpi));
 }
 
 void ImgHelper::SetCustomLayOut(double CustomWidth, double CustomHeight) {
+  // The native settings refuse a side that cannot be a size; the whole layout is refused with it,
+  // rather than a custom page with one side left from before.
+  if (!native::CImageHelper::isCustomSide(CustomWidth) || !native::CImageHelper::isCustomSide(CustomHeight)) return;
   Handle.setPageLayout(native32(rawValue(LayoutType::custom)));
   Handle.setCustomWidth(CustomWidth);
   Handle.setCustomHeight(CustomHeight);

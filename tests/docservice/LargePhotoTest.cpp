@@ -182,6 +182,58 @@ TEST(LargeFile, APictureInAFileOfMoreThanAGibibyteLoads) {
   }
 }
 
+// The largest pages the settings describe, 200 megapixels, are made and go into a PDF: a layout of
+// more pixels (200 x 200 inches at 100 dpi, A0 at 600 dpi) gives the largest page of its shape
+// instead of a page no compression can make. The page is drawn into the encoder a band at a time.
+TEST(LargestPage, TheLargestPageTheSettingsDescribeIsMadeAndBuilt) {
+  struct Case {
+    const char* name;
+    ResizeMode mode;
+    DPI dpi;
+    LayoutType layout;  // custom: 200 x 200 inches
+    const char* size;   // as exiftool reads it from the page
+    const char* pdfPage;
+  };
+  const Case cases[] = {
+      {"200 x 200 inches at 100 dpi, padded", ResizeMode::aspectFitPadded, DPI::dpi100, LayoutType::custom,
+       "14142 14142", "Page size:       10182.2 x 10182.2 pts"},
+      {"A0 at 600 dpi, stretched", ResizeMode::stretch, DPI::dpi600, LayoutType::a0, "11893 16815",
+       "Page size:       1427.16 x 2017.8 pts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dobrelant::testing::TempDir folder;
+    setenv("DOBRELANT_DOCUMENTS_DIR", (folder / "documents").c_str(), 1);
+    fs::create_directories(folder / "out");
+    Config::CaptureSupport::setOutputPath((folder / "out").string());
+    ImgHelper& helper = ImgHelper::shared();
+    helper.SetDPI(c.dpi);
+    if (c.layout == LayoutType::custom) {
+      helper.SetCustomLayOut(200, 200);
+    } else {
+      helper.SetPageLayout(c.layout);
+    }
+    helper.SetResizeMode(c.mode);
+    const fs::path photo = folder / "photo.jpg";
+    testing::writeFile(photo, testing::makeJpeg({.width = 300, .height = 420}));
+    const std::string pdf = (folder / "out" / "d.pdf").string();
+    EXPECT_EQ(helper.BuildPdf({photo.string()}, pdf), "SUCCESS:::" + pdf) << ImgHelper::LastError();
+    EXPECT_TRUE(checkedByQpdf(pdf));
+    std::string report;
+    if (testing::haveProgram("exiftool")) {
+      EXPECT_EQ(testing::runCommand("exiftool -s3 -p '$ImageWidth $ImageHeight' '" + photo.string() + "'", &report), 0);
+      EXPECT_EQ(report.substr(0, report.find('\n')), c.size);
+    }
+    if (testing::haveProgram("pdfinfo")) {
+      EXPECT_EQ(testing::runCommand("pdfinfo '" + pdf + "'", &report), 0);
+      EXPECT_NE(report.find(c.pdfPage), std::string::npos) << report;
+    }
+  }
+  ImgHelper::shared().SetDPI(DPI::dpi200);
+  ImgHelper::shared().SetPageLayout(LayoutType::a4);
+  ImgHelper::shared().SetResizeMode(ResizeMode::aspectFit);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pictures, LargePhoto, ::testing::ValuesIn(kPictures),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,21 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "native/pdf/i2pdf.h"
 #include "native/pdf/tiff_page_conversion.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/pdf/fixtures/PdfInspection.h"
 #include "tests/pdf/fixtures/TiffFixtures.h"
+#include "tests/support/BoundedChild.h"
 #include "tests/support/FileEvents.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -286,6 +295,75 @@ TEST_F(TiffPagesInPdf, MultiStripBilevelPagesFallBackToTmpWhenTmpdirIsNoFolder) 
               std::string::npos);
     expectRendersAt(300, 90);
   }
+}
+
+// Takes up every byte left in `folder`'s filesystem.
+void fillUp(const std::filesystem::path& folder) {
+  const int file = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  const std::vector<char> block(4096, 'x');
+  while (::write(file, block.data(), block.size()) > 0) {
+  }
+  ::close(file);
+}
+
+const TiffPageToWrite kMultiStripBilevelPage{.width = 300,
+                                             .height = 90,
+                                             .bitsPerSample = 1,
+                                             .compression = COMPRESSION_CCITTFAX4,
+                                             .photometric = PHOTOMETRIC_MINISWHITE,
+                                             .rowsPerStrip = 30};
+
+// A $TMPDIR on a full disk is a place the scratch file cannot be written, as a missing one is a
+// place it cannot be made: the page is merged in /tmp instead, not refused as unmergeable.
+TEST_F(TiffPagesInPdf, MultiStripBilevelPagesFallBackToTmpWhenTmpdirIsFull) {
+  const SmallFilesystem full(64 * 1024);
+  if (!full.mounted()) GTEST_SKIP() << "needs a filesystem of its own to fill";
+  fillUp(full.path());
+  writeTiff(dir / "g4.tif", {kMultiStripBilevelPage});
+  const ScopedEnvironment temporary("TMPDIR", full.path());
+  const auto pdf = write(dir / "g4.tif");
+  EXPECT_NE(pdf.object(9).find("/Filter/CCITTFaxDecode/DecodeParms<</K -1 /Columns 300 /Rows 90 /BlackIs1 true>>"),
+            std::string::npos);
+  expectRendersAt(300, 90);
+}
+
+// Where no folder has room for the scratch file, neither $TMPDIR nor /tmp, the document fails as
+// any write on a full disk does, and not as a page that cannot be merged. /tmp is filled in a
+// mount namespace of a child process of its own, so nothing else on the machine sees it full.
+TEST_F(TiffPagesInPdf, MultiStripBilevelPageWithNoRoomAnywhereIsAWriteFailure) {
+  writeTiff(dir / "g4.tif", {kMultiStripBilevelPage});
+  const SmallFilesystem full(64 * 1024);
+  if (!full.mounted()) GTEST_SKIP() << "needs filesystems of its own to fill";
+  fillUp(full.path());
+  const ScopedEnvironment temporary("TMPDIR", full.path());
+  enum : int { kWriteFailure = 1, kBitonal, kOther, kNoFullTmp };
+  const ChildOutcome outcome = runBoundedChild(
+      [&] {
+        // The test's folder may lie under /tmp: it is reached through a descriptor opened before
+        // /tmp is covered.
+        const int folder = ::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", P_tmpdir, "tmpfs", 0, "size=65536") != 0) {
+          return static_cast<int>(kNoFullTmp);
+        }
+        const int filler = ::open(P_tmpdir "/filler", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::vector<char> block(4096, 'x');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        const std::string through = "/proc/self/fd/" + std::to_string(folder) + "/";
+        int code = 0;
+        i2pdf_doc* doc = i2pdf_newfile(0, (through + "out.pdf").c_str(), &code);
+        if (doc == nullptr || i2pdf_addpages(doc, (through + "g4.tif").c_str(), 0, 0, 0) != 0) return static_cast<int>(kOther);
+        const int made = i2pdf_makefile(doc);
+        i2pdf_endfile(&doc);
+        if (made == I2PDF_ERR_WRITE) return static_cast<int>(kWriteFailure);
+        return static_cast<int>(made == I2PDF_ERR_BITONAL ? kBitonal : kOther);
+      },
+      std::chrono::minutes(2), 512u << 20);
+  if (outcome.exitedWith(kNoFullTmp)) GTEST_SKIP() << "needs a mount namespace of its own";
+  EXPECT_TRUE(outcome.exitedWith(kWriteFailure)) << describe(outcome);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.pdf"));
 }
 
 TEST_F(TiffPagesInPdf, JpegPagesAreRebuiltAndRender) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <utility>
 
 #include "native/bridge/IImageHelper.h"
 #include "platform/runtime/MessageTable.h"
@@ -73,6 +76,33 @@ TEST_F(ImgHelperSettingsTest, CustomWidthAloneWaitsForTheCustomLayout) {
   helper.SetCustomLayOut(2, 3);
   EXPECT_EQ(helper.GetRequiredWidth(), 400);
   EXPECT_EQ(helper.GetRequiredHeight(), 600);
+}
+
+// A custom page with a side that cannot be a size is refused whole: the layout and both sides
+// stay as they were, and so does the page in pixels.
+TEST_F(ImgHelperSettingsTest, CustomLayoutWithASideThatCannotBeASizeIsRefusedWhole) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const std::pair<const char*, std::function<void(ImgHelper&)>> cases[] = {
+      {"-5 x 3 inches", [](ImgHelper& h) { h.SetCustomLayOut(-5, 3); }},
+      {"3 x NaN inches", [](ImgHelper& h) { h.SetCustomLayOut(3, std::nan("")); }},
+      {"-inf x 2 inches", [](ImgHelper& h) { h.SetCustomLayOut(-infinity, 2); }},
+      {"3 x +inf inches", [](ImgHelper& h) { h.SetCustomLayOut(3, infinity); }},
+      {"-100 x 300 pixels", [](ImgHelper& h) { h.SetCustomLayOutInPixels(-100, 300); }},
+      {"a width of -5 alone", [](ImgHelper& h) { h.SetCustomWidth(-5); }},
+      {"a height of NaN alone", [](ImgHelper& h) { h.SetCustomHeight(std::nan("")); }},
+  };
+  for (const auto& [name, set] : cases) {
+    SCOPED_TRACE(name);
+    testing::ServiceTest::SetUp();
+    helper.SetCustomWidth(2);
+    helper.SetCustomHeight(4);
+    set(helper);
+    EXPECT_EQ(helper.GetPageLayout(), LayoutType::a4);
+    EXPECT_EQ(helper.GetCustomWidth(), 2);
+    EXPECT_EQ(helper.GetCustomHeight(), 4);
+    EXPECT_EQ(helper.GetRequiredWidth(), 1653);
+    EXPECT_EQ(helper.GetRequiredHeight(), 2338);
+  }
 }
 
 TEST_F(ImgHelperSettingsTest, UndefinedSizeLayoutGivesTheA4Page) {

@@ -178,10 +178,6 @@ TEST_F(PageCompressionTest, FailuresAnswerFalseAndKeepTheGoodPage) {
        [](const fs::path& f) { return f / "page.JPEG"; }, "Error resize bitmap DL_ImageHelper"},
       {"zero custom size", [](ImgHelper& h) { h.SetCustomLayOut(0, 0); },
        [](const fs::path& f) { return f / "page.JPEG"; }, "Error saving bitmap DL_ImageHelper"},
-      {"negative custom size", [](ImgHelper& h) { h.SetCustomLayOut(-5, 3); },
-       [](const fs::path& f) { return f / "page.JPEG"; }, "Error saving bitmap DL_ImageHelper"},
-      {"huge custom size", [](ImgHelper& h) { h.SetCustomLayOut(1e9, 1e9); },
-       [](const fs::path& f) { return f / "page.JPEG"; }, "Error saving bitmap DL_ImageHelper"},
       {"page wider than the largest at the screen scale",
        [](ImgHelper& h) {
          h.SetCustomLayOutInPixels(32767, 30);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 
 #include "native/imagehelper/CImageHelper.h"
+#include "native/pdf/page_sides.h"
+#include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::native {
 namespace {
@@ -81,7 +84,6 @@ struct PageCase {
 };
 
 TEST(CImageHelperTest, RequiredSizeFollowsLayoutAndResolution) {
-  constexpr auto min = std::numeric_limits<std::int32_t>::min();
   const PageCase cases[] = {
       {4, 2, 0, 0, 1653, 2338},       // A4 at 200 dpi
       {5, 2, 0, 0, 1165, 1653},       // A5
@@ -90,10 +92,6 @@ TEST(CImageHelperTest, RequiredSizeFollowsLayoutAndResolution) {
       {4, 3, 0, 0, 2480, 3507},       // A4 at 300 dpi
       {9, 3, 8.5, 11, 2550, 3300},    // custom letter at 300 dpi
       {9, 3, 0, 0, 0, 0},             // custom, nothing set
-      {9, 0, -1, -2, -100, -200},     // negative custom sizes pass through
-      {9, 5, 1e12, -1e12, 32767, min},  // beyond the largest page side or 32 bits: the nearest limit
-      {9, 5, 54.6, 55, 32760, 32767},   // 600 dpi: pages are drawn at most 32767 pixels a side
-      {9, 0, 200, 200.01, 20000, 20000},  // 100 dpi: a PDF page is at most 14400 points (200 inches)
       {8, 2, 3, 3, 1653, 2338},       // undefined size: the A4 page
       {4, 2, 3, 3, 1653, 2338},       // custom size ignored outside layout 9
   };
@@ -108,13 +106,77 @@ TEST(CImageHelperTest, RequiredSizeFollowsLayoutAndResolution) {
   }
 }
 
-TEST(CImageHelperTest, NotANumberCustomSizeGivesZeroPixels) {
-  CImageHelper settings;
-  settings.setPageLayout(9);
-  settings.setCustomWidth(std::nan(""));
-  settings.setCustomHeight(std::numeric_limits<double>::infinity());
-  EXPECT_EQ(settings.getRequiredWidth(), 0);
-  EXPECT_EQ(settings.getRequiredHeight(), 32767);
+// The settings describe only pages that can be made: no side beyond what a page side can be at
+// the resolution (32767 pixels drawn, 14400 points in a PDF), and no more than 200 megapixels in
+// all, what any picture may have. A layout beyond them gives the largest page of its shape.
+TEST(CImageHelperTest, RequiredSizeStaysWithinThePageLimits) {
+  struct LimitCase {
+    const char* name;
+    PageCase page;
+  };
+  const LimitCase cases[] = {
+      {"A1 at 500 dpi, just under 200 megapixels", {1, 4, 0, 0, 11692, 16555}},
+      {"A1 at 600 dpi", {1, 5, 0, 0, 11885, 16827}},
+      {"A0 at 500 dpi", {0, 4, 0, 0, 11893, 16815}},
+      {"A0 at 600 dpi", {0, 5, 0, 0, 11893, 16815}},
+      {"200 x 200 inches at 100 dpi", {9, 0, 200, 200, 14142, 14142}},
+      {"wider than 14400 points at 100 dpi", {9, 0, 300, 3, 20000, 300}},
+      {"wider than 32767 pixels at 600 dpi", {9, 5, 100, 10, 32767, 6000}},
+      {"wider than 32767 pixels and over 200 megapixels", {9, 5, 100, 11, 31510, 6347}},
+      {"54.6 x 55 inches at 600 dpi", {9, 5, 54.6, 55, 14140, 14143}},
+      {"beyond every limit", {9, 5, 1e12, 1e12, 14142, 14142}},
+  };
+  for (const auto& [name, c] : cases) {
+    SCOPED_TRACE(name);
+    CImageHelper settings;
+    settings.setPageLayout(c.layout);
+    settings.setDPI(c.dpiIndex);
+    settings.setCustomWidth(c.customWidth);
+    settings.setCustomHeight(c.customHeight);
+    const std::int64_t width = settings.getRequiredWidth();
+    const std::int64_t height = settings.getRequiredHeight();
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_LE(width * height, graphics::kMaxPixels);
+    EXPECT_LE(std::max(width, height), mostPagePixels(settings.getDPI()));
+  }
+}
+
+TEST(CImageHelperTest, CustomSidesThatCannotBeSizesAreRefusedAndTheOldSideKept) {
+  const double refused[] = {-5, -1e-9, -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::infinity(), std::nan(""),
+                            std::numeric_limits<double>::lowest()};
+  for (const double inches : refused) {
+    SCOPED_TRACE(inches);
+    CImageHelper settings;
+    settings.setPageLayout(CImageHelper::customLayout);
+    settings.setDPI(3);
+    settings.setCustomWidth(8.5);
+    settings.setCustomHeight(11);
+    for (const auto set : {&CImageHelper::setCustomWidth, &CImageHelper::setCustomHeight}) {
+      try {
+        (settings.*set)(inches);
+        ADD_FAILURE() << "accepted";
+      } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "invalid value");
+      }
+    }
+    EXPECT_EQ(settings.getCustomWidth(), 8.5);
+    EXPECT_EQ(settings.getCustomHeight(), 11);
+    EXPECT_EQ(settings.getRequiredWidth(), 2550);
+    EXPECT_EQ(settings.getRequiredHeight(), 3300);
+  }
+}
+
+TEST(CImageHelperTest, CustomSidesOfZeroAndBeyondThePageAreKept) {
+  for (const double inches : {0.0, 1e-9, 1e300, std::numeric_limits<double>::max()}) {
+    SCOPED_TRACE(inches);
+    CImageHelper settings;
+    settings.setCustomWidth(inches);
+    settings.setCustomHeight(inches);
+    EXPECT_EQ(settings.getCustomWidth(), inches);
+    EXPECT_EQ(settings.getCustomHeight(), inches);
+  }
 }
 
 TEST(CImageHelperTest, JpegQualityFollowsImageQuality) {

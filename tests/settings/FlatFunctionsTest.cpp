@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "native/imagehelper/ImageHelper.h"
 
 namespace {
@@ -43,6 +46,27 @@ TEST(FlatFunctionsTest, RejectedValuesReturnNormallyAndKeepTheSetting) {
   EXPECT_EQ(ImageHelper_GetPageLayout(handle), 4);
   EXPECT_EQ(ImageHelper_GetDPI(handle), 200);
   ImageHelper_UInit(handle);
+}
+
+// A custom side that cannot be a size returns normally and keeps the previous side, and the
+// required size stays the page that side gives.
+TEST(FlatFunctionsTest, CustomSidesThatCannotBeSizesKeepTheSetting) {
+  for (const double inches : {-5.0, std::nan(""), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(inches);
+    ImageHelperHandle handle = ImageHelper_Init();
+    ImageHelper_SetPageLayout(handle, 9);
+    ImageHelper_SetDPI(handle, 5);
+    ImageHelper_SetCustomWidth(handle, 8.5);
+    ImageHelper_SetCustomHeight(handle, 11);
+    ImageHelper_SetCustomWidth(handle, inches);
+    ImageHelper_SetCustomHeight(handle, inches);
+    EXPECT_EQ(ImageHelper_GetCustomWidth(handle), 8.5);
+    EXPECT_EQ(ImageHelper_GetCustomHeight(handle), 11);
+    EXPECT_EQ(ImageHelper_GetRequiredWidth(handle), 5100);
+    EXPECT_EQ(ImageHelper_GetRequiredHeight(handle), 6600);
+    ImageHelper_UInit(handle);
+  }
 }
 
 TEST(FlatFunctionsTest, NullHandleIsIgnored) {

@@ -38,15 +38,18 @@ TEST(IImageHelperTest, AllInstancesShareOneSettingsObjectUntilTheNextConstructio
   EXPECT_EQ(third.getThumbnailWidth(), 88);
 }
 
-TEST(IImageHelperTest, NegativeResultsComeBackSigned) {
+// No custom side below zero is kept, so no page of a negative size is ever asked for.
+TEST(IImageHelperTest, NegativeCustomSidesAreRefused) {
   IImageHelper bridge;
   bridge.setPageLayout(9);
   bridge.setDPI(0);
-  bridge.setCustomWidth(-1);
+  bridge.setCustomWidth(1);
   bridge.setCustomHeight(2);
-  EXPECT_EQ(bridge.getRequiredWidth(), -100);
+  bridge.setCustomWidth(-1);
+  bridge.setCustomHeight(-2);
+  EXPECT_EQ(bridge.getRequiredWidth(), 100);
   EXPECT_EQ(bridge.getRequiredHeight(), 200);
-  EXPECT_EQ(bridge.getCustomWidth(), -1.0);
+  EXPECT_EQ(bridge.getCustomWidth(), 1.0);
   EXPECT_EQ(bridge.getCustomHeight(), 2.0);
 }
 
