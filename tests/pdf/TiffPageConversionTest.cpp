@@ -328,6 +328,16 @@ TEST_F(TiffPagesInPdf, MultiStripBilevelPagesFallBackToTmpWhenTmpdirIsFull) {
   expectRendersAt(300, 90);
 }
 
+// A merge onto a full disk is a write failure, not a file that cannot be opened: the output opens,
+// and not even its header can be written.
+TEST_F(TiffConversion, MergingOntoAFullDiskIsAWriteFailure) {
+  writeTiff(dir / "g4.tif", {kMultiStripBilevelPage});
+  const SmallFilesystem full(64 * 1024);
+  if (!full.mounted()) GTEST_SKIP() << "needs a filesystem of its own to fill";
+  fillUp(full.path());
+  EXPECT_EQ(merge_bitonal_strips((dir / "g4.tif").c_str(), 1, (full / "merged.tif").c_str()), I2PDF_ERR_WRITE);
+}
+
 // Where no folder has room for the scratch file, neither $TMPDIR nor /tmp, the document fails as
 // any write on a full disk does, and not as a page that cannot be merged. /tmp is filled in a
 // mount namespace of a child process of its own, so nothing else on the machine sees it full.
