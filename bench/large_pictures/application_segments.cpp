@@ -6,11 +6,6 @@
 //   cmake -S . -B build/bench -DDOBRELANT_BUILD_BENCH=ON && cmake --build build/bench --target application_segments
 //   build/bench/bench/large_pictures/application_segments <folder> <megabytes>
 // The file is made in the folder and removed at the end.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/large_pictures/ChildMeasure.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageCodec.h"
 #include "services/imghelper/ImgHelper.h"
@@ -30,6 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using dobrelant::graphics::Image;
 
+using dobrelant::bench::measureInChild;
+
+constexpr const char* kName = "photo behind APP1 segments";
 constexpr std::size_t kSegmentLength = 0xFFFF;  // counts its two length bytes
 
 std::vector<std::uint8_t> photo() {
@@ -67,20 +66,6 @@ bool writeFile(const fs::path& path, std::uint64_t megabytes) {
   return static_cast<bool>(out);
 }
 
-// Runs `road` in a child and prints its outcome, wall time and peak memory.
-void measure(const char* roadName, const std::function<bool()>& road) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) _exit(road() ? 0 : 1);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%-26s %-8s %7.1f s %7.0f MB peak\n", roadName, WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "taken" : "REFUSED",
-              seconds, static_cast<double>(usage.ru_maxrss) / 1024);
-  std::fflush(stdout);
-}
-
 bool succeeded(const std::string& result) { return result.rfind("SUCCESS:::", 0) == 0; }
 
 }  // namespace
@@ -100,23 +85,23 @@ int main(int argc, char** argv) {
     fs::copy_file(file, page, fs::copy_options::overwrite_existing);
     return page.string();
   };
-  measure("load", [&] { return dobrelant::graphics::loadImageFile(file).has_value(); });
-  measure("LoadImage", [&] {
+  measureInChild(kName, "load", [&] { return dobrelant::graphics::loadImageFile(file).has_value(); });
+  measureInChild(kName, "LoadImage", [&] {
     try {
       return helper.LoadImage(file.string(), 2000, 2000).pixelWidth() > 0;
     } catch (...) {
       return false;
     }
   });
-  measure("CompressAndGetThumbnail", [&] {
+  measureInChild(kName, "CompressAndGetThumbnail", [&] {
     try {
       return helper.CompressAndGetThumbnail(file.string(), (folder / "page.jpg").string()).pixelWidth() > 0;
     } catch (...) {
       return false;
     }
   });
-  measure("BuildPdf", [&] { return succeeded(helper.BuildPdf({copy("pdf_page.jpg")}, (folder / "out.pdf").string())); });
-  measure("BuildTiff", [&] { return succeeded(helper.BuildTiff({copy("tiff_page.jpg")}, (folder / "out.tif").string())); });
+  measureInChild(kName, "BuildPdf", [&] { return succeeded(helper.BuildPdf({copy("pdf_page.jpg")}, (folder / "out.pdf").string())); });
+  measureInChild(kName, "BuildTiff", [&] { return succeeded(helper.BuildTiff({copy("tiff_page.jpg")}, (folder / "out.tif").string())); });
   for (const char* name : {"behind_app1.jpg", "page.jpg", "pdf_page.jpg", "tiff_page.jpg", "out.pdf", "out.tif"}) {
     fs::remove(folder / name);
   }
