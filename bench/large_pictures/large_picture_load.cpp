@@ -9,11 +9,6 @@
 //   cmake -S . -B build/bench -DDOBRELANT_BUILD_BENCH=ON && cmake --build build/bench --target large_picture_load
 //   build/bench/bench/large_pictures/large_picture_load <folder with 5 GB free>
 // The files stay in the folder, so a second run only loads them.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +19,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "bench/large_pictures/ChildMeasure.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/JpegRowReader.h"
 
@@ -125,21 +121,6 @@ bool writeSixteenBitPng(const fs::path& path, int width, int height) {
   return true;
 }
 
-// Runs `road` in a child and prints its outcome, wall time and peak memory.
-void measure(const char* name, const char* roadName, const std::function<bool()>& road) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) _exit(road() ? 0 : 1);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%-32s %-16s %-8s %7.1f s %7.0f MB peak\n", name, roadName,
-              WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "loaded" : "REFUSED", seconds,
-              static_cast<double>(usage.ru_maxrss) / 1024);
-  std::fflush(stdout);
-}
-
 bool loadsWhole(const fs::path& path) { return dobrelant::graphics::loadImageFile(path).has_value(); }
 
 bool readsRowByRow(const fs::path& path) {
@@ -184,8 +165,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%s: %.2f GB\n", picture.name, static_cast<double>(fs::file_size(path)) / 1e9);
-    measure(picture.name, "whole", [&] { return loadsWhole(path); });
-    if (picture.jpeg) measure(picture.name, "row by row", [&] { return readsRowByRow(path); });
+    dobrelant::bench::measureInChild(picture.name, "whole", [&] { return loadsWhole(path); });
+    if (picture.jpeg) dobrelant::bench::measureInChild(picture.name, "row by row", [&] { return readsRowByRow(path); });
   }
   return 0;
 }

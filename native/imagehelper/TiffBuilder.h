@@ -12,7 +12,8 @@ extern "C" {
 
 // Opens a TIFF for writing; null with the reason in `message` when it cannot be created.
 TIFF* open_tiff(const char* output_path, char* message);
-// Decodes one JPEG (read from its start) and appends it as a JPEG-compressed page. 1 when the
+// Decodes one JPEG (read from its start) and appends it as a JPEG-compressed page: grey as grey,
+// anything else as colour (a page stored in CMYK or YCCK inks is turned into RGB). 1 when the
 // page's directory was written; -1 for a file that is not a JPEG, is larger than 200 megapixels,
 // or cannot be decoded whole (reason in `message`); otherwise the TIFF library's failed write result.
 int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x_resolution, float y_resolution);

@@ -34,7 +34,8 @@ bool startsLikeJpeg(FILE* jpeg) {
   return n >= 3 && signature[0] == 0xFF && signature[1] == 0xD8 && signature[2] == 0xFF;
 }
 
-void setPageTags(TIFF* tif, const jpeg_decompress_struct& info, int quality, float x, float y) {
+// `components`: 1 for a grey page, 3 for a colour one.
+void setPageTags(TIFF* tif, const jpeg_decompress_struct& info, int components, int quality, float x, float y) {
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, info.output_width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, info.output_height);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -43,10 +44,10 @@ void setPageTags(TIFF* tif, const jpeg_decompress_struct& info, int quality, flo
   TIFFSetField(tif, TIFFTAG_XRESOLUTION, x);
   TIFFSetField(tif, TIFFTAG_YRESOLUTION, y);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, info.output_components);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, info.output_components == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, components);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, components == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_JPEGQUALITY, quality);
-  if (info.output_components == 1) {
+  if (components == 1) {
     TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
   } else {
     // The page is handed over as RGB and stored as YCbCr JPEG, the compact form readers expect.
@@ -57,6 +58,45 @@ void setPageTags(TIFF* tif, const jpeg_decompress_struct& info, int quality, flo
     if (info.output_height < kChromaBlockRows) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
   }
 }
+
+// The page's rows as the TIFF page takes them: grey or RGB as libjpeg gives them, and RGB for a
+// page stored in inks (CMYK or YCCK), which libjpeg gives no RGB for: its inks go through the
+// layer's own conversion, the one every other road that decodes the page uses.
+class PageRows {
+ public:
+  explicit PageRows(dobrelant::graphics::JpegDecompressor& d) : d_(d) {
+    d_.cmyk = d_.info.jpeg_color_space == JCS_CMYK || d_.info.jpeg_color_space == JCS_YCCK;
+    if (d_.cmyk) d_.info.out_color_space = JCS_CMYK;
+  }
+
+  // Known once the decode has started.
+  int components() const { return d_.cmyk ? 3 : d_.info.output_components; }
+
+  // The next row, or nothing once the data proves damaged.
+  JSAMPLE* next() {
+    const size_t width = d_.info.output_width;
+    if (!d_.cmyk) {
+      row_.resize(width * static_cast<size_t>(d_.info.output_components));
+      return dobrelant::graphics::readJpegScanline(d_, row_.data()) ? row_.data() : nullptr;
+    }
+    inks_.resize(width * 4);
+    bgra_.resize(width * 4);
+    row_.resize(width * 3);
+    if (!dobrelant::graphics::readJpegRow(d_, bgra_.data(), inks_.data())) return nullptr;
+    for (size_t x = 0; x < width; ++x) {
+      row_[3 * x] = bgra_[4 * x + 2];
+      row_[3 * x + 1] = bgra_[4 * x + 1];
+      row_[3 * x + 2] = bgra_[4 * x];
+    }
+    return row_.data();
+  }
+
+ private:
+  dobrelant::graphics::JpegDecompressor& d_;
+  std::vector<JSAMPLE> row_;
+  std::vector<std::uint8_t> inks_;
+  std::vector<std::uint8_t> bgra_;
+};
 
 std::string pageOpenFailure(int error) {
   const std::string failure = "unable to open input file";
@@ -123,13 +163,14 @@ int appent_jpeg_image(TIFF* tif, FILE* jpeg, int quality, char* message, float x
              d.info.image_width, d.info.image_height);
     return -1;
   }
+  PageRows rows(d);
   if (!graphics::startJpegDecompress(d)) return undecodable();
-  setPageTags(tif, d.info, quality, x_resolution, y_resolution);
-  std::vector<JSAMPLE> row(static_cast<size_t>(d.info.output_width) * d.info.output_components);
+  setPageTags(tif, d.info, rows.components(), quality, x_resolution, y_resolution);
   while (d.info.output_scanline < d.info.output_height) {
     const JDIMENSION index = d.info.output_scanline;
-    if (!graphics::readJpegScanline(d, row.data())) return undecodable();
-    if (TIFFWriteScanline(tif, row.data(), index, 0) < 0) return 0;
+    JSAMPLE* row = rows.next();
+    if (row == nullptr) return undecodable();
+    if (TIFFWriteScanline(tif, row, index, 0) < 0) return 0;
   }
   if (!graphics::finishJpegDecompress(d)) return undecodable();
   return TIFFWriteDirectory(tif);

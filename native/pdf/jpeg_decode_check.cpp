@@ -28,6 +28,22 @@ void setCheapestOutput(jpeg_decompress_struct& info) {
   info.do_block_smoothing = FALSE;
 }
 
+// The writer's readers answer nothing once a read has met the end of the file, until the stream is
+// repositioned. The check reads by offset, by turns in libjpeg and in the count of scan data, and
+// one's last short read must not end the other's reads: each read starts with the stream's
+// indicators cleared.
+template <read_fn read>
+std::size_t readAfresh(std::FILE* file, void* buffer, long long offset, std::size_t length) {
+  clearerr(file);
+  return read(file, buffer, offset, length);
+}
+
+dobrelant::graphics::ReadFileAt afresh(read_fn read) {
+  if (read == read_from_file) return readAfresh<read_from_file>;
+  if (read == read_from_pfscrambled_file) return readAfresh<read_from_pfscrambled_file>;
+  return read;
+}
+
 int decode(const JpegSource& source) {
   JpegDecompressor d;
   if (!dobrelant::graphics::readUncheckedJpegHeader(d, source)) return JPEG_DAMAGED;
@@ -49,7 +65,7 @@ extern "C" {
 
 int jpeg_decodes_cleanly(FILE* file, read_fn read) {
   if (file == nullptr || read == nullptr) return JPEG_DAMAGED;
-  return decode({.bytes = {}, .file = file, .read = read});
+  return decode({.bytes = {}, .file = file, .read = afresh(read)});
 }
 
 int jpeg_buffer_decodes_cleanly(const uint8_t* data, size_t length) {

@@ -3,6 +3,12 @@
 
 #include "native/pdf/pdf_document.h"
 
+namespace {
+
+constexpr long long kLargestXrefOffset = 9'999'999'999;
+
+}  // namespace
+
 extern "C" {
 
 int i2pdf_fail(i2pdf_doc* doc, int code, int step) {
@@ -35,6 +41,9 @@ int pdf_printf(i2pdf_doc* doc, int step, const char* format, ...) {
 }
 
 int write_xref_entry(i2pdf_doc* doc, int step, long long offset) {
+  // An entry has ten digits for its offset: an object further in cannot be found by a reader, and
+  // the document cannot be written.
+  if (offset > kLargestXrefOffset) return i2pdf_fail(doc, I2PDF_ERR_WRITE, step);
   return pdf_printf(doc, step, "%.10lld %.5d n\r\n", offset, 0);
 }
 

@@ -188,34 +188,34 @@ int writeContents(i2pdf_doc* doc, i2pdf_page* page) {
   return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS, "stream\n%s\nendstream\nendobj\n", operators);
 }
 
+// `length` is written in full: a page behind gigabytes of application segments is over 4 GiB.
 int writeImageDictionary(i2pdf_doc* doc, const i2pdf_page* page, long long length) {
   const int object = page->page_object + 2;
-  const int len = static_cast<int>(length);
   switch (page->type) {
     case I2PDF_PAGE_BILEVEL_G4:
       return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
                         "%d 0 obj\n<</Type/XObject/Subtype/Image/Name/Im1/Width %d/Height %d/BitsPerComponent 1/Decode [ 1 "
                         "0 ]/Filter/CCITTFaxDecode/DecodeParms<</K %d /Columns %d /Rows %d /BlackIs1 "
-                        "%s>>/ColorSpace/DeviceGray/Length %d>>\nstream\n",
+                        "%s>>/ColorSpace/DeviceGray/Length %lld>>\nstream\n",
                         object, page->width, page->height, -1, page->width, page->height,
-                        page->photometric == 1 ? "false" : "true", len);
+                        page->photometric == 1 ? "false" : "true", length);
     case I2PDF_PAGE_JPEG_COLOR:
     case I2PDF_PAGE_OJPEG_COLOR:
       return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
                         "%d 0 obj\n<</Type/XObject/Subtype/Image/Name/Im1/Width %d/Height %d/BitsPerComponent "
-                        "8/Filter/DCTDecode/ColorSpace %d 0 R/Length %d>>\nstream\n",
-                        object, page->width, page->height, doc->colour_space_object, len);
+                        "8/Filter/DCTDecode/ColorSpace %d 0 R/Length %lld>>\nstream\n",
+                        object, page->width, page->height, doc->colour_space_object, length);
     case I2PDF_PAGE_TIFF_JPEG_RGB:
       // RGB pages store RGB samples; YCbCr pages need the decoder's colour transform.
       return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
                         "%d 0 obj\n<</Type/XObject/Subtype/Image/Name/Im1/Width %d/Height %d/BitsPerComponent "
-                        "8/Filter/DCTDecode/ColorSpace /DeviceRGB /DecodeParms <</ColorTransform %d>>/Length %d>>\nstream\n",
-                        object, page->width, page->height, page->photometric == 6 ? 1 : 0, len);
+                        "8/Filter/DCTDecode/ColorSpace /DeviceRGB /DecodeParms <</ColorTransform %d>>/Length %lld>>\nstream\n",
+                        object, page->width, page->height, page->photometric == 6 ? 1 : 0, length);
     default:
       return pdf_printf(doc, I2PDF_STEP_PAGE_OBJECTS,
                         "%d 0 obj\n<</Type/XObject/Subtype/Image/Name/Im1/Width %d/Height %d/BitsPerComponent "
-                        "8/Filter/DCTDecode/ColorSpace /DeviceGray/Length %d>>\nstream\n",
-                        object, page->width, page->height, len);
+                        "8/Filter/DCTDecode/ColorSpace /DeviceGray/Length %lld>>\nstream\n",
+                        object, page->width, page->height, length);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/ExifOrientation.h"
 #include "platform/graphics/JpegCoefficientStore.h"
+#include "platform/graphics/JpegExifSegment.h"
 #include "platform/graphics/PixelLimits.h"
 
 namespace dobrelant::graphics {
@@ -57,7 +58,7 @@ bool readUncheckedJpegHeader(JpegDecompressor& d, const JpegSource& source, Jpeg
     jpeg_mem_src(&d.info, source.bytes.data(), static_cast<unsigned long>(source.bytes.size()));
   }
   d.errors.watchSource(&d.info);
-  if (exif == JpegExif::kept) jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
+  if (exif == JpegExif::kept) keepFirstExifSegment(&d.info);
   return jpeg_read_header(&d.info, TRUE) == JPEG_HEADER_OK;
 }
 

@@ -30,8 +30,9 @@ struct JpegDecompressor {
 enum class JpegExif { skipped, kept };
 
 // Sets the decompressor to read from `source` and reads the header up to the first scan, keeping
-// the EXIF segments when asked; false for data libjpeg cannot read a header from. Nothing is judged:
-// the caller asks whether the picture may be decoded (isAllowedPixelSize, mayHoldJpegCoefficients).
+// the first EXIF segment when asked (JpegExifSegment.h); false for data libjpeg cannot read a
+// header from. Nothing is judged: the caller asks whether the picture may be decoded
+// (isAllowedPixelSize, mayHoldJpegCoefficients).
 bool readUncheckedJpegHeader(JpegDecompressor& d, const JpegSource& source, JpegExif exif = JpegExif::skipped);
 
 // Reads the header of a picture the layer can hold, with its EXIF orientation, and sets the decode

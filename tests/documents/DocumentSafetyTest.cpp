@@ -174,13 +174,17 @@ TEST_P(DocumentSafety, PaddedPagesAreTakenAsTheirPictures) {
   }
 }
 
-TEST_P(DocumentSafety, CmykPagesAreRefused) {
+// The PDF builder embeds its pages unchanged, and inks fit neither the file's colour space nor its
+// RGB output intent; the TIFF builder decodes every page and stores inks as colour.
+TEST_P(DocumentSafety, CmykPagesAreRefusedInAPdfAndTakenAsColourInATiff) {
   const auto good = pages(1);
+  const bool taken = std::string(GetParam().name) == "Tiff";
   for (const bool ycck : {false, true}) {
     SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
     writeFile(dir / "cmyk.jpg", makeJpeg(JpegToMake{.components = 4, .ycck = ycck}));
-    EXPECT_NE(build({good[0], (dir / "cmyk.jpg").string()}, output()), 0);
-    EXPECT_FALSE(fs::exists(output()));
+    EXPECT_EQ(build({good[0], (dir / "cmyk.jpg").string()}, output()) == 0, taken);
+    EXPECT_EQ(fs::exists(output()), taken);
+    fs::remove(output());
   }
 }
 

@@ -103,6 +103,24 @@ TEST_F(PdfBuilder, TakesPagesUpToTheLargestSidePdfAllows) {
   EXPECT_EQ(readFile(output()), built);
 }
 
+// White progressive pages in the fewest scans hold barely more scan data than the bit a block that
+// proves their coefficient store; the builder proves its pages on several threads first and then
+// adds them, and takes both, a grey one and a colour one, into a document that checks clean.
+TEST_F(PdfBuilder, TakesProgressivePagesCodedAtABitABlock) {
+  const auto flat = JpegToMake::Pixels::flat;
+  const auto pages = writeJpegPages(
+      dir.path(), {{.width = 5000, .height = 5000, .components = 1, .quality = 75, .dcThenAcScans = true, .pixels = flat},
+                   {.width = 3400, .height = 3400, .quality = 75, .dcThenAcScans = true, .pixels = flat}});
+  ASSERT_EQ(build(pages), 0);
+  std::string report;
+  if (checkWith("qpdf", "--check " + output().string(), &report) >= 0) {
+    EXPECT_NE(report.find("No syntax or stream encoding errors"), std::string::npos) << report;
+  }
+  if (checkWith("pdfinfo", output().string(), &report) >= 0) {
+    EXPECT_NE(report.find("Pages:           2"), std::string::npos) << report;
+  }
+}
+
 TEST(PdfBridge, TheMessageBuildsThroughTheSharedHandle) {
   TempDir dir;
   dobrelant::native::IImageHelper bridge;

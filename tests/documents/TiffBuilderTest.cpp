@@ -2,11 +2,13 @@
 
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "native/bridge/IImageHelper.h"
 #include "native/imagehelper/ImageHelper.h"
 #include "native/imagehelper/TiffBuilder.h"
+#include "platform/graphics/ImageCodec.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/pdf/fixtures/TiffFixtures.h"
 #include "tests/documents/BuilderFixture.h"
@@ -42,6 +44,31 @@ std::vector<PageTags> readPages(const std::filesystem::path& path) {
   } while (TIFFReadDirectory(tif));
   TIFFClose(tif);
   return pages;
+}
+
+// The mean difference per sample between the first page of the TIFF, as libtiff's own RGBA reader
+// gives it, and `expected`; -1 when the page cannot be read or differs in size.
+double meanDifferenceOfFirstPage(const std::filesystem::path& path, const dobrelant::graphics::Bitmap& expected) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (tif == nullptr) return -1;
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  std::vector<uint32_t> raster(static_cast<size_t>(width) * height);
+  const bool read = width == static_cast<uint32_t>(expected.width) && height == static_cast<uint32_t>(expected.height) &&
+                    TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) == 1;
+  TIFFClose(tif);
+  if (!read) return -1;
+  double total = 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* bgra = expected.row(static_cast<int>(y));
+    for (uint32_t x = 0; x < width; ++x, bgra += 4) {
+      const uint32_t pixel = raster[static_cast<size_t>(y) * width + x];
+      total += std::abs(static_cast<int>(TIFFGetR(pixel)) - bgra[2]) + std::abs(static_cast<int>(TIFFGetG(pixel)) - bgra[1]) +
+               std::abs(static_cast<int>(TIFFGetB(pixel)) - bgra[0]);
+    }
+  }
+  return total / (3.0 * width * height);
 }
 
 class TiffBuilder : public BuilderFixture<ImageHelper_CreateTiffFileFromJpegArray> {
@@ -99,6 +126,29 @@ TEST_F(TiffBuilder, PagesOfOneRowReadBack) {
     EXPECT_EQ(pages[0].width, static_cast<uint32_t>(size.width));
     EXPECT_EQ(pages[0].height, static_cast<uint32_t>(size.height));
     EXPECT_TRUE(everyTiffStripReadsBack(output()));
+    std::string report;
+    EXPECT_LE(checkWith("tiffinfo", "-D " + output().string() + " 2>&1", &report), 0) << report;
+  }
+}
+
+// Pages stored in inks (CMYK, and YCCK as Adobe's encoders write it) become colour pages, in the
+// colours the library's own decoder gives them on every other road.
+TEST_F(TiffBuilder, TakesPagesStoredInInksAsColourPages) {
+  const JpegToMake inks[] = {{.width = 96, .height = 64, .components = 4},
+                             {.width = 96, .height = 64, .components = 4, .ycck = true}};
+  for (const auto& picture : inks) {
+    SCOPED_TRACE(picture.ycck ? "YCCK" : "CMYK");
+    const auto pages = writeJpegPages(dir.path(), {picture});
+    ASSERT_EQ(build(pages, 200, 200, 95), 0);
+    const auto tags = readPages(output());
+    ASSERT_EQ(tags.size(), 1U);
+    EXPECT_EQ(tags[0].samples, 3);
+    EXPECT_EQ(tags[0].photometric, PHOTOMETRIC_YCBCR);
+    const auto expected = dobrelant::graphics::loadImageFile(pages[0]);
+    ASSERT_TRUE(expected);
+    const double difference = meanDifferenceOfFirstPage(output(), *expected->bitmap());
+    EXPECT_GE(difference, 0);
+    EXPECT_LE(difference, 6);
     std::string report;
     EXPECT_LE(checkWith("tiffinfo", "-D " + output().string() + " 2>&1", &report), 0) << report;
   }

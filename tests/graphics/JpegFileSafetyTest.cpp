@@ -162,6 +162,66 @@ TEST(JpegFileSafety, FlatPicturesDecodeOnEveryRoad) {
   }
 }
 
+// One APP1 segment of the largest size, holding XMP-like data rather than EXIF.
+std::vector<std::uint8_t> largeXmpSegment() {
+  constexpr std::size_t kLength = 0xFFFF;  // counts the two length bytes
+  std::vector<std::uint8_t> segment = {0xFF, 0xE1, kLength >> 8, kLength & 0xFF};
+  const std::string name = "http://ns.adobe.com/xap/1.0/";
+  segment.insert(segment.end(), name.begin(), name.end());
+  segment.resize(2 + kLength, 0);
+  return segment;
+}
+
+// A small picture behind 98 MB of APP1 segments, one before its EXIF segment and the rest after it,
+// loads on both of the roads that read a file, with the EXIF orientation, while the child grows by
+// less than a quarter of the segments: the segments are stepped over, not kept.
+TEST(JpegFileSafety, APictureBehindManyApplicationSegmentsLoadsWithoutHoldingThem) {
+  constexpr std::size_t kSegmentsAfterExif = 1500;
+  constexpr std::size_t kGrowth = std::size_t{24} << 20;
+  const auto withExif = test::withExifOrientation(encodeJPEG(test::quadrantImage(300, 200), 0.9), 6, false);
+  const std::size_t exifEnd = 4 + (std::size_t{withExif[4]} << 8 | withExif[5]);
+  const auto xmp = largeXmpSegment();
+  std::vector<std::uint8_t> bytes(withExif.begin(), withExif.begin() + 2);
+  bytes.insert(bytes.end(), xmp.begin(), xmp.end());
+  bytes.insert(bytes.end(), withExif.begin() + 2, withExif.begin() + static_cast<std::ptrdiff_t>(exifEnd));
+  for (std::size_t i = 0; i < kSegmentsAfterExif; ++i) bytes.insert(bytes.end(), xmp.begin(), xmp.end());
+  bytes.insert(bytes.end(), withExif.begin() + static_cast<std::ptrdiff_t>(exifEnd), withExif.end());
+  TempDir dir;
+  testing::writeFile(dir / "behind.jpg", bytes);
+  bytes = {};
+  struct Loader {
+    const char* name;
+    std::optional<Orientation> (*load)(const std::filesystem::path&);
+  };
+  const Loader loaders[] = {
+      {"whole picture",
+       [](const auto& path) {
+         const auto image = loadImageFile(path);
+         return image ? std::optional(image->orientation()) : std::nullopt;
+       }},
+      {"row by row",
+       [](const auto& path) {
+         const auto reader = JpegRowReader::open(path, 1.0, {});
+         if (!reader) return std::optional<Orientation>();
+         Bitmap rows(reader->width(), reader->height());
+         if (!reader->read(rows, 0, rows.height) || !reader->finish()) return std::optional<Orientation>();
+         return std::optional(reader->orientation());
+       }},
+  };
+  for (const auto& loader : loaders) {
+    SCOPED_TRACE(loader.name);
+    const ChildOutcome outcome = runBoundedChild(
+        [&] {
+          const std::size_t start = testing::ownResidentBytes();
+          const auto orientation = loader.load(dir / "behind.jpg");
+          if (orientation != Orientation::right) return 1;
+          return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
+        },
+        kDeadline, testing::ownResidentBytes() + kChildMemory);
+    EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
+  }
+}
+
 TEST(JpegFileSafety, AFifoGivenAsAPhotoIsRefusedWithoutWaitingForAWriter) {
   TempDir dir;
   const auto fifo = dir / "photo.jpg";

@@ -5,8 +5,8 @@
 #include "native/pdf/i2pdf.h"
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/JpegFixtures.h"
+#include "tests/pdf/fixtures/SoundPdf.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -40,18 +40,7 @@ TEST(PdfPaddedPages, PaddedPagesAreAddedAndDamagedOnesBesideThemRefused) {
   }
   EXPECT_EQ(i2pdf_makefile(doc), 0);
   EXPECT_EQ(i2pdf_endfile(&doc), 0);
-  if (haveProgram("qpdf")) {
-    std::string report;
-    EXPECT_EQ(runCommand("qpdf --check '" + (dir / "out.pdf").string() + "'", &report), 0) << report;
-    EXPECT_NE(report.find("No syntax or stream encoding errors"), std::string::npos) << report;
-  }
-  if (haveProgram("pdfinfo")) {
-    std::string info;
-    ASSERT_EQ(runCommand("pdfinfo '" + (dir / "out.pdf").string() + "'", &info), 0);
-    const size_t at = info.find("Pages:");
-    ASSERT_NE(at, std::string::npos) << info;
-    EXPECT_EQ(std::stoi(info.substr(at + 6)), pages) << info;
-  }
+  expectSoundPdf(dir / "out.pdf", pages);
 }
 
 }  // namespace
