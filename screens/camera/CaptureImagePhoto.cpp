@@ -114,10 +114,23 @@ CaptureImageController::PreparedPhoto CaptureImageController::preparePhoto(const
 }
 
 void CaptureImageController::presentReview(PreparedPhoto prepared) {
-  photoUnderWay_ = false;
   // A host that took the screen away while the photo was prepared has ended the session already;
   // a user who chose Cancel meanwhile is leaving, and a review would go with the screen.
-  if (*sessionClosed_ || finishesSession_) return;
+  if (*sessionClosed_ || finishesSession_) {
+    photoUnderWay_ = false;
+    return;
+  }
+  if (prepared.photo && presentedViewController()) {
+    // The shutter shows again while the last review slides away, and the photo can be ready before
+    // the slide has ended: its review comes up once that one has gone.
+    const std::weak_ptr<CaptureImageController> weakSelf =
+        std::static_pointer_cast<CaptureImageController>(shared_from_this());
+    afterPresentationEnds([weakSelf, prepared = std::move(prepared)] {
+      if (auto screen = weakSelf.lock()) screen->presentReview(prepared);
+    });
+    return;
+  }
+  photoUnderWay_ = false;
   if (!prepared.photo) return abandonPhoto(prepared.failure);
   setTorch(false);
 

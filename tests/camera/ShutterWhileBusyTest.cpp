@@ -70,6 +70,18 @@ class ShutterWhileBusy : public ::testing::TestWithParam<BusyCase> {
     CaptureSupport::setMaxPage(0);
   }
 
+  // A session through CameraHelper, its camera screen showing frames (null when it does not).
+  std::shared_ptr<screens::CaptureImageController> startSessionShowingFrames() {
+    helper.StartCapture(driver.review.host, "", [this](const std::vector<std::string>& paths) {
+      delivered = paths;
+      ++deliveries;
+    });
+    const auto screen = driver.cameraScreen();
+    EXPECT_TRUE(screen) << helper.LastError();
+    if (!screen) return nullptr;
+    driver.review.window->layoutNow();
+    return driver.nextFrame(*screen) ? screen : nullptr;
+  }
   void press(screens::CaptureImageController& screen) {
     ui::Button sender;
     ASSERT_TRUE(screen.performAction("ActionCapture:", sender));
@@ -104,14 +116,8 @@ class ShutterWhileBusy : public ::testing::TestWithParam<BusyCase> {
 
 TEST_P(ShutterWhileBusy, IsIgnoredAndTheScreensPhotoGoesOnAsItWas) {
   const BusyCase& c = GetParam();
-  helper.StartCapture(driver.review.host, "", [this](const std::vector<std::string>& paths) {
-    delivered = paths;
-    ++deliveries;
-  });
-  const auto screen = driver.cameraScreen();
-  ASSERT_TRUE(screen) << helper.LastError();
-  driver.review.window->layoutNow();
-  ASSERT_TRUE(driver.nextFrame(*screen));
+  const auto screen = startSessionShowingFrames();
+  ASSERT_TRUE(screen);
 
   PrintedLines printedLines;
   std::shared_ptr<screens::CropImageController> review;
@@ -161,8 +167,11 @@ TEST_P(ShutterWhileBusy, IsIgnoredAndTheScreensPhotoGoesOnAsItWas) {
   } else {
     EXPECT_EQ(screen->cropVC(), reviewBefore) << "a photo was taken";
   }
-  if (c.busy == Busy::reviewOnTop) driver.review.screenshot("camera_shutter_sent_under_the_review.png");
-  if (c.busy == Busy::cameraFinishes) driver.review.screenshot("camera_shutter_sent_while_leaving.png");
+  if (c.busy == Busy::reviewOnTop || c.busy == Busy::cameraFinishes) {
+    driver.review.advanceUntil([] { return false; }, 400ms);  // the message fades in
+    driver.review.screenshot(c.busy == Busy::reviewOnTop ? "camera_shutter_sent_under_the_review.png"
+                                                         : "camera_shutter_sent_while_leaving.png");
+  }
 
   // The user goes on as the screen shows: finishes on the review screen on top, if any; the
   // messages run out and the session ends.
@@ -193,3 +202,40 @@ INSTANTIATE_TEST_SUITE_P(Moments, ShutterWhileBusy,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Once a review screen is sliding away after its page was added, the shutter shows again and takes
+// a photo. The slide (on the virtual clock) is held while the camera comes up and the photo is
+// taken and prepared (on real threads), so the photo is ready before the last review has gone: its
+// review comes up once the slide has ended, and nothing is printed about a refused presentation.
+TEST_F(ShutterWhileBusy, PressedAsTheLastReviewSlidesAwayItsPhotoReachesAReviewOnceTheSlideEnds) {
+  CaptureSupport::setShowCaptureCountAndLimit(false);
+  const auto screen = startSessionShowingFrames();
+  ASSERT_TRUE(screen);
+  const auto first = driver.takePhoto(*screen);
+  ASSERT_TRUE(first);
+
+  PrintedLines printedLines;
+  send(*first, "ActionAdd:");
+  ASSERT_TRUE(first->isBeingDismissed());
+  press(*screen);
+  // The camera comes up again and the photo is taken and prepared; the virtual clock stands still.
+  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return screen->captureSession()->isRunning(); }, 60s));
+  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return !screen->captureSession()->isRunning(); }, 60s));
+  letPhotoWorkEnd();
+  EXPECT_EQ(screen->presentedViewController(), first) << "the last review's slide ended early";
+
+  ASSERT_TRUE(driver.review.advanceUntil([&] {
+    const auto shown = screen->presentedViewController();
+    return shown && shown != first;
+  }, 5s));
+  const auto second = driver.waitForReviewScreen(*screen);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(screen->cropVC(), second);
+  driver.review.screenshot("camera_review_of_a_photo_taken_as_the_last_slid_away.png");
+  send(*second, "ActionSave:");
+  ASSERT_TRUE(driver.review.advanceUntil([&] { return deliveries > 0; }, 10s));
+  const std::string printed = printedLines.take();
+  if (HasFailure()) std::cout << printed;
+  EXPECT_EQ(delivered.size(), 2u);
+  EXPECT_EQ(printed.find("Attempt to present"), std::string::npos) << printed;
+}
