@@ -211,6 +211,9 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
 
   // Controls and finishing.
   void setControlsEnabled(bool enabled);
+  // While a photo is under way, a review screen is on top, or the user chose to leave: the shutter
+  // and the camera switch answer nothing.
+  bool busyForControls() const;
   void setTorch(bool on);
   void completeCaptureAfterToast();
   void completeFromReview();
@@ -265,6 +268,8 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   bool loaded_ = false;       // all outlets were connected when the view loaded
   bool setupFailed_ = false;  // the session has no camera behind it
   bool finishesSession_ = false;
+  // From an accepted shutter press until its photo reaches a review screen or is given up.
+  bool photoUnderWay_ = false;
   // Camera starts queued on the background queue whose end the main thread has not heard yet.
   int cameraStartsUnderWay_ = 0;
   // The shutter was pressed while the camera's start was still on its way: the photo is taken as

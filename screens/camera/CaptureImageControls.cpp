@@ -56,6 +56,7 @@ void CaptureImageController::presentCamera(ui::Control&) {
   // After a failed set-up the session may have no input to switch from; a screen whose session
   // has ended, or that is leaving, starts no camera.
   if (!loaded_ || setupFailed_ || *sessionClosed_ || isBeingTakenAway() || captureSession_->inputs().empty()) return;
+  if (busyForControls()) return;
   setControlsEnabled(false);
   if (captureSession_->isRunning()) captureSession_->stopRunning();
   showGuideForNextCamera();
@@ -98,7 +99,18 @@ void CaptureImageController::presentCamera(ui::Control&) {
   }
 }
 
+bool CaptureImageController::busyForControls() const {
+  // A touch cannot reach the shutter or the switch then: they are disabled, or a review screen
+  // covers them (one that is sliding away uncovers them). A host that sends the actions by
+  // name can; what they would start would meet a stopped camera, or a second photo whose review
+  // could not be shown, or a session about to end.
+  const auto presented = presentedViewController();
+  return photoUnderWay_ || finishesSession_ || (presented && !presented->isBeingDismissed());
+}
+
 void CaptureImageController::ActionSave(ui::Control&) {
+  // Sent again by name: the session's end is under way already.
+  if (finishesSession_) return;
   finishesSession_ = true;
   setControlsEnabled(false);
   if (CaptureSupport::ShowCaptureCountAndLimit()) {

@@ -19,6 +19,8 @@ void CaptureImageController::ActionCapture(ui::Control&) {
   // After a failed set-up there is no camera behind the photo output; a screen whose session has
   // ended, or that is leaving, takes no more photos.
   if (!loaded_ || setupFailed_ || *sessionClosed_ || isBeingTakenAway()) return;
+  if (busyForControls()) return;
+  photoUnderWay_ = true;
   setControlsEnabled(false);
   // The screen shows its shutter as it appears, while the camera's start may still be queued: a
   // photo asked for then would fail without a word, so it is asked for once the camera runs.
@@ -51,12 +53,14 @@ void CaptureImageController::photoOutputDidFinishProcessingPhoto(capture::PhotoO
   if (!captureSound_) deactivateAudioSession();
   if (error) {
     foundation::consoleLine("error occured : " + error->description);
+    photoUnderWay_ = false;
     setControlsEnabled(true);
     return;
   }
   const auto& data = photo.fileDataRepresentation();
   if (!data) {
     CaptureSupport::setLastLogInfo("Unable to get image from camera");
+    photoUnderWay_ = false;
     setControlsEnabled(true);
     return;
   }
@@ -110,8 +114,23 @@ CaptureImageController::PreparedPhoto CaptureImageController::preparePhoto(const
 }
 
 void CaptureImageController::presentReview(PreparedPhoto prepared) {
-  // A host that took the screen away while the photo was prepared has ended the session already.
-  if (*sessionClosed_) return;
+  // A host that took the screen away while the photo was prepared has ended the session already;
+  // a user who chose Cancel meanwhile is leaving, and a review would go with the screen.
+  if (*sessionClosed_ || finishesSession_) {
+    photoUnderWay_ = false;
+    return;
+  }
+  if (prepared.photo && presentedViewController()) {
+    // The shutter shows again while the last review slides away, and the photo can be ready before
+    // the slide has ended: its review comes up once that one has gone.
+    const std::weak_ptr<CaptureImageController> weakSelf =
+        std::static_pointer_cast<CaptureImageController>(shared_from_this());
+    afterPresentationEnds([weakSelf, prepared = std::move(prepared)] {
+      if (auto screen = weakSelf.lock()) screen->presentReview(prepared);
+    });
+    return;
+  }
+  photoUnderWay_ = false;
   if (!prepared.photo) return abandonPhoto(prepared.failure);
   setTorch(false);
 

@@ -234,6 +234,7 @@ void CaptureImageController::cameraStartEnded() {
   if (cameraStartsUnderWay_ > 0) return;
   // The camera did not come up: the press goes, and the user may press again or leave.
   photoAwaitsCamera_ = false;
+  photoUnderWay_ = false;
   if (!*sessionClosed_) setControlsEnabled(true);
 }
 

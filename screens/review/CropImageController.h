@@ -142,6 +142,9 @@ class CropImageController : public ui::ViewController {
   std::optional<graphics::Image> pageToHandOver() const;
   // Presenter's points (InitialCropRect, InitialCropVertices) in the points of imageView.
   std::vector<graphics::Point> inImageViewPoints(std::vector<graphics::Point> points) const;
+  // Settles how this page ends (and disables the buttons); false when that was settled already,
+  // and the action asking is then ignored.
+  bool chooseEnding();
   // Hands the page to addImageCallback; the reason its handler gave for not keeping it, if any.
   std::optional<std::string> handOverPage();
   // Leaves once the page's message has gone.

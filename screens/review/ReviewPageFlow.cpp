@@ -33,9 +33,18 @@ std::optional<std::string> CropImageController::handOverPage() {
   return pageNotKeptDuring([&] { addImageCallback(*page, std::string(kPageStatusSuccess)); });
 }
 
-void CropImageController::ActionAdd(ui::Control&) {
+bool CropImageController::chooseEnding() {
+  // A touch cannot come twice (the buttons stop answering at the first), but a host that sends the
+  // actions by name can, and Back keeps answering while the ending's message shows: whatever came
+  // first decides, so that no page is handed over twice and nothing starts past the session's end.
+  if (endingChosen_) return false;
   endingChosen_ = true;
   setButtonsEnabled(false);
+  return true;
+}
+
+void CropImageController::ActionAdd(ui::Control&) {
+  if (!chooseEnding()) return;
   const std::int64_t maxPage = Config::CaptureSupport::MaxPage();
   const bool reachesLimit = maxPage != 0 && capturedPageCount + 1 >= maxPage;
   if (const auto notKept = handOverPage()) {
@@ -59,9 +68,8 @@ void CropImageController::ActionAdd(ui::Control&) {
 }
 
 void CropImageController::ActionSave(ui::Control&) {
-  endingChosen_ = true;
+  if (!chooseEnding()) return;
   finishesSession_ = true;
-  setButtonsEnabled(false);
   if (const auto notKept = handOverPage()) {
     // The session ends as the user asked, without this page; the user hears why.
     show_toast(*this, *notKept, whenMessageGone(&CropImageController::finishCapture));
@@ -103,8 +111,7 @@ ToastCompletion CropImageController::whenMessageGone(void (CropImageController::
 }
 
 void CropImageController::restartCapture() {
-  endingChosen_ = true;
-  setButtonsEnabled(false);
+  if (!chooseEnding()) return;
   dismiss(false);
   callIfSet(startAgainCallback);
 }

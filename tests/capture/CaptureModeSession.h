@@ -15,6 +15,7 @@
 #include "platform/picker/ImagePickerController.h"
 #include "screens/capture/CameraHelper.h"
 #include "screens/picker/SystemCameraViewController.h"
+#include "screens/review/CropImageController.h"
 #include "services/core/Config.h"
 #include "tests/camera/CameraDriver.h"
 #include "tests/capture/CaptureEntryFixture.h"
@@ -27,6 +28,8 @@ class CaptureModeSession : public CaptureEntryTest {
  public:
   // The step of virtual time in which the tests move on.
   static constexpr std::chrono::milliseconds kStep{20};
+  // Long enough for a presentation's or a dismissal's animation.
+  static constexpr std::chrono::milliseconds kPresentation{400};
 
  protected:
   // Called by SetUp with the mode of the case.
@@ -70,6 +73,47 @@ class CaptureModeSession : public CaptureEntryTest {
     return screen && screen->presentedViewController() == screen->cameraVC() &&
            !screen->cameraVC()->isBeingDismissed() && screen->cameraVC()->view()->window();
   }
+  std::shared_ptr<screens::CropImageController> reviewOverPicker() const {
+    const auto screen = pickerScreen();
+    const auto review =
+        screen ? std::dynamic_pointer_cast<screens::CropImageController>(screen->presentedViewController()) : nullptr;
+    return review && !review->isBeingDismissed() ? review : nullptr;
+  }
+  // The session's screen up and ready for a page: the picker on top, or the camera running with
+  // nothing over it.
+  bool readyForAPage() const {
+    if (usesPicker()) return pickerShown();
+    const auto screen = driver.cameraScreen();
+    return screen && screen->isViewLoaded() && !screen->isBeingDismissed() && !screen->presentedViewController() &&
+           screen->captureSession()->isRunning();
+  }
+  // Brings a page to the review screen as the user would, from a screen ready for one.
+  std::shared_ptr<screens::CropImageController> reviewAPage() {
+    if (!usesPicker()) {
+      const auto screen = driver.cameraScreen();
+      EXPECT_TRUE(driver.nextFrame(*screen));
+      return driver.takePhoto(*screen);
+    }
+    const auto picker = pickerScreen()->cameraVC();
+    // The system camera answers a shutter once its preview runs; the library at once. Once the
+    // picker has reported its pick it leaves: a second one would follow the first.
+    EXPECT_TRUE(until([&] {
+      if (reviewOverPicker()) return true;
+      if (!pickerShown()) return false;
+      if (mode_ == services::CaptureModes::photoLibrary) {
+        picker->pickLibraryItem(0);
+      } else {
+        picker->takePicture();
+      }
+      return false;
+    }));
+    const auto review = reviewOverPicker();
+    if (!review) return nullptr;
+    driver.review.settle(review);
+    letTimePass(kPresentation);
+    return review;
+  }
+
   // The user ends the session: the camera screen's Cancel, or the picker's.
   void finish() {
     if (usesPicker()) {

@@ -69,45 +69,6 @@ class ScreensTakenAwayEarly : public dobrelant::testing::CaptureModeSession,
       delivered.push_back(paths);
     });
   }
-  std::shared_ptr<CropImageController> reviewOverPicker() const {
-    const auto screen = pickerScreen();
-    const auto review = screen ? std::dynamic_pointer_cast<CropImageController>(screen->presentedViewController()) : nullptr;
-    return review && !review->isBeingDismissed() ? review : nullptr;
-  }
-
-  // The next session's screen up and ready for a page: the picker on top, or the camera running.
-  bool readyForAPage() const {
-    if (usesPicker()) return pickerShown();
-    const auto screen = driver.cameraScreen();
-    return screen && screen->isViewLoaded() && !screen->isBeingDismissed() && screen->captureSession()->isRunning();
-  }
-
-  // Brings a page to the review screen as the user would, from a screen ready for one.
-  std::shared_ptr<CropImageController> reviewAPage() {
-    if (!usesPicker()) {
-      const auto screen = driver.cameraScreen();
-      EXPECT_TRUE(driver.nextFrame(*screen));
-      return driver.takePhoto(*screen);
-    }
-    const auto picker = pickerScreen()->cameraVC();
-    // The system camera answers a shutter once its preview runs; the library at once. Once the
-    // picker has reported its pick it leaves: a second one would follow the first.
-    EXPECT_TRUE(until([&] {
-      if (reviewOverPicker()) return true;
-      if (!pickerShown()) return false;
-      if (GetParam().mode == CaptureModes::photoLibrary) {
-        picker->pickLibraryItem(0);
-      } else {
-        picker->takePicture();
-      }
-      return false;
-    }));
-    const auto review = reviewOverPicker();
-    if (!review) return nullptr;
-    driver.review.settle(review);
-    letTimePass(kLatest);  // the presentation's animation
-    return review;
-  }
   // Adds a page; the screen that takes pages is up again afterwards.
   void addOnePage() {
     const auto review = reviewAPage();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/ui/Button.h"
 #include "services/core/Config.h"
 #include "screens/callbacks/PageKeeping.h"
 #include "screens/review/CapturedPageCount.h"
@@ -204,6 +205,71 @@ TEST_F(PageFlow, TakenAwayWithItsPresenterTheScreenEndsTheSessionWithoutItsPage)
   EXPECT_TRUE(driver.advanceUntil([&] { return driver.host->presentedViewController() == nullptr; }, 5s));
   EXPECT_EQ(events, (std::vector<std::string>{"completed"}));
   EXPECT_TRUE(pages.empty());
+}
+
+// A host that binds the actions by name may send a second one before the screen has left, where a
+// touch could not (the buttons stop answering at the first): the first chooses how the page ends,
+// and the second is ignored.
+TEST_F(PageFlow, ASecondActionSentByNameInTheSameTurnIsIgnored) {
+  struct Case {
+    const char* first;
+    const char* second;
+    std::vector<std::string> events;
+    std::int64_t countAfter;
+  };
+  const std::vector<std::string> added{"page Success", "next"};
+  const std::vector<std::string> finished{"page Success", "completed while dismissing"};
+  const std::vector<std::string> retaken{"next"};
+  for (const Case& c : {Case{"ActionAdd:", "ActionAdd:", added, 1}, Case{"ActionAdd:", "ActionSave:", added, 1},
+                        Case{"ActionSave:", "ActionSave:", finished, 0}, Case{"ActionSave:", "ActionAdd:", finished, 0},
+                        Case{"ActionRetry:", "ActionAdd:", retaken, 0}, Case{"ActionRetry:", "ActionSave:", retaken, 0},
+                        Case{"ActionAdd:", "backButtonTap:", added, 1}, Case{"backButtonTap:", "ActionRetry:", retaken, 0}}) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    events.clear();
+    pages.clear();
+    capturedPageCount = 0;
+    auto review = presentPage();
+    ASSERT_NE(review, nullptr);
+    ui::Button sender;
+    ASSERT_TRUE(review->performAction(c.first, sender));
+    ASSERT_TRUE(review->performAction(c.second, sender));
+    waitUntilReviewGone();
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(pages.size(), c.events.front() == "page Success" ? 1u : 0u);
+    EXPECT_EQ(capturedPageCount, c.countAfter);
+  }
+}
+
+// The Back control keeps answering while the message of the page's ending shows (the page limit
+// reached, the page counted, the session finished); the ending is chosen by then, and Back starts
+// nothing: no next page past the limit, no second request for the next one, no page after the end.
+TEST_F(PageFlow, BackDuringTheMessageOfTheChosenEndingStartsNothing) {
+  Config::CaptureSupport::setShowCaptureCountAndLimit(true);
+  Config::CaptureSupport::setMaxPage(2);
+  struct Case {
+    const char* name;
+    std::int64_t addedBefore;
+    const char* action;
+    const char* message;
+    std::vector<std::string> events;
+  };
+  for (const Case& c : {Case{"limit", 1, "ActionAdd:", "Reached max limit.\nCaptured 2 images",
+                             {"page Success", "completed while dismissing"}},
+                        Case{"counted", 0, "ActionAdd:", "1 image Captured", {"page Success", "next"}},
+                        Case{"finished", 0, "ActionSave:", "Completed 1 image capture",
+                             {"page Success", "completed while dismissing"}}}) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    capturedPageCount = c.addedBefore;
+    auto review = presentPage();
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(tapAndReadMessage(*review, c.action), c.message);
+    driver.tapControl(*review, "backButtonTap:");
+    EXPECT_EQ(driver.toastsOn(*review), std::vector<std::string>{c.message}) << "the message left with Back";
+    driver.screenshot(std::string("review-back-during-") + c.name + "-message.png");
+    waitUntilReviewGone();
+    EXPECT_EQ(events, c.events);
+  }
 }
 
 // One session of adds and a finish, with the page limit and the count messages as set.
