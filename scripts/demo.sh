@@ -29,6 +29,7 @@ done
 range="2 to 8"
 pages=
 folders=()
+arguments=("$@")
 while [ $# -gt 0 ]; do
   case $1 in
     --pages)
@@ -59,4 +60,4 @@ fi
 # folders are taken from there. It names itself as this script in its messages.
 repository=$(cd "$(dirname "$0")/.." && pwd)
 (cd "$repository" && bash scripts/setup.sh && bash scripts/build.sh release dobrelant_demo)
-exec -a scripts/demo.sh "$repository/build/release/examples/demo_host/dobrelant_demo" "$@"
+exec -a scripts/demo.sh "$repository/build/release/examples/demo_host/dobrelant_demo" "${arguments[@]}"

@@ -35,7 +35,10 @@ class DemoScript : public ::testing::Test {
 
   // Runs the script from the caller's folder by a relative path, as "../repository/scripts/demo.sh".
   int run(const std::string& arguments, std::string* console) {
-    return runCommand("cd '" + caller.string() + "' && bash ../repository/scripts/demo.sh " + arguments, console);
+    // A demo that runs after all writes to a documents folder of the test's own.
+    return runCommand("cd '" + caller.string() + "' && DOBRELANT_DOCUMENTS_DIR='" + (folder / "documents").string() +
+                          "' bash ../repository/scripts/demo.sh " + arguments,
+                      console);
   }
 
   dobrelant::testing::TempDir folder;

@@ -59,6 +59,7 @@ TEST_F(EarlierRunsTest, CountsTheFilesThisRunDidNotWriteAgain) {
   touch(output / "capture.pdf");      // written again by this run
   touch(output / "capture.tiff");     // its step failed this time: the earlier file is left
   touch(screens / "01-camera.png");
+  ASSERT_TRUE(demo::listScreenshot(screens / "01-camera.png"));
   touch(screens / "notes.txt");
   const demo::EarlierRuns earlier(output, screens);
 
