@@ -17,10 +17,14 @@ namespace fs = std::filesystem;
 using dobrelant::testing::runCommand;
 using ::testing::HasSubstr;
 
-// What the demo printed; `streams` "2>&1" for both, "2>/dev/null" for its standard output alone.
+// What the demo printed; `streams` "2>&1" for both, "2>/dev/null" for its standard output alone. A
+// demo that runs after all writes to a documents folder of the test's own.
 std::string demo(const std::string& arguments, const char* streams, int* status) {
+  static const dobrelant::testing::TempDir documents;
   std::string printed;
-  *status = runCommand(std::string("{ '") + DOBRELANT_DEMO_PROGRAM + "' " + arguments + " " + streams + "; }", &printed);
+  *status = runCommand("{ DOBRELANT_DOCUMENTS_DIR='" + documents.path().string() + "' '" + DOBRELANT_DEMO_PROGRAM + "' " +
+                           arguments + " " + streams + "; }",
+                       &printed);
   return printed;
 }
 
