@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "examples/demo_host/DemoReport.h"
@@ -22,6 +24,14 @@ std::vector<std::filesystem::path> runCameraSession(ScreenUser& user, int pageCo
 
 // Builds the PDF and the TIFF of the last capture session into the folder.
 void buildLastCaptureDocuments(const std::filesystem::path& folder, DemoReport& report);
+
+// The photos that the photo-library session picks: the first ones of the folder by name.
+inline constexpr int kPickedPhotos = 2;
+
+// What keeps the photo-library session from picking its photos in the folder, naming the folder or
+// the photo: the folder is missing, holds too few JPEG or PNG files, or one it picks is no picture.
+// Nothing when it can run.
+std::optional<std::string> photoFolderProblem(const std::filesystem::path& folder);
 
 // A session through the photo-library screen on the photos of the folder: two photos added, then
 // the library cancelled. Answers the saved pages.

@@ -1,6 +1,6 @@
 #include "examples/demo_host/EarlierRuns.h"
 
-#include <cctype>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -9,12 +9,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names ScreenUser gives its screenshots: two or more digits, "-", a name, ".png".
-bool isNumberedScreenshot(const fs::path& file) {
-  const std::string name = file.filename().string();
-  std::size_t digits = 0;
-  while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
-  return digits >= 2 && digits < name.size() && name[digits] == '-' && file.extension() == ".png";
+// A list entry names a file directly in the screens folder; anything else was not written there
+// by the demo.
+bool isPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name != kScreenshotList &&
+         name.find('/') == std::string::npos;
+}
+
+// Removes the listed screenshots that are still plain files, then the list; answers how many went.
+std::size_t removeListedScreenshots(const fs::path& screensFolder) {
+  const fs::path list = screensFolder / kScreenshotList;
+  std::size_t removed = 0;
+  std::ifstream in(list);
+  for (std::string name; std::getline(in, name);) {
+    if (!isPlainFileName(name)) continue;
+    std::error_code error;
+    const fs::path file = screensFolder / name;
+    if (fs::is_regular_file(fs::symlink_status(file, error)) && fs::remove(file, error)) ++removed;
+  }
+  std::error_code error;
+  fs::remove(list, error);
+  return removed;
 }
 
 // The regular files directly in `folder` (none when it does not exist). Only that level: a person
@@ -31,18 +46,19 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
 
 }  // namespace
 
-EarlierRuns::EarlierRuns(const fs::path& outputFolder, const fs::path& screensFolder) {
-  for (const auto& file : filesIn(screensFolder)) {
-    std::error_code error;
-    if (isNumberedScreenshot(file) && fs::remove(file, error)) {
-      ++removedScreenshots_;
-    } else {
+bool listScreenshot(const fs::path& screenshot) {
+  std::ofstream list(screenshot.parent_path() / kScreenshotList, std::ios::app);
+  list << screenshot.filename().string() << '\n';
+  return static_cast<bool>(list.flush());
+}
+
+EarlierRuns::EarlierRuns(const fs::path& outputFolder, const fs::path& screensFolder)
+    : removedScreenshots_(removeListedScreenshots(screensFolder)) {
+  for (const fs::path& folder : {screensFolder, outputFolder}) {
+    for (const auto& file : filesIn(folder)) {
+      std::error_code error;
       noted_.insert(fs::absolute(file, error));
     }
-  }
-  for (const auto& file : filesIn(outputFolder)) {
-    std::error_code error;
-    noted_.insert(fs::absolute(file, error));
   }
 }
 

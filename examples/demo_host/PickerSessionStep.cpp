@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 using dobrelant::picker::ImagePickerController;
 using dobrelant::services::Config;
 
-constexpr int kPickedPhotos = 2;
-
 // The library shows each photo as an untitled button tagged with the photo's place.
 ScreenUser::ControlMatch libraryPhoto(std::int64_t index) {
   return [index](const dobrelant::ui::Control& control) {

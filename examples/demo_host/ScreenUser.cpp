@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "examples/demo_host/EarlierRuns.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/ui/Button.h"
@@ -149,6 +150,8 @@ bool ScreenUser::screenshot(std::string_view name) {
     return false;
   }
   screenshots_.push_back(path);
+  // Listed, so that the next run into this folder removes it and nothing of the person's.
+  if (!listScreenshot(path)) std::printf("cannot list the screenshot %s in %s\n", path.c_str(), kScreenshotList);
   return true;
 }
 

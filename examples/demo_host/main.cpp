@@ -9,8 +9,8 @@
 //
 // The pages and documents go to the output folder, by default the library's own
 // ("DobrelantDemoWorking1" in the documents folder, which DOBRELANT_DOCUMENTS_DIR sets), the
-// screenshots to its "screens" folder, where an earlier run's screenshots are removed first. Exits
-// non-zero when any step failed, 2 for arguments it cannot take.
+// screenshots to its "screens" folder, where the screenshots an earlier run listed are removed first. Exits
+// non-zero when any step failed, 2 for arguments it cannot take (a photo folder it cannot use too).
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -35,7 +35,7 @@ constexpr int kMaxPages = demo::DeskScenes::kMaxPages;
 
 struct Arguments {
   bool help = false;
-  int pages = kDefaultPages;
+  std::optional<int> pages;
   std::optional<fs::path> output;
   fs::path photos = DOBRELANT_SAMPLE_PHOTOS;
 };
@@ -66,12 +66,15 @@ std::variant<Arguments, std::string> parse(int argc, char** argv) {
     } else if (argument == "--pages") {
       const std::string range = std::to_string(kMinPages) + " to " + std::to_string(kMaxPages);
       if (i + 1 == argc) return "--pages needs a number of pages, " + range;
-      const char* value = argv[++i];
-      char* end = nullptr;
-      const long pages = std::strtol(value, &end, 10);
-      if (end == value || *end != '\0') return "--pages takes a number of pages, " + range + ", not \"" + value + "\"";
+      const std::string value = argv[++i];
+      // A second value would silently win over the first.
+      if (arguments.pages) return "--pages is given twice (" + std::to_string(*arguments.pages) + ", then " + value + ")";
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+        return "--pages takes a number of pages, " + range + ", not \"" + value + "\"";
+      }
+      const unsigned long pages = std::strtoul(value.c_str(), nullptr, 10);
       if (pages < kMinPages || pages > kMaxPages) {
-        return "--pages " + std::string(value) + " is out of range: the camera session shows " + range + " pages";
+        return "--pages " + value + " is out of range: the camera session shows " + range + " pages";
       }
       arguments.pages = static_cast<int>(pages);
     } else if (!argument.empty() && argument[0] == '-') {
@@ -103,6 +106,12 @@ int main(int argc, char** argv) {
     printUsage(stdout, argv[0]);
     return 0;
   }
+  // Before anything runs: a folder the photo-library session cannot use would otherwise surface
+  // only after the camera session, as a photo the library screen does not show.
+  if (const auto problem = demo::photoFolderProblem(arguments.photos)) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], problem->c_str());
+    return 2;
+  }
   if (arguments.output && !demo::useOutputFolder(*arguments.output)) return 1;
   // Read back, the setting gives the library's default folder when none was set.
   const fs::path setting = dobrelant::services::Config::CaptureSupport::OutputPath();
@@ -121,7 +130,7 @@ int main(int argc, char** argv) {
 
   demo::DemoReport report;
   demo::ScreenUser user(screens);
-  const auto pages = demo::runCameraSession(user, arguments.pages, report);
+  const auto pages = demo::runCameraSession(user, arguments.pages.value_or(kDefaultPages), report);
   if (!pages.empty()) demo::buildLastCaptureDocuments(output, report);
   demo::runPickerSession(user, arguments.photos, report);
   demo::runScannerSession(user, report);

@@ -1,9 +1,15 @@
 #include "platform/capture/VirtualCamera.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/foundation/PathText.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/Orientation.h"
 
@@ -19,6 +25,15 @@ graphics::Orientation inverse(graphics::Orientation o) {
     case O::right: return O::left;
     default: return o;  // the half turn and the mirrorings undo themselves
   }
+}
+
+// Why a picture file did not load: a file the system cannot open says so in its own words, any
+// other file holds no JPEG or PNG picture.
+std::string unreadablePictureReason(const std::filesystem::path& path) {
+  const int fd = foundation::openRegularFile(path.c_str());
+  if (fd < 0) return errno == EINVAL ? "not a regular file" : std::strerror(errno);
+  ::close(fd);
+  return "not a JPEG or PNG picture";
 }
 
 graphics::Bitmap uprightPixels(const graphics::Image& image) {
@@ -37,7 +52,7 @@ std::shared_ptr<VirtualCamera> VirtualCamera::fromImageFile(const std::filesyste
   }
   auto image = graphics::loadImageFile(path);
   if (!image) {
-    if (error) *error = "Cannot read an image from " + path.string();
+    if (error) *error = "Cannot read an image from " + path.string() + ": " + unreadablePictureReason(path);
     return nullptr;
   }
   return std::make_shared<VirtualCamera>([picture = *image](std::uint64_t) { return picture; }, std::move(options));

@@ -46,7 +46,8 @@ class VirtualCamera : public CaptureDevice {
 
   VirtualCamera(Scene scene, Options options);
 
-  // Null (with the reason in `error`) when no picture can be read.
+  // Null when no picture can be read, with the reason in `error`: the file cannot be opened (the
+  // system's reason, such as "No such file or directory") or holds no JPEG or PNG picture.
   static std::shared_ptr<VirtualCamera> fromImageFile(const std::filesystem::path& path, Options options,
                                                       std::string* error = nullptr);
   static std::shared_ptr<VirtualCamera> fromFolder(const std::filesystem::path& folder, Options options,

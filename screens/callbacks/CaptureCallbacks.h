@@ -26,7 +26,9 @@ using SaveImageCallback = std::function<void()>;
 using CompletedCallback = std::function<void()>;
 // The review screen is done with its page; the presenter should capture the next one.
 using StartAgainCallback = std::function<void()>;
-// The host's callback: the saved page files of the session, in the order they were accepted.
+// The host's callback: the saved page files of the session, in the order they were accepted, each
+// the output folder (Config::CaptureSupport::OutputPath, relative when it was set relative) joined
+// with the file's name.
 using StartCaptureCallback = std::function<void(const std::vector<std::string>& paths)>;
 
 }  // namespace dobrelant::screens

@@ -36,8 +36,14 @@ AssetsHandler::LoadResult readAssetFile(const fs::path& path) {
 std::string describe(AssetsHandlerError error) {
   switch (error) {
     case AssetsHandlerError::dataTooShort: return "The model asset is too short";
-    case AssetsHandlerError::decryptionFailed: return "The model asset could not be decrypted";
-    case AssetsHandlerError::decompressionFailed: return "The model asset could not be decompressed";
+    // A wrong key usually fails the padding check, and now and then gets as far as inflating, so
+    // both name the setting that chooses the key.
+    case AssetsHandlerError::decryptionFailed:
+      return "The model asset could not be decrypted: it opens only with the key it was packed with "
+             "(DOBRELANT_ASSET_KEY, else the project's key)";
+    case AssetsHandlerError::decompressionFailed:
+      return "The model asset could not be decompressed: it is damaged, or was packed with another key "
+             "than the one it is opened with (DOBRELANT_ASSET_KEY, else the project's key)";
     case AssetsHandlerError::resourceNotFound: return "The model asset is not in the resource bundle";
   }
   return "The model asset could not be loaded";

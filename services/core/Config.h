@@ -32,6 +32,8 @@ class Config {
     // can be made and removed in it. Otherwise the earlier folder stays, nothing is thrown, and
     // LastLogInfo reads "Invalid OutputPath" (printed too), with ImgHelper::LastError() saying why:
     // clear LastLogInfo before the write to tell a refusal apart.
+    // A relative folder is stored as given: pages are written relative to the process's working
+    // folder at the moment each is saved, and the paths a capture delivers are relative too.
     static std::string OutputPath();
     static void setOutputPath(std::string_view path);
 

@@ -26,6 +26,8 @@ enum class LayoutType : std::int64_t {
 };
 enum class DPI : std::int64_t { dpi100 = 0, dpi150 = 1, dpi200 = 2, dpi300 = 3, dpi500 = 4, dpi600 = 5 };
 enum class ResizeMode : std::int64_t { stretch = 0, aspectFit = 1, aspectFitPadded = 2 };
+// Stored and answered only (ImgHelper's conversion type, the native setting): nothing in the library
+// acts on the value, and the three cases mean nothing beyond their numbers.
 enum class ConversionType : std::int64_t { conversion0 = 0, conversion1 = 1, conversion2 = 2 };
 enum class ImageSaveOptions : std::int64_t { saveOption0 = 0, saveOption1 = 1, saveOption2 = 2 };
 

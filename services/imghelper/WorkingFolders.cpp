@@ -75,6 +75,8 @@ bool ImgHelper::validateDirectory(std::string_view path) {
   }
   switch (probe(folder, error)) {
     case ProbeFailure::create:
+      // The fixed message cannot tell a read-only folder from a plain file or a full disk.
+      printSystemError(folder, error);
       reportFolderMessage("Unable to create test file.");
       return false;
     case ProbeFailure::remove:

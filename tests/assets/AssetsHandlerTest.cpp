@@ -112,6 +112,20 @@ TEST_F(AssetsHandlerTest, BadFilesGiveTheLoadersErrors) {
   EXPECT_EQ(loaderError(AssetsHandler::loadAsset("foreign-unpadded.norvelta")), Error::decompressionFailed);
 }
 
+// A host that packed its model under its own key and runs without it (or the other way round)
+// is told which setting chooses the key, whichever of the two checks the foreign file fails.
+TEST_F(AssetsHandlerTest, AnAssetOfAnotherKeyNamesTheKeySetting) {
+  constexpr std::string_view otherKey = "Some other key, also of 32 bytes";
+  for (const auto outcome : {crypto::CipherStatus::decodeError, crypto::CipherStatus::success}) {
+    SCOPED_TRACE(outcome == crypto::CipherStatus::success ? "unpadded by chance" : "padding refused");
+    writeBytes(bundle / "foreign.norvelta", sealedUnderAnotherKey(noise(500), otherKey, outcome));
+    const auto result = AssetsHandler::loadAsset("foreign.norvelta");
+    const auto* error = std::get_if<foundation::PlatformError>(&result);
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(error->description.find("DOBRELANT_ASSET_KEY"), std::string::npos) << error->description;
+  }
+}
+
 TEST_F(AssetsHandlerTest, AnUnreadableResourceGivesThePlatformsReadError) {
   std::filesystem::create_directory(bundle / "folder.norvelta");
   const auto result = AssetsHandler::loadAsset("folder.norvelta");

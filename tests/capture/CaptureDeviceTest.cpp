@@ -14,6 +14,7 @@ using capture::CaptureDevice;
 using capture::DevicePosition;
 using capture::TorchMode;
 using capture::VirtualCamera;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -100,6 +101,25 @@ TEST_F(Cameras, CamerasCanBeFedByFilesAndFolders) {
   EXPECT_FALSE(VirtualCamera::fromImageFile(dir / "notes.txt", {}, &error));
   EXPECT_FALSE(VirtualCamera::fromFolder(dir / "missing", {}, &error));
   EXPECT_FALSE(error.empty());
+}
+
+// A host told only "cannot read" would not know whether to look for the file or at its contents.
+TEST_F(Cameras, AFileCameraTellsAMissingFileFromOneThatIsNoPicture) {
+  dobrelant::testing::TempDir dir;
+  std::ofstream(dir / "desk.jpg") << "not a picture";
+  fs::create_directory(dir / "folder.jpg");
+  struct Case {
+    fs::path path;
+    const char* reason;
+  };
+  for (const Case& c : {Case{dir / "missing.jpg", "No such file or directory"},
+                        Case{dir / "desk.jpg", "not a JPEG or PNG picture"},
+                        Case{dir / "folder.jpg", "Is a directory"}}) {
+    SCOPED_TRACE(c.path.string());
+    std::string error;
+    EXPECT_FALSE(VirtualCamera::fromImageFile(c.path, {}, &error));
+    EXPECT_EQ(error, "Cannot read an image from " + c.path.string() + ": " + c.reason);
+  }
 }
 
 // The system would read the path only up to the NUL and feed the camera another picture.

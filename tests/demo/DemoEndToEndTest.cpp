@@ -4,6 +4,7 @@
 // and one test checks all of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -80,9 +81,16 @@ void expectDocumentsOf(const fs::path& pdf, const fs::path& tiff, std::size_t pa
   EXPECT_EQ(countOf(report, "TIFF Directory at offset"), static_cast<int>(pages)) << report;
 }
 
+// The screenshots the run listed in its screens folder.
+std::vector<std::string> listedScreenshots(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::ifstream list(folder / ".demo-screenshots");
+  for (std::string name; std::getline(list, name);) names.push_back(name);
+  return names;
+}
+
 // Every screen state is a numbered PNG, in order, that decodes.
-void expectScreenshots(const fs::path& folder) {
-  const auto names = dobrelant::testing::folderEntries(folder);
+void expectScreenshots(const std::vector<std::string>& names, const fs::path& folder) {
   ASSERT_GE(names.size(), 20u);
   for (std::size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(names[i]);
@@ -104,9 +112,12 @@ TEST(DemoEndToEnd, RunsAWholeSessionIntoTheLibrarysDefaultFolder) {
   const fs::path output = documents / "DobrelantDemoWorking1";
   std::error_code ignored;
   fs::remove_all(documents, ignored);
-  // A person's second run: an earlier run left a screenshot and a page in the folder.
+  // A person's second run: an earlier run left a screenshot (on its list) and a page in the folder,
+  // and the person put a picture of their own beside the screenshots.
   fs::create_directories(output / "screens");
   std::ofstream(output / "screens" / "01-earlier-run.png") << "an earlier run's screenshot";
+  std::ofstream(output / "screens" / ".demo-screenshots") << "01-earlier-run.png\n";
+  std::ofstream(output / "screens" / "01-holiday.png") << "the person's own picture";
   std::ofstream(output / "1000000000.JPEG") << "an earlier run's page";
 
   std::string console;
@@ -151,13 +162,17 @@ TEST(DemoEndToEnd, RunsAWholeSessionIntoTheLibrarysDefaultFolder) {
     expectDocumentsOf(flatPdf.front(), flatTiff.front(), kCameraPages);
   }
   // The summary's count is what the screens folder holds, and it says what is not of this run.
-  expectScreenshots(output / "screens");
-  const auto screenshots = dobrelant::testing::folderEntries(output / "screens").size();
+  auto screenshots = listedScreenshots(output / "screens");
+  expectScreenshots(screenshots, output / "screens");
   EXPECT_NE(console.find("removed 1 screenshots of an earlier run"), std::string::npos) << console;
-  EXPECT_NE(console.find(std::to_string(screenshots) + " PNG files in " + (output / "screens").string()),
+  EXPECT_NE(console.find(std::to_string(screenshots.size()) + " PNG files in " + (output / "screens").string()),
             std::string::npos)
       << console;
-  EXPECT_NE(console.find("earlier runs 1 more files in " + output.string()), std::string::npos) << console;
+  screenshots.insert(screenshots.end(), {".demo-screenshots", "01-holiday.png"});
+  std::sort(screenshots.begin(), screenshots.end());
+  EXPECT_EQ(dobrelant::testing::folderEntries(output / "screens"), screenshots)
+      << "the screens folder holds this run's screenshots, their list and the person's own picture";
+  EXPECT_NE(console.find("earlier runs 2 more files in " + output.string()), std::string::npos) << console;
   EXPECT_TRUE(fs::exists(output / "1000000000.JPEG")) << "a page of an earlier run is left as it was";
 }
 

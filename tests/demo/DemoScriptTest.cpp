@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "tests/demo/RefusedArguments.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 
@@ -34,7 +35,10 @@ class DemoScript : public ::testing::Test {
 
   // Runs the script from the caller's folder by a relative path, as "../repository/scripts/demo.sh".
   int run(const std::string& arguments, std::string* console) {
-    return runCommand("cd '" + caller.string() + "' && bash ../repository/scripts/demo.sh " + arguments, console);
+    // A demo that runs after all writes to a documents folder of the test's own.
+    return runCommand("cd '" + caller.string() + "' && DOBRELANT_DOCUMENTS_DIR='" + (folder / "documents").string() +
+                          "' bash ../repository/scripts/demo.sh " + arguments,
+                      console);
   }
 
   dobrelant::testing::TempDir folder;
@@ -62,6 +66,38 @@ TEST_F(DemoScript, HelpPrintsTheUsageAtOnceAndSucceeds) {
   EXPECT_NE(console.find("photo folder   the photos"), std::string::npos) << console;
   EXPECT_FALSE(fs::exists(folder.path() / "set-up")) << "no set-up, build or run for the usage";
   EXPECT_FALSE(fs::exists(folder.path() / "demo ran"));
+}
+
+// The set-up and build take minutes on a fresh machine: arguments the demo cannot take are
+// refused before them, in the demo's own words, with the usage.
+TEST_F(DemoScript, RefusesArgumentsTheDemoCannotTakeBeforeSettingUp) {
+  for (const auto& c : demo_test::kRefusedArguments) {
+    SCOPED_TRACE(c.arguments);
+    std::string console;
+    EXPECT_EQ(run(c.arguments, &console), 2) << console;
+    EXPECT_EQ(console.rfind(std::string("scripts/demo.sh: ") + c.says, 0), 0u) << console;
+    EXPECT_NE(console.find("usage: scripts/demo.sh [--pages N]"), std::string::npos) << console;
+  }
+  std::string console;
+  EXPECT_EQ(run("out missing-photos", &console), 2) << console;
+  EXPECT_EQ(console.rfind("scripts/demo.sh: the photo folder missing-photos does not exist\n", 0), 0u) << console;
+  EXPECT_FALSE(fs::exists(folder.path() / "set-up")) << "no set-up, build or run for arguments it refuses";
+  EXPECT_FALSE(fs::exists(folder.path() / "built"));
+  EXPECT_FALSE(fs::exists(folder.path() / "demo ran"));
+}
+
+// What the demo itself says, run by the script, names the script a person typed, not the program
+// in the build tree.
+TEST_F(DemoScript, TheDemoNamesTheScriptInWhatItSays) {
+  const fs::path program = repository / "build" / "release" / "examples" / "demo_host" / "dobrelant_demo";
+  fs::remove(program);
+  fs::create_symlink(DOBRELANT_DEMO_PROGRAM, program);
+  fs::create_directories(caller / "photos");
+  std::string console;
+  EXPECT_EQ(run("out photos", &console), 2) << console;
+  EXPECT_NE(console.find("scripts/demo.sh: the photo folder photos holds 0 JPEG or PNG files"), std::string::npos)
+      << console;
+  EXPECT_EQ(console.find("dobrelant_demo"), std::string::npos) << console;
 }
 
 }  // namespace

@@ -25,13 +25,33 @@ class EarlierRunsTest : public ::testing::Test {
   const fs::path screens = output / "screens";
 };
 
-TEST_F(EarlierRunsTest, RemovesOnlyTheNumberedScreenshotsOfAnEarlierRun) {
-  for (const char* name : {"01-camera-guide.png", "02-review.png", "123-last.png"}) touch(screens / name);
-  for (const char* name : {"notes.txt", "holiday.png", "1-short.png", "07-.jpg", "ab-named.png"}) touch(screens / name);
+// A person's own pictures are named as the demo names its screenshots: only the list tells them apart.
+TEST_F(EarlierRunsTest, RemovesOnlyTheScreenshotsAnEarlierRunListed) {
+  for (const char* name : {"01-camera-guide.png", "02-review.png", "123-last.png"}) {
+    touch(screens / name);
+    ASSERT_TRUE(demo::listScreenshot(screens / name));
+  }
+  for (const char* name : {"01-holiday.png", "2024-taxes.png", "notes.txt"}) touch(screens / name);
+  touch(output / "03-outside.png");
+  fs::create_directory(screens / "04-folder.png");
+  // Entries the demo never writes: outside the folder, the folder itself, a folder in it, the list.
+  std::ofstream(screens / demo::kScreenshotList, std::ios::app)
+      << "../03-outside.png\n" << output.string() << "/03-outside.png\n..\n.\n\n04-folder.png\n"
+      << demo::kScreenshotList << "\n02-review.png\n";
+
   const demo::EarlierRuns earlier(output, screens);
   EXPECT_EQ(earlier.removedScreenshots(), 3u);
-  EXPECT_EQ(folderEntries(screens),
-            (std::vector<std::string>{"07-.jpg", "1-short.png", "ab-named.png", "holiday.png", "notes.txt"}));
+  EXPECT_EQ(folderEntries(screens), (std::vector<std::string>{"01-holiday.png", "04-folder.png", "2024-taxes.png", "notes.txt"}))
+      << "the list goes with the screenshots it names";
+  EXPECT_TRUE(fs::exists(output / "03-outside.png"));
+}
+
+TEST_F(EarlierRunsTest, WithoutAListNothingIsRemoved) {
+  for (const char* name : {"01-camera-guide.png", "01-holiday.png"}) touch(screens / name);
+  const demo::EarlierRuns earlier(output, screens);
+  EXPECT_EQ(earlier.removedScreenshots(), 0u);
+  EXPECT_EQ(folderEntries(screens), (std::vector<std::string>{"01-camera-guide.png", "01-holiday.png"}));
+  EXPECT_EQ(earlier.filesLeft({}), 2u);
 }
 
 TEST_F(EarlierRunsTest, CountsTheFilesThisRunDidNotWriteAgain) {
@@ -39,6 +59,7 @@ TEST_F(EarlierRunsTest, CountsTheFilesThisRunDidNotWriteAgain) {
   touch(output / "capture.pdf");      // written again by this run
   touch(output / "capture.tiff");     // its step failed this time: the earlier file is left
   touch(screens / "01-camera.png");
+  ASSERT_TRUE(demo::listScreenshot(screens / "01-camera.png"));
   touch(screens / "notes.txt");
   const demo::EarlierRuns earlier(output, screens);
 

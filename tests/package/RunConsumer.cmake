@@ -1,6 +1,8 @@
 # Installs the library into a scratch prefix, checks what the package holds, and builds hosts
-# against it: C++ hosts through find_package (one of them runs a whole capture session, one finds
-# the runtime the library opens) and a C host through pkg-config.
+# against it: C++ hosts through find_package (two of them run whole capture sessions, one of those
+# the README's host built from the README's own text; one finds the runtime the library opens) and
+# a C host through pkg-config.
+cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 function(run)
@@ -41,6 +43,44 @@ if(NOT output MATCHES ", stripped")
   message(FATAL_ERROR "the installed library is not stripped: ${output}")
 endif()
 
+# The README's runtime packages name the Debian package of every library the installed library links
+# (the C and C++ runtimes aside): a machine that only runs hosts installs those and nothing more.
+find_program(dpkg dpkg)
+if(dpkg)
+  file(READ ${SOURCE_DIR}/README.md readme)
+  string(REGEX MATCH "\napt-get install [^`]*" runtime_packages "${readme}")
+  if(NOT runtime_packages)
+    message(FATAL_ERROR "README.md lists no runtime packages (a line \"apt-get install ...\")")
+  endif()
+  string(REGEX REPLACE "[ \\\n]+" ";" runtime_packages "${runtime_packages}")
+  run(objdump -p ${installed_library})
+  string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${output}")
+  run(ldd ${installed_library})
+  set(ldd_output "${output}")
+  foreach(entry IN LISTS needed)
+    string(REGEX REPLACE "NEEDED +" "" name "${entry}")
+    if(name MATCHES "^ld-linux")
+      continue()  # the loader itself, which ldd names by its path alone
+    endif()
+    string(FIND "${ldd_output}" "${name} => /" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the installed library's ${name} is not found:\n${ldd_output}")
+    endif()
+    string(LENGTH "${name} => " skip)
+    math(EXPR at "${at} + ${skip}")
+    string(SUBSTRING "${ldd_output}" ${at} -1 found)
+    string(REGEX MATCH "^[^ ]+" found "${found}")
+    file(REAL_PATH ${found} path)
+    # Merged /usr: the package may name the file under /lib or under /usr/lib.
+    string(REGEX REPLACE "^/usr/" "/" merged ${path})
+    execute_process(COMMAND ${dpkg} -S ${path} ${merged} OUTPUT_VARIABLE owner ERROR_QUIET)
+    string(REGEX MATCH "^[^:]+" package "${owner}")
+    if(package AND NOT package MATCHES "^(libc6|libgcc-s1|libstdc\\+\\+6)$" AND NOT package IN_LIST runtime_packages)
+      message(FATAL_ERROR "README.md's runtime packages lack ${package}, which holds ${name}")
+    endif()
+  endforeach()
+endif()
+
 # The library exports its public interface only: no third-party or internal code.
 file(GLOB libraries ${prefix}/lib*/libdobrelant.so ${prefix}/lib/*/libdobrelant.so)
 run(nm -D --defined-only -C ${libraries})
@@ -76,17 +116,51 @@ foreach(program IN LISTS installed_programs)
   endforeach()
 endforeach()
 
-run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix})
+# The README's session host, as its text stands: the first C++ block under "Hosting a capture session".
+file(READ ${SOURCE_DIR}/README.md readme)
+string(FIND "${readme}" "### Hosting a capture session" section)
+if(section EQUAL -1)
+  message(FATAL_ERROR "README.md has no section \"Hosting a capture session\"")
+endif()
+string(SUBSTRING "${readme}" ${section} -1 readme)
+string(FIND "${readme}" "```cpp\n" block_start)
+string(FIND "${readme}" "\n```\n" block_end)
+if(block_start EQUAL -1 OR block_end LESS block_start)
+  message(FATAL_ERROR "README.md's section \"Hosting a capture session\" has no C++ block")
+endif()
+math(EXPR block_start "${block_start} + 7")
+math(EXPR block_length "${block_end} + 1 - ${block_start}")
+string(SUBSTRING "${readme}" ${block_start} ${block_length} readme_host)
+file(WRITE ${WORK_DIR}/readme_host/host.cpp "${readme_host}")
+
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${prefix}
+    -DREADME_HOST=${WORK_DIR}/readme_host/host.cpp)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build --parallel 4)
 run(${WORK_DIR}/build/consumer)
 run(${WORK_DIR}/build/runtime_beside)
 run(${WORK_DIR}/build/capture_session ${WORK_DIR}/session)
+# The README's host on a photo of a document: one page, its PDF and TIFF, and back from run().
+file(GLOB sample_photos ${BUILD_DIR}/samples/*.jpg)
+list(SORT sample_photos)
+list(GET sample_photos 0 sample_photo)
+run(${WORK_DIR}/build/readme_host ${sample_photo} ${WORK_DIR}/readme_session)
+foreach(line "page ${WORK_DIR}/readme_session/" "SUCCESS:::${WORK_DIR}/readme_session/capture.pdf"
+             "SUCCESS:::${WORK_DIR}/readme_session/capture.tiff")
+  string(FIND "${output}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the README's host did not print ${line}:\n${output}")
+  endif()
+endforeach()
 # The session's documents, read by tools of their own.
 find_program(pdfinfo pdfinfo)
 if(pdfinfo)
   run(${pdfinfo} ${WORK_DIR}/session/capture.pdf)
   if(NOT output MATCHES "Pages: +2\n")
     message(FATAL_ERROR "the session's PDF does not have two pages:\n${output}")
+  endif()
+  run(${pdfinfo} ${WORK_DIR}/readme_session/capture.pdf)
+  if(NOT output MATCHES "Pages: +1\n")
+    message(FATAL_ERROR "the README host's PDF does not have one page:\n${output}")
   endif()
 endif()
 find_program(tiffinfo tiffinfo)

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/foundation/Console.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
 #include "tests/services/ServiceTest.h"
@@ -64,6 +65,19 @@ TEST_F(WorkingFoldersTest, ValidateDirectoryCreatesOrRefusesWithItsMessage) {
     std::error_code ignored;
     EXPECT_EQ(fs::exists(path, ignored), c.existsAfter) << c.name;
   }
+}
+
+// The message is fixed; the line before it says why no file could be made, in the system's words.
+TEST_F(WorkingFoldersTest, AFolderWhereNoFileCanBeMadeSaysWhyOnTheConsole) {
+  const fs::path file = plainFile("page.JPEG");
+  std::vector<std::string> lines;
+  foundation::setConsoleSink([&](std::string_view line) { lines.emplace_back(line); });
+  const bool accepted = helper.validateDirectory(file.string());
+  foundation::resetConsoleSink();
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(lines, (std::vector<std::string>{file.string() + ": Not a directory", "Unable to create test file."}));
+  EXPECT_EQ(ImgHelper::LastError(), "Unable to create test file.");
+  EXPECT_EQ(S::LastLogInfo(), "Unable to create test file.");
 }
 
 TEST_F(WorkingFoldersTest, DefaultFolderIsCreatedOnceUnderDocuments) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/FileReplacement.h"
@@ -25,11 +26,23 @@ bool readFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
   return !in.bad();
 }
 
+void printUsage(std::FILE* to, const char* program) {
+  std::fprintf(to,
+               "usage: %s <model file> <asset file>\n"
+               "Packs the model into an asset that the library opens: under DOBRELANT_ASSET_KEY (its text\n"
+               "is the key, exactly 32 bytes) when it is set, else under the project's key.\n",
+               program);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    printUsage(stdout, argv[0]);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <model file> <asset file>\n", argv[0]);
+    printUsage(stderr, argv[0]);
     return 2;
   }
   std::vector<std::uint8_t> model;
