@@ -136,7 +136,9 @@ class HostScreenSession : public dobrelant::testing::CaptureModeSession {
     driver.review.tapControl(*review, "ActionAdd:");
     // With the count shown the review screen leaves after its message.
     ASSERT_TRUE(until([&] { return readyForAPage() && (usesPicker() || !camera()->presentedViewController()); }));
-    if (!usesPicker()) ASSERT_TRUE(driver.nextFrame(*camera()));
+    if (!usesPicker()) {
+      ASSERT_TRUE(driver.nextFrame(*camera()));
+    }
   }
   // The capture as the case wants it, one page added before.
   void bringTo(Shows shows) {
@@ -193,7 +195,9 @@ TEST_P(HostScreenTakenAway, TheSessionEndsOnceWithItsPageAndTheNextStartComesUp)
   EXPECT_EQ(screens::capturedPageCount, 0);
   EXPECT_EQ(driver.review.window->subviews().size(), 1u) << "a screen of the ended session is left in the window";
   EXPECT_FALSE(own->presentedViewController()) << "the ended session still presents a screen";
-  if (cameraScreen) EXPECT_FALSE(cameraScreen->captureSession()->isRunning()) << "the ended session's camera runs";
+  if (cameraScreen) {
+    EXPECT_FALSE(cameraScreen->captureSession()->isRunning()) << "the ended session's camera runs";
+  }
 
   std::vector<std::vector<std::string>> nextDelivered;
   start(nextSender(), nextDelivered);
