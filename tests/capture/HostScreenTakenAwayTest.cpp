@@ -221,36 +221,53 @@ TEST_P(HostScreenTakenAway, TheSessionEndsOnceWithItsPageAndTheNextStartComesUp)
 INSTANTIATE_TEST_SUITE_P(States, HostScreenTakenAway, ::testing::ValuesIn(everyState()),
                          [](const auto& info) { return caseName(info.param); });
 
-// The user finishes a session over the host's screen and the host, from the callback, starts the
-// next one over the same screen: it waits for the finished session's camera to slide away. The host
-// then takes its screen away before the slide is over; the waiting session, which can no longer
-// show, ends with an empty list, once.
-class HostScreenTakenAwayWhileAStartWaits : public HostScreenSession, public ::testing::WithParamInterface<Road> {
+// The user finishes a session over the host's screen, and the host starts the next one over the
+// same screen: from the session's callback, while the camera slides away, or while the camera's
+// finishing message still shows. The new screen waits for the camera to leave; the host then takes
+// its screen away first. The finished session calls back once, and the waiting one, which can no
+// longer show, ends with an empty list, once.
+enum class StartsFrom { theCallback, theFinishingMessage };
+
+struct WaitingStart {
+  Road road;
+  StartsFrom from;
+};
+
+class HostScreenTakenAwayWhileAStartWaits : public HostScreenSession,
+                                            public ::testing::WithParamInterface<WaitingStart> {
  protected:
   void SetUp() override {
     CaptureModeSession::SetUp();
     useMode(CaptureModes::ownCamera);
+    CaptureSupport::setShowCaptureCountAndLimit(GetParam().from == StartsFrom::theFinishingMessage);
   }
 };
 
 TEST_P(HostScreenTakenAwayWhileAStartWaits, TheWaitingSessionCallsBackOnce) {
+  const bool fromTheCallback = GetParam().from == StartsFrom::theCallback;
   presentOwnScreen();
   std::vector<std::vector<std::string>> waitingDelivered;
   helper.StartCapture(own, "", [&](const std::vector<std::string>& paths) {
     delivered.push_back(paths);
-    start(own, waitingDelivered);
+    if (fromTheCallback) start(own, waitingDelivered);
   });
   ASSERT_TRUE(until([&] { return readyForAPage(); }));
   const auto first = camera();
   driver.review.tapControl(*first, "ActionSave:");
-  ASSERT_EQ(delivered.size(), 1u);
-  ASSERT_TRUE(first->isBeingDismissed()) << "the finished session's camera is not sliding away";
+  if (fromTheCallback) {
+    ASSERT_EQ(delivered.size(), 1u);
+    ASSERT_TRUE(first->isBeingDismissed()) << "the finished session's camera is not sliding away";
+  } else {
+    ASSERT_FALSE(driver.review.toastsOn(*first).empty()) << "no finishing message";
+    start(own, waitingDelivered);
+  }
   ASSERT_EQ(helper.LastError(), "") << "the waiting start was refused";
+  ASSERT_EQ(own->presentedViewController(), first);
 
-  takeAway(GetParam(), false);
+  takeAway(GetParam().road, false);
   ASSERT_TRUE(driver.review.advanceUntil([&] { return !waitingDelivered.empty(); }, 2s))
       << "the waiting session did not end with the host's screen";
-  letTimePass(2s);
+  letTimePass(5s);  // the finishing message has run out
   EXPECT_EQ(waitingDelivered, (std::vector<std::vector<std::string>>{{}}));
   EXPECT_EQ(delivered.size(), 1u);
   EXPECT_EQ(driver.review.window->subviews().size(), 1u);
@@ -266,10 +283,15 @@ TEST_P(HostScreenTakenAwayWhileAStartWaits, TheWaitingSessionCallsBackOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, HostScreenTakenAwayWhileAStartWaits,
-                         ::testing::Values(Road::hostDismissesItsScreen, Road::windowGetsANewRoot),
+                         ::testing::Values(WaitingStart{Road::hostDismissesItsScreen, StartsFrom::theCallback},
+                                           WaitingStart{Road::hostDismissesItsScreen, StartsFrom::theFinishingMessage},
+                                           WaitingStart{Road::windowGetsANewRoot, StartsFrom::theCallback},
+                                           WaitingStart{Road::windowGetsANewRoot, StartsFrom::theFinishingMessage}),
                          [](const auto& info) {
-                           return info.param == Road::hostDismissesItsScreen ? "host_screen_dismissed"
-                                                                             : "new_window_root";
+                           return std::string(info.param.road == Road::hostDismissesItsScreen ? "host_screen_dismissed"
+                                                                                              : "new_window_root") +
+                                  (info.param.from == StartsFrom::theCallback ? "_start_from_the_callback"
+                                                                              : "_start_during_the_finishing_message");
                          });
 
 }  // namespace
