@@ -204,6 +204,7 @@ TEST_P(HostScreenTakenAway, TheSessionEndsOnceWithItsPageAndTheNextStartComesUp)
   ASSERT_EQ(helper.LastError(), "") << "the next start was refused";
   ASSERT_TRUE(until([&] { return readyForAPageOver(*nextSender()); })) << "no screen came up for the next session";
   if (c.shows == Shows::review && c.animated) {
+    ASSERT_TRUE(driver.nextFrame(*cameraOver(*nextSender())));
     driver.review.screenshot("host_screen_taken_away_then_next_" + caseName(c) + ".png");
   }
   const auto nextScreen = nextSender()->presentedViewController();
