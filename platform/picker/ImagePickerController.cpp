@@ -31,6 +31,9 @@ bool isPictureFile(const std::filesystem::path& path) {
 }
 
 constexpr double kBarHeight = 60;
+// The library's pictures: cells in this many columns, with this gap around them.
+constexpr int kColumns = 3;
+constexpr double kGap = 4;
 
 }  // namespace
 
@@ -103,10 +106,35 @@ void ImagePickerController::viewWillAppear(bool animated) {
   const auto& root = view();
   while (!root->subviews().empty()) root->subviews().back()->removeFromSuperview();
   root->layer().removeAllSublayers();
+  thumbnails_.clear();
   root->setBackgroundColor(graphics::Color::black());
   if (source_ == SourceType::camera) buildCameraScreen();
   else buildLibraryScreen();
   addCancelButton();
+  layOutControls();
+}
+
+void ImagePickerController::viewDidLayoutSubviews() {
+  ViewController::viewDidLayoutSubviews();
+  layOutControls();
+}
+
+void ImagePickerController::layOutControls() {
+  const Rect bounds = view()->bounds();
+  const double width = bounds.width();
+  const double height = bounds.height();
+  if (const auto cancel = cancelButton_.lock()) cancel->setFrame({{width - 90, 10}, {80, 40}});
+  if (const auto message = noCameraMessage_.lock()) message->setFrame({{20, 200}, {width - 40, 60}});
+  if (const auto preview = preview_.lock()) preview->frame = {{0, kBarHeight}, {width, height - 2.5 * kBarHeight}};
+  if (const auto shutter = shutter_.lock()) shutter->setFrame({{width / 2 - 35, height - 1.5 * kBarHeight}, {70, 70}});
+  const double cell = (width - kGap * (kColumns + 1)) / kColumns;
+  for (std::size_t i = 0; i < thumbnails_.size(); ++i) {
+    const std::size_t item = i / 2;  // an image view and its button share a cell
+    const Rect frame{{kGap + static_cast<double>(item % kColumns) * (cell + kGap),
+                      kBarHeight + static_cast<double>(item / kColumns) * (cell + kGap)},
+                     {cell, cell}};
+    if (const auto view = thumbnails_[i].lock()) view->setFrame(frame);
+  }
 }
 
 void ImagePickerController::viewDidDisappear(bool animated) {
@@ -123,8 +151,7 @@ void ImagePickerController::stopCamera() {
 
 void ImagePickerController::addCancelButton() {
   auto cancelButton = ui::View::make<ui::Button>(ui::Button::Type::system);
-  const double width = view()->bounds().width();
-  cancelButton->setFrame({{width - 90, 10}, {80, 40}});
+  cancelButton_ = cancelButton;
   cancelButton->setTitle(std::string("Cancel"));
   cancelButton->setTintColor(graphics::Color::white());
   std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
@@ -141,27 +168,23 @@ void ImagePickerController::buildLibraryScreen() {
   title->setFont(ui::Font::boldSystemFont(20));
   title->setTextColor(graphics::Color::white());
   root->addSubview(title);
-  constexpr int kColumns = 3;
-  constexpr double kGap = 4;
-  const double cell = (root->bounds().width() - kGap * (kColumns + 1)) / kColumns;
   const auto items = libraryItems();
   std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const Rect frame{{kGap + static_cast<double>(i % kColumns) * (cell + kGap),
-                      kBarHeight + static_cast<double>(i / kColumns) * (cell + kGap)},
-                     {cell, cell}};
-    auto thumbnail = ui::View::make<ui::ImageView>(frame);
+    auto thumbnail = ui::View::make<ui::ImageView>();
     thumbnail->setImage(graphics::loadImageFile(items[i]));
     thumbnail->setContentMode(ui::ContentMode::scaleAspectFill);
     thumbnail->setClipsToBounds(true);
     thumbnail->setBackgroundColor(graphics::Color{0.2, 0.2, 0.2, 1});
-    auto button = ui::View::make<ui::Button>(ui::Button::Type::custom, frame);
+    auto button = ui::View::make<ui::Button>(ui::Button::Type::custom);
     button->setTag(static_cast<std::int64_t>(i));
     button->addAction(ui::touchUpInside, [weakSelf, i](ui::Control&) {
       if (auto self = std::static_pointer_cast<ImagePickerController>(weakSelf.lock())) self->pickLibraryItem(i);
     });
     root->addSubview(thumbnail);
     root->addSubview(button);
+    thumbnails_.push_back(thumbnail);
+    thumbnails_.push_back(button);
   }
 }
 
@@ -172,7 +195,8 @@ void ImagePickerController::buildCameraScreen() {
   foundation::PlatformError error;
   auto input = capture::CaptureDeviceInput::make(device, &error);
   if (!input) {
-    auto message = ui::View::make<ui::Label>(Rect{{20, 200}, {root->bounds().width() - 40, 60}});
+    auto message = ui::View::make<ui::Label>();
+    noCameraMessage_ = message;
     message->setText("No camera available");
     message->setTextColor(graphics::Color::white());
     message->setTextAlignment(ui::TextAlignment::center);
@@ -185,12 +209,12 @@ void ImagePickerController::buildCameraScreen() {
   photoOutput_ = std::make_shared<capture::PhotoOutput>();
   session_->addOutput(photoOutput_);
   auto preview = std::make_shared<capture::VideoPreviewLayer>(session_);
-  preview->frame = {{0, kBarHeight}, {root->bounds().width(), root->bounds().height() - 2.5 * kBarHeight}};
+  preview_ = preview;
   root->layer().addSublayer(preview);
   session_->startRunning();
   if (!showsControls_) return;
   auto shutter = ui::View::make<ui::Button>(ui::Button::Type::custom);
-  shutter->setFrame({{root->bounds().width() / 2 - 35, root->bounds().height() - 1.5 * kBarHeight}, {70, 70}});
+  shutter_ = shutter;
   shutter->setBackgroundColor(graphics::Color::white());
   shutter->layer().cornerRadius = 35;
   std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();

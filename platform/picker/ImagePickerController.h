@@ -7,10 +7,15 @@
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/PhotoOutput.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 #include "platform/foundation/Export.h"
 
 DOBRELANT_PUBLIC_BEGIN
+
+namespace dobrelant::capture {
+class VideoPreviewLayer;
+}
 
 namespace dobrelant::picker {
 
@@ -65,6 +70,7 @@ class ImagePickerController : public ui::ViewController, public capture::PhotoCa
   void cancel();
 
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void viewDidDisappear(bool animated) override;
 
   void photoOutputDidFinishProcessingPhoto(capture::PhotoOutput& output, const capture::CapturePhoto& photo,
@@ -74,6 +80,8 @@ class ImagePickerController : public ui::ViewController, public capture::PhotoCa
   void buildLibraryScreen();
   void buildCameraScreen();
   void addCancelButton();
+  // Places the controls by the screen's size now: the window may turn, and turn back, at any time.
+  void layOutControls();
   void report(const MediaInfo& info);
   void stopCamera();
 
@@ -85,6 +93,12 @@ class ImagePickerController : public ui::ViewController, public capture::PhotoCa
   std::shared_ptr<capture::CaptureSession> session_;
   std::shared_ptr<capture::PhotoOutput> photoOutput_;
   bool takingPicture_ = false;
+  // The screen's controls, placed by layOutControls.
+  std::weak_ptr<ui::Button> cancelButton_;
+  std::vector<std::weak_ptr<ui::View>> thumbnails_;  // image view and button of each picture, in turn
+  std::weak_ptr<ui::View> noCameraMessage_;
+  std::weak_ptr<capture::VideoPreviewLayer> preview_;
+  std::weak_ptr<ui::Button> shutter_;
 };
 
 }  // namespace dobrelant::picker

@@ -96,11 +96,45 @@ void ViewController::endAppearance(bool appearing, bool animated) {
 }
 
 bool ViewController::isBeingTakenAway() const {
-  if (dismissing_) return true;
+  if (dismissing_ || leavingAsRoot_) return true;
   for (auto under = presenting_.lock(); under; under = under->presenting_.lock()) {
-    if (under->dismissing_) return true;
+    if (under->dismissing_ || under->leavingAsRoot_) return true;
   }
   return false;
+}
+
+ViewController::Chain ViewController::presentationChain() {
+  Chain chain{shared_from_this()};
+  while (chain.back()->presented_) chain.push_back(chain.back()->presented_);
+  return chain;
+}
+
+void ViewController::takeApart(const Chain& chain) {
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    auto& c = *it;
+    if (c->view_) c->view_->removeFromSuperview();
+    c->presented_.reset();
+    c->presenting_.reset();
+    c->dismissing_ = false;
+    c->leavingAsRoot_ = false;
+  }
+}
+
+void ViewController::runPresentationEndActions(const Chain& chain) {
+  for (const auto& c : chain) {
+    for (auto& action : std::exchange(c->presentationEndActions_, {})) action();
+  }
+}
+
+void ViewController::leaveWindowAsRoot() {
+  leavingAsRoot_ = true;
+  const Chain chain = presentationChain();
+  for (const auto& c : chain) c->viewWillLeaveWindow();
+  const auto top = chain.back();
+  top->beginAppearance(false, false);
+  takeApart(chain);
+  top->endAppearance(false, false);
+  runPresentationEndActions(chain);
 }
 
 void ViewController::present(const std::shared_ptr<ViewController>& controller, bool animated,
@@ -139,26 +173,26 @@ void ViewController::present(const std::shared_ptr<ViewController>& controller, 
 void ViewController::dismiss(bool animated, std::function<void()> completion) {
   std::shared_ptr<ViewController> target = presented_ ? presented_ : shared_from_this();
   auto presenter = target->presentingViewController();
-  if (!presenter || target->dismissing_) return;
+  // A controller already leaving goes with the dismissal under way; a second one would bring its
+  // presenter back while that one leaves too.
+  if (!presenter || target->isBeingTakenAway()) return;
   target->dismissing_ = true;
-  std::vector<std::shared_ptr<ViewController>> chain{target};
-  while (chain.back()->presented_) chain.push_back(chain.back()->presented_);
+  const Chain chain = target->presentationChain();
+  for (const auto& c : chain) c->viewWillLeaveWindow();
   auto top = chain.back();
   top->beginAppearance(false, animated);
   presenter->beginAppearance(true, animated);
-  afterTransition(animated, [presenter, chain, top, animated, completion = std::move(completion)] {
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      auto& c = *it;
-      if (c->view_) c->view_->removeFromSuperview();
-      c->presented_.reset();
-      c->presenting_.reset();
-      c->dismissing_ = false;
+  afterTransition(animated, [presenter, target, chain, top, animated, completion = std::move(completion)] {
+    // A chain whose window's root was replaced meanwhile has left the window with it.
+    if (presenter->presented_ == target) {
+      takeApart(chain);
+      presenter->presented_.reset();
+      top->endAppearance(false, animated);
+      presenter->endAppearance(true, animated);
     }
-    presenter->presented_.reset();
-    top->endAppearance(false, animated);
-    presenter->endAppearance(true, animated);
     if (completion) completion();
-    for (auto& action : std::exchange(presenter->presentationEndActions_, {})) action();
+    runPresentationEndActions(chain);
+    runPresentationEndActions({presenter});
   });
 }
 

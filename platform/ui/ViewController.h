@@ -59,6 +59,12 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   virtual void viewWillDisappear(bool /*animated*/) {}
   virtual void viewDidDisappear(bool /*animated*/) {}
   virtual void viewDidLayoutSubviews() {}
+  // Called on each controller that leaves the window with a presentation that ends: the one being
+  // dismissed and every one presented over it, or a window's root that another replaces and every
+  // one presented over it. It comes as the leaving begins, bottom first, while isBeingTakenAway()
+  // answers true. Only the top one of them also disappears: a screen under another hears here
+  // alone that it goes.
+  virtual void viewWillLeaveWindow() {}
   // Before a storyboard transition from this controller runs; `sender` is what started it (a
   // control, or none). Nothing to prepare by default.
   virtual void prepareForSegue(const StoryboardSegue& /*segue*/, View* /*sender*/) {}
@@ -73,11 +79,13 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   void present(const std::shared_ptr<ViewController>& controller, bool animated,
                std::function<void()> completion = {});
   // On a presenting controller: takes away what it presents. Otherwise: takes this controller
-  // away from its presenter. A second request while one is under way is ignored.
+  // away from its presenter. A request for a controller that is already leaving (dismissed itself,
+  // or with a controller it is presented over) is ignored, completion and all.
   void dismiss(bool animated, std::function<void()> completion = {});
   // Runs `action` once this controller presents nothing any more: at the end of the dismissal that
-  // takes away what it presents, after that dismissal's completion. An action that finds a new
-  // presentation under way then may wait again.
+  // takes away what it presents (this controller's, or one that takes this controller away too),
+  // after that dismissal's completion, or when its window's root is replaced. An action that finds
+  // a new presentation under way then may wait again.
   void afterPresentationEnds(std::function<void()> action);
   std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
   std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
@@ -85,6 +93,10 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // True while this controller leaves with a dismissal under way: its own, or that of a controller
   // it is presented over. Its screen takes no touches meanwhile (Window).
   bool isBeingTakenAway() const;
+  // For the window whose root this controller is, when another root replaces it: takes it and
+  // everything presented over it out of the window at once. Each hears viewWillLeaveWindow, the
+  // top one disappears, and whatever waits for the end of their presentations runs.
+  void leaveWindowAsRoot();
 
   NavigationController* navigationController() const { return navigation_; }
   NavigationItem& navigationItem() { return navigationItem_; }
@@ -110,6 +122,13 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   void registerAction(std::string selector, std::function<void(Control& sender)> action);
 
  private:
+  using Chain = std::vector<std::shared_ptr<ViewController>>;
+  // This controller and every one presented over it, bottom first.
+  Chain presentationChain();
+  // The end of a chain's leaving: views out of the window, presentations undone.
+  static void takeApart(const Chain& chain);
+  static void runPresentationEndActions(const Chain& chain);
+
   friend class NavigationController;
   friend class Storyboard;
 
@@ -118,6 +137,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
   bool dismissing_ = false;
+  bool leavingAsRoot_ = false;
   std::vector<std::function<void()>> presentationEndActions_;
   NavigationController* navigation_ = nullptr;
   NavigationItem navigationItem_;

@@ -48,6 +48,9 @@ void Window::setScale(double scale) {
 Window* Window::keyWindow() { return keyWindowPointer; }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  // What the old root presents leaves with it: left in the window, it would go on over a screen
+  // that no longer shows, and its presenters would wait for an end that never comes.
+  if (root_ && root_ != controller) root_->leaveWindowAsRoot();
   if (root_) root_->view()->removeFromSuperview();
   root_ = std::move(controller);
   if (!root_) return;

@@ -34,6 +34,8 @@ class Window : public View {
   void makeKeyAndVisible();
   static Window* keyWindow();
 
+  // A new root takes the old one out of the window with everything it presents
+  // (ViewController::leaveWindowAsRoot).
   void setRootViewController(std::shared_ptr<ViewController> controller);
   const std::shared_ptr<ViewController>& rootViewController() const { return root_; }
   // The controller shown on top: the root's last presented controller, or the root.

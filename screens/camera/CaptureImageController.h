@@ -80,6 +80,7 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  void viewWillLeaveWindow() override;
   unsigned supportedInterfaceOrientations() const override { return ui::orientationMaskPortrait; }
 
   // Frames, on "VideoQueue".

@@ -1,4 +1,5 @@
 // The camera screen's flash, torch, camera switch and finishing controls.
+#include <algorithm>
 #include <string>
 
 #include "platform/capture/CaptureDevice.h"
@@ -57,18 +58,24 @@ void CaptureImageController::presentCamera(ui::Control&) {
   // has ended, or that is leaving, starts no camera.
   if (!loaded_ || setupFailed_ || *sessionClosed_ || isBeingTakenAway() || captureSession_->inputs().empty()) return;
   if (busyForControls()) return;
+  const auto first = std::dynamic_pointer_cast<capture::CaptureDeviceInput>(captureSession_->inputs().front());
+  const int newPosition = !first || first->device()->position() == capture::DevicePosition::back ? 2 : 1;
+  // A device with a camera on one side only has nothing to switch to: stopping the camera in use
+  // would leave the screen without any.
+  const auto cameras = capture::CaptureDevice::devices();
+  if (std::none_of(cameras.begin(), cameras.end(),
+                   [&](const auto& camera) { return static_cast<int>(camera->position()) == newPosition; })) {
+    return;
+  }
   setControlsEnabled(false);
   if (captureSession_->isRunning()) captureSession_->stopRunning();
   showGuideForNextCamera();
-
-  const auto first = std::dynamic_pointer_cast<capture::CaptureDeviceInput>(captureSession_->inputs().front());
-  cameraposition_ = first && first->device()->position() == capture::DevicePosition::back ? 2 : 1;
-  if (!first) cameraposition_ = 2;
+  cameraposition_ = newPosition;
   // The torch is the back camera's: it goes out when the front camera takes over (the flash
   // setting stays, and the back camera's frames light it again on the way back).
   if (cameraposition_ == 2) setTorch(false);
 
-  for (const auto& camera : capture::CaptureDevice::devices()) {
+  for (const auto& camera : cameras) {
     if (static_cast<int>(camera->position()) != cameraposition_) continue;
     foundation::PlatformError error;
     const auto input = capture::CaptureDeviceInput::make(camera, &error);

@@ -340,8 +340,17 @@ void CaptureImageController::viewDidAppear(bool animated) {
 
 void CaptureImageController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
-  // The host takes the screen away itself: the session ends here, with the pages saved so far.
-  if (isBeingDismissed()) closeSession();
+  if (!loaded_) return;
+  setTorch(false);
+  stopSession();
+}
+
+void CaptureImageController::viewWillLeaveWindow() {
+  ViewController::viewWillLeaveWindow();
+  // However the screen leaves (the host takes it away, or the screen it was presented over, or
+  // replaces the window's root) the session ends here, with the pages saved so far, and the camera
+  // stops, also when a review screen covers this one.
+  closeSession();
   if (!loaded_) return;
   setTorch(false);
   stopSession();

@@ -43,8 +43,9 @@ struct CaptureSessionState;
 //
 // A page that cannot be saved is left out of the list and not counted: the user is told on the
 // review screen and LastError says why. A host that takes the screens away itself (dismissing
-// what it presented) ends the session there, whatever they show: the callback gets the pages
-// saved so far, without a page that was still under review.
+// what it presented, or the screen of its own they were presented over, or replacing the window's
+// root) ends the session there, whatever they show: the callback gets the pages saved so far,
+// without a page that was still under review, and the camera stops.
 //
 // The screens hold the session's handlers and its state, so the session goes on even when the
 // host drops its CameraHelper. Everything here runs on the main thread.

@@ -41,12 +41,6 @@ void SystemCameraViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
 }
 
-void SystemCameraViewController::viewWillAppear(bool animated) {
-  ui::ViewController::viewWillAppear(animated);
-  // From its presentation on: a host may take the screen away before it has finished appearing.
-  watchForTheHostsDismissal();
-}
-
 void SystemCameraViewController::viewDidAppear(bool animated) {
   ui::ViewController::viewDidAppear(animated);
   // Taken away while it was still coming up, the screen hears that it appeared only after its
@@ -144,21 +138,13 @@ void SystemCameraViewController::endSession() {
   if (saveImageCallback) saveImageCallback();
 }
 
-// A host that takes this screen away while the picker is on top reaches neither this screen nor
-// the picker's delegate: only the top screen hears of a dismissal, and a picker dismissed by
-// another does not report a cancel; one that takes it away while its presentation is still under
-// way may be done before the screen has appeared. The session ends when the host's presentation
-// does, with the pages saved so far; a review screen on top ends it earlier itself.
-void SystemCameraViewController::watchForTheHostsDismissal() {
-  const auto presenter = presentingViewController();
-  if (watchingTheHost_ || !presenter) return;
-  watchingTheHost_ = true;
-  std::weak_ptr<SystemCameraViewController> weakSelf =
-      std::dynamic_pointer_cast<SystemCameraViewController>(shared_from_this());
-  presenter->afterPresentationEnds([weakSelf] {
-    const auto self = weakSelf.lock();
-    if (self) self->endSession();
-  });
+// However the screen leaves the window (the host takes it away, or the screen it was presented
+// over, or replaces the window's root), the session ends with it, with the pages saved so far: the
+// picker on top reports no cancel when another takes it away, and a review screen on top may be
+// mid-way through its page.
+void SystemCameraViewController::viewWillLeaveWindow() {
+  ui::ViewController::viewWillLeaveWindow();
+  endSession();
 }
 
 void SystemCameraViewController::leaveWithoutAnimation() {

@@ -45,8 +45,8 @@ class DOBRELANT_EXPORT SystemCameraViewController : public ui::ViewController,
   bool workDone() const { return workDone_; }
 
   void viewDidLoad() override;
-  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  void viewWillLeaveWindow() override;
 
   void imagePickerControllerDidFinishPicking(picker::ImagePickerController& picker,
                                              const picker::MediaInfo& info) override;
@@ -61,12 +61,10 @@ class DOBRELANT_EXPORT SystemCameraViewController : public ui::ViewController,
   // Hands the session's pages to the host once, however the session ends, and sets the page count
   // back to zero.
   void endSession();
-  void watchForTheHostsDismissal();
 
   std::shared_ptr<picker::ImagePickerController> cameraVC_;
   bool workDone_ = false;
   bool sessionEnded_ = false;
-  bool watchingTheHost_ = false;
   std::shared_ptr<CropImageController> cropVC_;
   std::optional<graphics::Image> image_;
 };

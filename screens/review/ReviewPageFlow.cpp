@@ -123,7 +123,7 @@ void CropImageController::viewWillDisappear(bool animated) {
   // far reach the host. A page still under review is not added; one the user added or finished on
   // was handed over with the tap, before its message.
   const auto presenter = presentingViewController();
-  if (!presenter || !presenter->isBeingDismissed()) return;
+  if (!presenter || !presenter->isBeingTakenAway()) return;
   takenAway_ = true;
   endingChosen_ = true;
   endSession();

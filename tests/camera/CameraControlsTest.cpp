@@ -151,6 +151,29 @@ TEST(CameraControls, CameraSwitchSkipsACameraThatRefusesAndKeepsTheWayOut) {
   EXPECT_EQ(ended, 1);
 }
 
+// A device with a back camera only: the switch that CameraToggle 2 shows has nothing to switch
+// to. The back camera goes on filming, the controls stay usable and the shutter still brings a page
+// to the review screen.
+TEST(CameraControls, CameraSwitchWithTheBackCameraOnlyKeepsItFilming) {
+  CameraDriver driver;
+  capture::CaptureDevice::setAvailableDevices({driver.back});
+  CaptureSupport::setCameraToggle(2);
+  auto screen = driver.presentCameraScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(driver.nextFrame(*screen));
+  ASSERT_FALSE(screen->toggleCameraButton()->isHidden());
+
+  driver.tap(*screen->toggleCameraButton());
+  EXPECT_EQ(screen->cameraposition(), 1);
+  EXPECT_EQ(inputPosition(*screen), capture::DevicePosition::back);
+  EXPECT_TRUE(screen->captureSession()->isRunning());
+  EXPECT_TRUE(screen->btnCapture()->isEnabled());
+  EXPECT_TRUE(screen->toggleCameraButton()->isEnabled());
+  ASSERT_TRUE(driver.nextFrame(*screen)) << "the camera stopped filming";
+  driver.review.screenshot("camera_switch_with_the_back_camera_only.png");
+  EXPECT_TRUE(driver.takePhoto(*screen)) << "the shutter brought no review screen";
+}
+
 TEST(CameraControls, GreyModeShowsGreyFramesAndHandsOverGreyPages) {
   CameraDriver driver;
   CaptureSupport::setColorMode(services::ColorModes::grayScale);

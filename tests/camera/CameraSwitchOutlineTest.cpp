@@ -76,6 +76,9 @@ class FrameGate {
 // scene's page, the front camera `frontFrames` (the other page).
 std::shared_ptr<screens::CaptureImageController> presentWithTwoPages(
     CameraDriver& driver, capture::VirtualCamera::Scene frontFrames = otherPageFrame) {
+  // Rendered here, not on the camera's thread when its first frame is filmed: the wait for the
+  // screen's first frame is not meant to cover the rendering of a scene.
+  otherPageScene();
   driver.front = std::make_shared<capture::VirtualCamera>(
       std::move(frontFrames), capture::VirtualCamera::Options{.name = "Front Camera",
                                                               .position = capture::DevicePosition::front,

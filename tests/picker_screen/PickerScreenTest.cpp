@@ -14,6 +14,7 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/picker/ImagePickerController.h"
+#include "platform/ui/Button.h"
 #include "screens/capture/CameraHelper.h"
 #include "screens/picker/SystemCameraViewController.h"
 #include "screens/review/CapturedPageCount.h"
@@ -310,26 +311,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, PickerScreenTakenAway,
                          });
 
 // The camera source: the back camera films the sample page, the front camera a blue card.
+void installBackAndFrontCameras() {
+  capture::VirtualCamera::Options front;
+  front.position = capture::DevicePosition::front;
+  auto blue = std::make_shared<graphics::Bitmap>(300, 400);
+  for (int y = 0; y < blue->height; ++y) {
+    for (int x = 0; x < blue->width; ++x) {
+      std::uint8_t* p = blue->row(y) + x * 4;
+      p[0] = 210, p[1] = 30, p[2] = 30, p[3] = 255;
+    }
+  }
+  const graphics::Image card(blue);
+  const graphics::Image page = dobrelant::testing::samplePhoto();
+  capture::CaptureDevice::setAvailableDevices(
+      {std::make_shared<capture::VirtualCamera>([page](std::uint64_t) { return page; }, capture::VirtualCamera::Options{}),
+       std::make_shared<capture::VirtualCamera>([card](std::uint64_t) { return card; }, front)});
+}
+
 class PickerCameraToggle : public PickerScreen, public ::testing::WithParamInterface<std::int64_t> {
  protected:
   void SetUp() override {
     PickerScreen::SetUp();
     Config::CaptureSupport::setCaptureMode(CaptureModes::systemCamera);
-    capture::VirtualCamera::Options front;
-    front.position = capture::DevicePosition::front;
-    auto blue = std::make_shared<graphics::Bitmap>(300, 400);
-    for (int y = 0; y < blue->height; ++y) {
-      for (int x = 0; x < blue->width; ++x) {
-        std::uint8_t* p = blue->row(y) + x * 4;
-        p[0] = 210, p[1] = 30, p[2] = 30, p[3] = 255;
-      }
-    }
-    const graphics::Image card(blue);
-    const graphics::Image page = dobrelant::testing::samplePhoto();
-    capture::CaptureDevice::setAvailableDevices(
-        {std::make_shared<capture::VirtualCamera>([page](std::uint64_t) { return page; },
-                                                  capture::VirtualCamera::Options{}),
-         std::make_shared<capture::VirtualCamera>([card](std::uint64_t) { return card; }, front)});
+    installBackAndFrontCameras();
   }
 };
 
@@ -359,6 +363,82 @@ TEST_P(PickerCameraToggle, OnlyTwoChoosesTheRearCamera) {
 
 INSTANTIATE_TEST_SUITE_P(Values, PickerCameraToggle, ::testing::Values(0, 1, 2, 7),
                          [](const auto& info) { return "toggle_" + std::to_string(info.param); });
+
+// The phone turns to landscape while the picker comes up, and back to portrait: the picker's
+// controls follow the window each time, so that the user can reach them, and its Cancel, touched
+// where it shows, ends the session.
+class PickerAfterTurns : public PickerScreen, public ::testing::WithParamInterface<CaptureModes> {
+ protected:
+  void SetUp() override {
+    PickerScreen::SetUp();
+    Config::CaptureSupport::setCaptureMode(GetParam());
+    installBackAndFrontCameras();
+  }
+  // Every control of the picker lies inside the window, and Cancel sits at its top right.
+  void expectControlsInside(graphics::Size window) {
+    const auto& root = *screen()->cameraVC()->view();
+    int buttons = 0;
+    for (const auto& view : root.subviews()) {
+      if (!std::dynamic_pointer_cast<ui::Button>(view)) continue;
+      ++buttons;
+      const graphics::Rect frame{view->convertToWindow({0, 0}), view->frame().size};
+      SCOPED_TRACE("a control at " + std::to_string(frame.minX()) + ", " + std::to_string(frame.minY()));
+      EXPECT_GE(frame.minX(), 0);
+      EXPECT_GE(frame.minY(), 0);
+      EXPECT_LE(frame.maxX(), window.width);
+      EXPECT_LE(frame.maxY(), window.height);
+    }
+    EXPECT_GE(buttons, 2) << "Cancel and a picture or the shutter";
+    const auto cancel = cancelButton();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->convertToWindow({0, 0}).x, window.width - 90);
+  }
+  std::shared_ptr<ui::Button> cancelButton() const {
+    for (const auto& view : screen()->cameraVC()->view()->subviews()) {
+      const auto button = std::dynamic_pointer_cast<ui::Button>(view);
+      if (button && button->title() == "Cancel") return button;
+    }
+    return nullptr;
+  }
+};
+
+TEST_P(PickerAfterTurns, ControlsFollowTheWindowAndCancelEndsTheSession) {
+  const std::string source = GetParam() == CaptureModes::photoLibrary ? "library" : "camera";
+  helper.StartCapture(driver.host, "", [this](const std::vector<std::string>& paths) { delivered.push_back(paths); });
+  // The picker screen slides in and presents the picker once it is there: the phone turns meanwhile.
+  ASSERT_TRUE(screen());
+  ASSERT_FALSE(screen()->cameraVC()->isViewLoaded() && screen()->cameraVC()->view()->window());
+  const graphics::Size portrait = driver.window->frame().size;
+  const graphics::Size landscape{portrait.height, portrait.width};
+  driver.window->setSize(landscape);
+  ASSERT_TRUE(until([&] { return pickerShown(); }));
+  driver.advanceUntil([] { return false; }, 400ms);  // the picker's presentation
+  {
+    SCOPED_TRACE("landscape");
+    expectControlsInside(landscape);
+  }
+  driver.screenshot("picker-" + source + "-landscape.png");
+
+  driver.window->setSize(portrait);
+  driver.window->layoutNow();
+  {
+    SCOPED_TRACE("back to portrait");
+    expectControlsInside(portrait);
+  }
+  driver.screenshot("picker-" + source + "-turned-back.png");
+
+  const auto cancel = cancelButton();
+  ASSERT_TRUE(cancel);
+  const auto bounds = cancel->bounds();
+  driver.window->tap(cancel->convertToWindow({bounds.minX() + bounds.width() / 2, bounds.minY() + bounds.height() / 2}));
+  ASSERT_TRUE(sessionOver()) << "Cancel did not end the session";
+  EXPECT_EQ(delivered, (std::vector<std::vector<std::string>>{{}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, PickerAfterTurns, ::testing::Values(CaptureModes::photoLibrary, CaptureModes::systemCamera),
+                         [](const auto& info) {
+                           return info.param == CaptureModes::photoLibrary ? "library" : "system_camera";
+                         });
 
 // The screen on its own, as a host that sets only some of its inputs would present it.
 class BarePickerScreen : public PickerScreen {

@@ -30,9 +30,16 @@ class Recorder : public ui::ViewController {
   void viewWillDisappear(bool) override { log_.push_back(name_ + " willDisappear"); }
   void viewDidDisappear(bool) override { log_.push_back(name_ + " didDisappear"); }
 
- private:
+ protected:
   std::string name_;
   Log& log_;
+};
+
+// Also writes when it hears that it leaves the window.
+class LeavingRecorder : public Recorder {
+ public:
+  using Recorder::Recorder;
+  void viewWillLeaveWindow() override { log_.push_back(name_ + " leaves"); }
 };
 
 class Controllers : public ::testing::Test {
@@ -202,6 +209,68 @@ TEST_F(Controllers, AScreenBeingTakenAwayTakesNoTouchesAndPresentsNothing) {
   EXPECT_EQ(window->topViewController(), host);
   EXPECT_EQ(window->subviews().size(), 1u) << "a screen of the slide is left in the window";
   EXPECT_FALSE(over->isBeingTakenAway());
+}
+
+// The host takes away a screen of its own over which others were presented (a capture over it):
+// every screen of the chain hears that it leaves, although only the top one disappears, what
+// waits for their presentations to end runs, and a screen of the chain can no longer start a
+// dismissal of its own, which would bring it back while it leaves.
+TEST_F(Controllers, TakingAwayAScreenUnderOthersTellsEachOfThem) {
+  auto own = std::make_shared<LeavingRecorder>("own", log);
+  auto camera = std::make_shared<LeavingRecorder>("camera", log);
+  auto review = std::make_shared<LeavingRecorder>("review", log);
+  host->present(own, false);
+  dispatch::MainLoop::drain();
+  own->present(camera, false);
+  dispatch::MainLoop::drain();
+  camera->present(review, false);
+  dispatch::MainLoop::drain();
+  log.clear();
+  int waitsRun = 0;
+  own->afterPresentationEnds([&] { ++waitsRun; });
+
+  host->dismiss(true);
+  EXPECT_EQ(log, (Log{"own leaves", "camera leaves", "review leaves", "review willDisappear", "host willAppear"}));
+  EXPECT_TRUE(camera->isBeingTakenAway());
+  bool ownDismissalCompleted = false;
+  camera->dismiss(false, [&] { ownDismissalCompleted = true; });
+  dispatch::Clock::advance(300ms);
+  EXPECT_FALSE(ownDismissalCompleted);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "camera willAppear"), 0);
+  EXPECT_EQ(waitsRun, 1);
+  EXPECT_EQ(window->topViewController(), host);
+  EXPECT_EQ(window->subviews().size(), 1u);
+  EXPECT_EQ(camera->presentingViewController(), nullptr);
+  EXPECT_EQ(own->presentedViewController(), nullptr);
+}
+
+// A new root takes the old one out of the window with everything it presents: they hear that
+// they leave, the top one disappears, and what waits on their presentations runs.
+TEST_F(Controllers, ReplacingTheRootTakesWhatItPresentsOutOfTheWindow) {
+  auto screen = std::make_shared<LeavingRecorder>("screen", log);
+  auto over = std::make_shared<LeavingRecorder>("over", log);
+  host->present(screen, false);
+  dispatch::MainLoop::drain();
+  screen->present(over, false);
+  dispatch::MainLoop::drain();
+  log.clear();
+  int waitsRun = 0;
+  screen->afterPresentationEnds([&] { ++waitsRun; });
+
+  auto next = std::make_shared<Recorder>("next", log);
+  window->setRootViewController(next);
+  EXPECT_EQ(log, (Log{"screen leaves", "over leaves", "over willDisappear", "over didDisappear", "next load",
+                      "next willAppear", "next didAppear"}));
+  EXPECT_EQ(waitsRun, 1);
+  EXPECT_EQ(window->subviews().size(), 1u);
+  EXPECT_EQ(window->topViewController(), next);
+  EXPECT_EQ(screen->view()->window(), nullptr);
+  EXPECT_EQ(over->view()->window(), nullptr);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  EXPECT_EQ(over->presentingViewController(), nullptr);
+  EXPECT_FALSE(over->isBeingTakenAway());
+  dispatch::Clock::advance(1s);
+  EXPECT_EQ(waitsRun, 1);
 }
 
 TEST_F(Controllers, ANavigationStackPushesAndPopsWithItsLifeCycle) {
