@@ -43,8 +43,8 @@ class ExitHold {
 
   // Holds the end of the process for work, made and used on the calling thread, during which a
   // library may register exit handlers of its own (as a runtime does on its first uses). Never
-  // waits. A thread that ends while one is under way on another thread waits for it (see
-  // waitWhenThisThreadEnds): an exit on that thread would otherwise run the handlers just
+  // waits. A thread whose end waits (waitWhenThisThreadEnds) and that ends while one is under way
+  // on another thread waits for it: an exit on that thread would otherwise run the handlers just
   // registered under the work, before any wait could be placed ahead of them. Not granted when the
   // process is ending, as a plain hold.
   static ExitHold forExitHandlerSetUp();
