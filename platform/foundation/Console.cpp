@@ -73,8 +73,9 @@ void reportThrowingSink(const char* what) {
   std::fprintf(stderr, "The console sink threw an exception; its line was dropped: %s\n", what);
 }
 
-// Calls the sink with one line. False once the process is ending: a sink may end the process
-// itself, and a second exit at once would run the exit handlers twice.
+// Calls the sink with one line; an exception from it is dropped and reported. False once the
+// process is ending: a sink may end the process itself, and a second exit at once would run the
+// exit handlers twice.
 bool handToTheSink(const SinkLine& line) {
   const ExitHold call = ExitHold::forHostCall();
   if (!call) return false;
@@ -91,33 +92,30 @@ bool handToTheSink(const SinkLine& line) {
 }
 
 // Hands over the waiting lines until there are none left, on the thread that found no delivery
-// under way. Should that thread be cancelled inside the sink, the next thread that prints takes
-// the delivery over.
+// under way. The queue is found empty and the delivery ends in one step, so a line queued meanwhile
+// is never left behind. Should the thread be cancelled inside the sink, the next thread that
+// prints takes the delivery over.
 void deliverWaitingLines(SinkDelivery& delivery) {
   // The sink may end the process on this thread: its end then waits for the runtime's set-up
   // under way elsewhere before any exit handler runs.
   ExitHold::waitWhenThisThreadEnds();
-  struct HandOver {
-    SinkDelivery& delivery;
-    ~HandOver() {
-      std::lock_guard guard(delivery.lock);
+  std::unique_lock guard(delivery.lock);
+  while (!delivery.waiting.empty()) {
+    const SinkLine line = std::move(delivery.waiting.front());
+    delivery.waiting.pop_front();
+    guard.unlock();
+    bool handed = false;
+    try {
+      handed = handToTheSink(line);
+    } catch (...) {
+      guard.lock();
       delivery.underWay = false;
+      throw;
     }
-  } handOver{delivery};
-  for (;;) {
-    SinkLine line;
-    {
-      std::lock_guard guard(delivery.lock);
-      if (delivery.waiting.empty()) return;
-      line = std::move(delivery.waiting.front());
-      delivery.waiting.pop_front();
-    }
-    if (!handToTheSink(line)) {
-      std::lock_guard guard(delivery.lock);
-      delivery.waiting.clear();
-      return;
-    }
+    guard.lock();
+    if (!handed) delivery.waiting.clear();
   }
+  delivery.underWay = false;
 }
 
 // The lines this thread holds back, while a HeldConsoleLines lives on it.
