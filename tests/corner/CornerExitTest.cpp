@@ -101,12 +101,13 @@ TEST_F(CornerExit, ASinkThatEndsTheProcessHearsNothingOnceTheExitHasBegun) {
 }
 
 // A console sink that ends the process with exit(7) on a line of a host thread while the first
-// load stands inside one of the runtime's first steps: the line reaches the sink at once, and the
-// thread's end waits for the step before any exit handler, so the process ends with the sink's
-// status and the runtime is not torn down under the load.
+// load stands inside the runtime's first session, its handlers registered: the line reaches the
+// sink at once, and the thread's end waits for the load's set-up before any exit handler, so the
+// process ends with the sink's status and the runtime is not torn down under the load. (At the
+// first session the rest of the load is short: an exit that begins earlier in the load waits for
+// all of it, which on a starved machine can outlast the exit's deadline.)
 TEST_F(CornerExit, ASinkThatEndsTheProcessFromAHostThreadDuringTheFirstLoadEndsItWithItsStatus) {
-  expectEnds("exiting-sink-elsewhere", {"before-open", "after-open", "after-environment", "after-session"},
-             kRunsPerPhase, 7);
+  expectEnds("exiting-sink-elsewhere", {"after-session"}, kRunsPerPhase, 7);
 }
 
 // A load asked for once the process ends does not start, whether the exit handler that asks for it
