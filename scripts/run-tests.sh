@@ -16,8 +16,9 @@ case "$kind" in
   ci) exec ctest "${common[@]}" "$@" ;;
   asan) exec env ASAN_OPTIONS=detect_leaks=1 ctest "${common[@]}" -LE no-asan "$@" ;;
   # The camera screen's tests run real threads (video queue, detection, photo output) against the
-  # main queue: they are the ones ThreadSanitizer runs.
+  # main queue, and the console's and exit holds' tests (label threads) are about threads that meet:
+  # they are the ones ThreadSanitizer runs.
   tsan) exec env TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
-    ctest "${common[@]}" -L camera "$@" ;;
+    ctest "${common[@]}" -L 'camera|threads' "$@" ;;
   *) echo "run-tests.sh: unknown build kind: $kind" >&2; exit 2 ;;
 esac

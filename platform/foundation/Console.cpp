@@ -1,6 +1,10 @@
 #include "platform/foundation/Console.h"
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +48,76 @@ void writeToStandardOutput(std::string_view text) {
   std::fflush(stdout);
 }
 
+struct SinkLine {
+  std::shared_ptr<const Route> route;  // the route the line was printed to
+  std::string text;
+};
+
+// The lines on their way to a host's sink. One thread at a time hands them over, in the order they
+// were printed; a thread that prints meanwhile leaves its line here and goes on. No thread ever
+// waits for a sink call of another: a sink may wait for a thread that prints, and may end the
+// process, never to return.
+struct SinkDelivery {
+  std::mutex lock;
+  std::deque<SinkLine> waiting;  // guarded by lock
+  bool underWay = false;         // guarded by lock: a thread is handing the lines over
+};
+
+// Never destroyed: lines may be printed while the process's static objects are destroyed.
+SinkDelivery& sinkDelivery() {
+  static auto* const delivery = new SinkDelivery;
+  return *delivery;
+}
+
+void reportThrowingSink(const char* what) {
+  std::fprintf(stderr, "The console sink threw an exception; its line was dropped: %s\n", what);
+}
+
+// Calls the sink with one line; an exception from it is dropped and reported. False once the
+// process is ending: a sink may end the process itself, and a second exit at once would run the
+// exit handlers twice.
+bool handToTheSink(const SinkLine& line) {
+  const ExitHold call = ExitHold::forHostCall();
+  if (!call) return false;
+  try {
+    line.route->sink(line.text);
+  } catch (const abi::__forced_unwind&) {
+    throw;  // the thread is being cancelled: it must go on unwinding
+  } catch (const std::exception& failure) {
+    reportThrowingSink(failure.what());
+  } catch (...) {
+    reportThrowingSink("not a standard exception");
+  }
+  return true;
+}
+
+// Hands over the waiting lines until there are none left, on the thread that found no delivery
+// under way. The queue is found empty and the delivery ends in one step, so a line queued meanwhile
+// is never left behind. Should the thread be cancelled inside the sink, the next thread that
+// prints takes the delivery over.
+void deliverWaitingLines(SinkDelivery& delivery) {
+  // The sink may end the process on this thread: its end then waits for the runtime's set-up
+  // under way elsewhere before any exit handler runs.
+  ExitHold::waitWhenThisThreadEnds();
+  std::unique_lock guard(delivery.lock);
+  while (!delivery.waiting.empty()) {
+    const SinkLine line = std::move(delivery.waiting.front());
+    delivery.waiting.pop_front();
+    guard.unlock();
+    bool handed = false;
+    try {
+      handed = handToTheSink(line);
+    } catch (...) {
+      guard.lock();
+      delivery.underWay = false;
+      throw;
+    }
+    guard.lock();
+    if (!handed) delivery.waiting.clear();
+  }
+  delivery.underWay = false;
+}
+
 // The lines this thread holds back, while a HeldConsoleLines lives on it.
 thread_local std::vector<std::string>* heldLines = nullptr;
 
@@ -68,12 +142,17 @@ void consoleLine(std::string_view text) {
   }
   if (route->toStandardOutput) {
     writeToStandardOutput(text);
-  } else if (route->sink) {
-    // The sink is the host's code, which may end the process: an exit waits for a line it is
-    // given, and once the process may be ending it gets none, as it would end the process twice.
-    const ExitHold call = ExitHold::forHostCall();
-    if (call) route->sink(text);
+    return;
   }
+  if (!route->sink) return;
+  SinkDelivery& delivery = sinkDelivery();
+  {
+    std::lock_guard guard(delivery.lock);
+    delivery.waiting.push_back({std::move(route), std::string(text)});
+    if (delivery.underWay) return;  // the thread that hands lines over hands this one over too
+    delivery.underWay = true;
+  }
+  deliverWaitingLines(delivery);
 }
 
 void setConsoleSink(ConsoleSink sink) { useRoute(Route{false, std::move(sink)}); }

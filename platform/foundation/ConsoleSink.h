@@ -9,10 +9,14 @@ DOBRELANT_PUBLIC_BEGIN
 extern "C" {
 #endif
 
-/* One console line, NUL-terminated, without its newline; valid only during the call. It may be
- * called from any thread, but never from two at once. It may end the process, whichever thread its
- * line comes from; once the process is ending, it is called no more, not even for the lines of the
- * library's background work (a camera screen's model load). */
+/* One console line, NUL-terminated, without its newline; valid only during the call. Lines reach
+ * the sink one at a time, on the thread that found it idle, in the order each thread printed them;
+ * a line printed while the sink is busy is queued, and its thread goes on without waiting. The
+ * sink may print through the library (its line is queued), wait for another thread, or end the
+ * process with exit() from any thread (lines still queued are then left out). Once the process is
+ * ending (its main thread has begun to end, or an exit handler of the library has run), it is
+ * called no more, not even for the lines of the library's background work. setConsoleSink in
+ * Console.h says all of it. */
 typedef void (*DobrelantConsoleSink)(const char* line, void* context);
 
 /* Sends every later line to `sink` with `context`; a null `sink` silences the console. */

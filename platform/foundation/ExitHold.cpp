@@ -1,8 +1,8 @@
 #include "platform/foundation/ExitHold.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -16,26 +16,27 @@ namespace dobrelant::foundation {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+struct Held {
+  std::thread::id thread;  // for the holds made and used on one thread; none for work handed over
+  bool setsUpExitHandlers = false;
+};
+
+}  // namespace
+
 struct ExitHold::State {
   std::mutex mutex;
-  // Told of every change below: a hold went, a host call or a set-up ended, an end turned out not
-  // to be the process's, the exit began.
+  // Told of every change below: a hold went, the process began to end.
   std::condition_variable changed;
   // Guarded by mutex. Each hold has a ticket, so that a wait can end once the holds granted before
-  // it have gone, however busy later work keeps the holds; and the thread that uses it, for the
-  // holds made and used on one thread (none for work that may be handed over): an exit on that
-  // thread does not wait for them, as they cannot go while it waits.
-  std::map<std::uint64_t, std::thread::id> held;
+  // it have gone, however busy later work keeps the holds. An end on the thread of a hold does not
+  // wait for it, as it cannot go while that end waits.
+  std::map<std::uint64_t, Held> held;
   std::uint64_t nextTicket = 0;
-  std::thread::id hostCallThread;  // the thread of the host call under way, if any
-  int hostCallDepth = 0;           // its host calls under way, one inside the other
-  int setUpsUnderWay = 0;          // work that may register exit handlers (forExitHandlerSetUp)
-  int endingThreads = 0;           // threads whose end, perhaps the process's, is under way
-  Clock::time_point endsDecidedBy;  // the latest deadline of those ends
-  int endsWaiting = 0;             // ends and exits waiting for holds now
-  int hostCallsWaiting = 0;        // host calls waiting for their turn now
-  bool exiting = false;            // an exit handler has waited: no more holds
-  std::optional<Clock::time_point> exitDeadline;  // shared by the exit handlers' waits
+  int endsWaiting = 0;   // ends and exits waiting for holds now
+  bool ending = false;   // the process is ending: no more holds
+  std::optional<Clock::time_point> exitDeadline;  // shared by the waits of the process's end
 };
 
 namespace {
@@ -49,13 +50,6 @@ ExitHold::State* spare = nullptr;  // guarded by the current state's mutex
 // the whole exit's when this thread ends the process. Trivially destructible, so it is still there
 // for the exit handlers that run on this thread after its thread_local objects have gone.
 thread_local std::optional<Clock::time_point> thisThreadsEndDeadline;
-// This thread's work under way that may register exit handlers: its own host calls do not wait for it.
-thread_local int thisThreadsSetUps = 0;
-
-// A thread's end and an exit both destroy the thread_local objects of the ending thread, and only
-// the former then runs the destructors of its keys (glibc does both in that order): the destructor
-// of this key tells that an end under way was not the process's.
-pthread_key_t endsWithoutExit;
 
 // Taken around a fork, so that the child's copy of the state is not in the middle of a change.
 void lockForFork() {
@@ -79,111 +73,81 @@ void startAfreshInChild() {
   old->mutex.unlock();
 }
 
-void endedWithoutExit(void*);
-
 // Made on first use and never destroyed: exits wait on it while the process's static objects are
 // being destroyed.
 ExitHold::State& state() {
   static const bool made = [] {
     current.store(new ExitHold::State);
     pthread_atfork(lockForFork, unlockAfterFork, startAfreshInChild);
-    pthread_key_create(&endsWithoutExit, endedWithoutExit);
     return true;
   }();
   (void)made;
   return *current.load();
 }
 
-// Waits until the holds granted so far have gone, or the deadline has passed. The waiting thread's
-// own host calls and set-ups cannot go while it waits.
-void waitForHolds(ExitHold::State& holds, std::unique_lock<std::mutex>& lock, Clock::time_point deadline) {
+enum class Awaited { everyHold, exitHandlerSetUps };
+
+// Waits until the awaited holds granted so far have gone, or the deadline has passed.
+void waitForHolds(ExitHold::State& holds, std::unique_lock<std::mutex>& lock, Clock::time_point deadline,
+                  Awaited awaited) {
   const std::uint64_t horizon = holds.nextTicket;
   const std::thread::id self = std::this_thread::get_id();
   ++holds.endsWaiting;
   holds.changed.wait_until(lock, deadline, [&] {
-    for (const auto& [ticket, thread] : holds.held) {
+    for (const auto& [ticket, hold] : holds.held) {
       if (ticket >= horizon) return true;
-      if (thread != self) return false;
+      if (hold.thread == self) continue;
+      if (awaited == Awaited::everyHold || hold.setsUpExitHandlers) return false;
     }
     return true;
   });
   --holds.endsWaiting;
 }
 
+// The process is ending from now: no hold is granted any more, and the first wait of its end sets
+// the deadline of all.
+Clock::time_point beginTheEnd(ExitHold::State& holds) {
+  holds.ending = true;
+  if (!holds.exitDeadline) holds.exitDeadline = thisThreadsEndDeadline.value_or(Clock::now() + ExitHold::kLongestWait);
+  return *holds.exitDeadline;
+}
+
 void waitAtExit() {
   ExitHold::State& holds = state();
   std::unique_lock lock(holds.mutex);
-  holds.exiting = true;
-  holds.changed.notify_all();  // host calls waiting for their turn are refused now
-  if (!holds.exitDeadline) holds.exitDeadline = thisThreadsEndDeadline.value_or(Clock::now() + ExitHold::kLongestWait);
-  waitForHolds(holds, lock, *holds.exitDeadline);
+  waitForHolds(holds, lock, beginTheEnd(holds), Awaited::everyHold);
 }
 
-// Destroyed when its thread ends, and so first of all when that thread ends the process. A thread
-// may also just end while the process goes on, so this wait does not end the granting of holds;
-// until it turns out which, host calls wait.
+bool onTheMainThread() { return gettid() == getpid(); }
+
+// Destroyed when its thread ends, and so first of all when that thread ends the process: glibc's
+// exit destroys the calling thread's thread_local objects before it runs any exit handler.
 struct ThreadEndWait {
   ~ThreadEndWait() {
     ExitHold::State& holds = state();
     std::unique_lock lock(holds.mutex);
-    ++holds.endingThreads;
     thisThreadsEndDeadline = Clock::now() + ExitHold::kLongestWait;
-    holds.endsDecidedBy = std::max(holds.endsDecidedBy, *thisThreadsEndDeadline);
-    waitForHolds(holds, lock, *thisThreadsEndDeadline);
+    if (onTheMainThread()) {
+      waitForHolds(holds, lock, beginTheEnd(holds), Awaited::everyHold);
+    } else {
+      waitForHolds(holds, lock, *thisThreadsEndDeadline, Awaited::exitHandlerSetUps);
+    }
   }
 };
-
-void endedWithoutExit(void*) {
-  if (!thisThreadsEndDeadline) return;
-  ExitHold::State& holds = state();
-  {
-    std::lock_guard lock(holds.mutex);
-    --holds.endingThreads;
-  }
-  holds.changed.notify_all();
-}
-
-bool hostCallElsewhere(const ExitHold::State& holds) {
-  return holds.hostCallDepth > 0 && holds.hostCallThread != std::this_thread::get_id();
-}
 
 }  // namespace
 
 ExitHold::ExitHold() : ExitHold(Purpose::work) {}
 
-ExitHold::ExitHold(Purpose purpose) : state_(nullptr), ticket_(0), purpose_(purpose) {
+ExitHold::ExitHold(Purpose purpose) : state_(nullptr), ticket_(0) {
   State& holds = state();
-  std::unique_lock lock(holds.mutex);
-  for (;;) {
-    if (holds.exiting || thisThreadsEndDeadline) return;
-    if (purpose == Purpose::work) break;
-    if (purpose == Purpose::exitHandlerSetUp) {
-      if (!hostCallElsewhere(holds)) break;
-      holds.changed.wait(lock);
-      continue;
-    }
-    const bool setUpElsewhere = holds.setUpsUnderWay > thisThreadsSetUps;
-    if (!hostCallElsewhere(holds) && !setUpElsewhere && holds.endingThreads == 0) break;
-    // An end that has waited its whole deadline is taken as the process's: an exit handler that
-    // runs before the library's may itself be waiting for the calling thread.
-    if (holds.endingThreads > 0 && Clock::now() >= holds.endsDecidedBy) return;
-    ++holds.hostCallsWaiting;
-    if (holds.endingThreads > 0) {
-      holds.changed.wait_until(lock, holds.endsDecidedBy);
-    } else {
-      holds.changed.wait(lock);
-    }
-    --holds.hostCallsWaiting;
-  }
+  std::lock_guard lock(holds.mutex);
+  if (holds.ending || thisThreadsEndDeadline) return;
   ticket_ = holds.nextTicket++;
-  holds.held.emplace(ticket_, purpose == Purpose::work ? std::thread::id() : std::this_thread::get_id());
-  if (purpose == Purpose::hostCall) {
-    holds.hostCallThread = std::this_thread::get_id();
-    ++holds.hostCallDepth;
-  } else if (purpose == Purpose::exitHandlerSetUp) {
-    ++holds.setUpsUnderWay;
-    ++thisThreadsSetUps;
-  }
+  Held hold;
+  if (purpose != Purpose::work) hold.thread = std::this_thread::get_id();
+  hold.setsUpExitHandlers = purpose == Purpose::exitHandlerSetUp;
+  holds.held.emplace(ticket_, hold);
   state_ = &holds;
 }
 
@@ -192,12 +156,6 @@ ExitHold::~ExitHold() {
   {
     std::lock_guard lock(state_->mutex);
     state_->held.erase(ticket_);
-    if (purpose_ == Purpose::hostCall) {
-      --state_->hostCallDepth;
-    } else if (purpose_ == Purpose::exitHandlerSetUp) {
-      --state_->setUpsUnderWay;
-      --thisThreadsSetUps;
-    }
   }
   state_->changed.notify_all();
 }
@@ -212,11 +170,9 @@ void ExitHold::waitBeforeEarlierExitHandlers() {
 }
 
 void ExitHold::waitWhenThisThreadEnds() {
-  state();  // the key is made with it
+  state();
   thread_local ThreadEndWait onThisThreadsEnd;
   (void)onThisThreadsEnd;
-  static int marked;  // a key's destructor runs only for a thread whose value is not null
-  pthread_setspecific(endsWithoutExit, &marked);
 }
 
 namespace {
@@ -236,10 +192,6 @@ int ExitHold::count() {
 
 int ExitHold::endsWaiting() {
   return readLocked([](const State& holds) { return holds.endsWaiting; });
-}
-
-int ExitHold::hostCallsWaiting() {
-  return readLocked([](const State& holds) { return holds.hostCallsWaiting; });
 }
 
 }  // namespace dobrelant::foundation

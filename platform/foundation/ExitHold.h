@@ -13,43 +13,40 @@ namespace dobrelant::foundation {
 // only for the holds that were granted before it began (work that keeps starting cannot keep it
 // waiting), whichever thread the held work runs on, also when it was handed over from the exiting
 // thread; and a child forked from the process starts with no holds (the threads that held them
-// are not in it).
+// are not in it). Nothing here ever makes one thread wait for another, except an end of a thread
+// or an exit waiting for the holds: granting and giving back a hold never waits.
 //
-// Held work must not call the host: a host callback that waits for a lock the exiting thread holds
-// would keep the exit waiting until its deadline. What the host should hear of held work reaches
-// it after the hold goes. Calls into the host's code are held themselves (forHostCall): they run
-// one at a time, an exit waits for one under way on another thread (a host callback that ends the
-// process ends it alone), and none starts once the process is ending, as it would run the exit
-// handlers a second time at once. Once an exit handler waits, no more holds are granted: the
-// process is ending.
+// Held work must not call the host: a host callback that waits for the exiting thread would keep
+// the exit waiting until its deadline. What the host should hear of held work reaches it after the
+// hold goes. A call into the host's code is held itself (forHostCall): an exit on another thread
+// waits for it, so that a host callback that ends the process ends it alone, and none starts once
+// the process is ending, as it would run the exit handlers a second time at once. Once the process
+// is ending (its main thread has begun to end, or an exit handler of the library has waited), no
+// more holds are granted.
 class ExitHold {
  public:
   // How long an exit waits for the holds at most, from the moment it begins to wait.
   static constexpr std::chrono::seconds kLongestWait{5};
 
   // Holds the end of the process from now until this object goes, for work that may be handed to
-  // another thread. Safe on any thread. Not granted (false) once the process is ending, when the
-  // work must not start: once an exit handler has waited, or on a thread whose end has begun to
-  // wait (the exit handlers run on it next when that end is the process's).
+  // another thread. Safe on any thread; never waits. Not granted (false) once the process is
+  // ending, when the work must not start, nor on a thread whose end has begun to wait.
   ExitHold();
   ~ExitHold();
   ExitHold(const ExitHold&) = delete;
   ExitHold& operator=(const ExitHold&) = delete;
 
   // Holds the end of the process for a call into the host's code (a console sink, which may end
-  // the process itself), made and used on the calling thread. Host calls run one at a time: this
-  // waits while another thread's host call, or work that sets up exit handlers, is under way; the
-  // calling thread's own host call may call the host again. While a thread that waits when it ends
-  // is ending, it waits until that end turns out not to be the process's, or until that end's
-  // deadline. Not granted once the process is ending: once an exit handler has waited, on the
-  // ending thread itself, or when an end took its whole deadline. The call is then left out.
+  // the process itself), made and used on the calling thread. Never waits; not granted once the
+  // process is ending, when the call is left out.
   static ExitHold forHostCall();
 
   // Holds the end of the process for work, made and used on the calling thread, during which a
-  // library may register exit handlers of its own (as a runtime does on its first uses): no host
-  // call runs meanwhile, as one that ended the process would run those handlers under the work
-  // before any wait could be placed ahead of them. Waits for the host call under way on another
-  // thread, if any. Not granted when the process is ending, as a plain hold.
+  // library may register exit handlers of its own (as a runtime does on its first uses). Never
+  // waits. A thread whose end waits (waitWhenThisThreadEnds) and that ends while one is under way
+  // on another thread waits for it: an exit on that thread would otherwise run the handlers just
+  // registered under the work, before any wait could be placed ahead of them. Not granted when the
+  // process is ending, as a plain hold.
   static ExitHold forExitHandlerSetUp();
 
   explicit operator bool() const { return state_ != nullptr; }
@@ -59,17 +56,19 @@ class ExitHold {
   // handlers of its own, at load or lazily on first use, calls this after it did.
   static void waitBeforeEarlierExitHandlers();
 
-  // Makes the calling thread wait for the holds when it ends, and so, when it ends the process by
-  // returning from main or calling exit, before any exit handler runs at all. That wait is the
-  // exit's first: the exit handlers' waits end at its deadline.
+  // Makes the calling thread wait when it ends, before anything else of its end, and so, when it
+  // ends the process by returning from main or calling exit, before any exit handler runs at all.
+  // On the process's main thread that end is the process's: the process is ending from then on,
+  // and it waits for every hold. On any other thread it may be an exit or a plain end of the
+  // thread, so it waits only for the work under way elsewhere that may register exit handlers
+  // (forExitHandlerSetUp), which is short; the exit handlers' waits cover the rest. The wait that
+  // begins an exit sets the exit's deadline.
   static void waitWhenThisThreadEnds();
 
   // How many holds are granted and not yet gone.
   static int count();
   // How many ends of threads and exits are waiting for holds now.
   static int endsWaiting();
-  // How many host calls are waiting for their turn now.
-  static int hostCallsWaiting();
 
   struct State;
 
@@ -79,7 +78,6 @@ class ExitHold {
 
   State* state_;          // the holds this one counts in; null when not granted
   std::uint64_t ticket_;  // its place among them
-  Purpose purpose_;
 };
 
 }  // namespace dobrelant::foundation

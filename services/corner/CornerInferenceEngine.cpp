@@ -132,6 +132,13 @@ void CornerInferenceEngine::loadModel(std::shared_ptr<CornerEngineCallback> call
 }
 
 std::vector<Point> CornerInferenceEngine::detectCorners(const graphics::Image& image) const {
+  // The end of the process waits for the whole detection, not only for its calls into the runtime:
+  // the libraries it runs on (the runtime, OpenCV, Cairo) tear their state down in exit handlers.
+  // Its lines reach the host once the hold has gone (declared first, so they go last). Once the
+  // process is ending, no detection starts.
+  const foundation::HeldConsoleLines lines;
+  const foundation::ExitHold held;
+  if (!held) return fallbackCorners(&image);
   const auto tensor = cornerInputTensor(image);
   if (!tensor) return fallbackCorners(&image);
   const std::array<std::int64_t, 4> shape{1, 3, inputSize, inputSize};

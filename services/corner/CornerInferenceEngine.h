@@ -49,7 +49,9 @@ class CornerInferenceEngine {
 
   // Corners in the image's coordinates (its size in points, upright), ordered top-left,
   // top-right, bottom-right, bottom-left. Safe on any thread, also while a load replaces the
-  // session: a detection keeps the session it started with.
+  // session: a detection keeps the session it started with. The end of the process waits for a
+  // detection under way (within its 5 s); once the process is ending, a detection answers the
+  // image's rectangle without running.
   std::vector<graphics::Point> detectCorners(const graphics::Image& image) const;
 
   // Four points as top-left, top-right, bottom-right, bottom-left (by x + y and y - x, or clockwise

@@ -57,8 +57,8 @@ FirstStepCall::~FirstStepCall() {
   if (--calls.earlyInFlight == 0) ++stepsSettled;
 }
 
-// Until each of the runtime's first steps has settled, a use of it may register exit handlers, and
-// no host call (which may end the process) runs meanwhile.
+// Until each of the runtime's first steps has settled, a use of it may register exit handlers: an
+// exit on another thread (a console sink's) then waits for it before any exit handler.
 RuntimeUse::RuntimeUse()
     : hold_(stepsSettled.load() < kFirstSteps ? foundation::ExitHold::forExitHandlerSetUp() : foundation::ExitHold()) {
   if (!hold_) throw OrtFailure{runtimeUnavailable, "ONNX Runtime is not available: the process is ending"};

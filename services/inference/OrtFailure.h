@@ -26,9 +26,10 @@ foundation::PlatformError toPlatformError(const OrtFailure& failure);
 
 // Held while the wrapper works in the runtime: the runtime tears its own state down in exit
 // handlers, so the end of the process waits for this work first. Until the runtime has taken each
-// of its first steps, no host call runs while one lives either (see
-// foundation::ExitHold::forExitHandlerSetUp). Made once the process is ending, it throws an
-// OrtFailure instead, and the work does not start. No console line may be printed while one lives.
+// of its first steps, a thread that ends meanwhile waits for it too (see
+// foundation::ExitHold::forExitHandlerSetUp). Never waits itself. Made once the process is ending,
+// it throws an OrtFailure instead, and the work does not start. No console line may be printed
+// while one lives.
 class RuntimeUse {
  public:
   RuntimeUse();

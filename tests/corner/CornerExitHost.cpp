@@ -9,7 +9,12 @@
 //                  the first exit handler the host registered ends with 4 when a hold is left
 //   exit-elsewhere starts a load and calls exit on another thread while main goes on waiting;
 //                  likewise 4 when a hold is left
-//   detect         loads, runs live detection on several threads and returns from main
+//   detect         loads, runs live detection on several threads and returns from main; at the
+//                  phase "reading-image", loads as a camera screen does, starts one detection whose
+//                  first read of the image's pixels stops at a gate of the host's own (outside the
+//                  runtime), and returns from main; the host's first exit handler, so its last,
+//                  ends with 6 when that detection still stands at the gate then
+//   detect-exit    as detect, but calls exit(0) on the main thread instead of returning
 //   fork           forks while a load waits at the gate; the child exits at once, the parent
 //                  waits for it (3 when it has not ended by far)
 //   locking-sink   returns from main holding a lock that the host's console sink takes
@@ -18,18 +23,24 @@
 //                  a console sink that calls exit, and a return from main while the load goes on;
 //                  the sink ends with status 5 when it hears a line after the exit has begun
 //   exiting-sink-elsewhere
-//                  a console sink that calls exit, reached by a line of a host thread while the
-//                  load is at the gate
+//                  a console sink that calls exit(7), reached by a line of a host thread while the
+//                  load is at the gate; the gate opens once an end waits
 //   load-at-exit   asks for a load in an exit handler that runs after the library's; 4 when it starts
 //   load-after-return
 //                  asks for a load in an exit handler that runs as main returns, before the
 //                  library's; 4 when it starts
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -88,15 +99,14 @@ void openTheGateOnce(bool (*condition)()) {
 }
 
 bool anEndWaits() { return ExitHold::endsWaiting() > 0; }
-bool anEndOrAHostCallWaits() { return ExitHold::endsWaiting() > 0 || ExitHold::hostCallsWaiting() > 0; }
 bool noLoadInFlight() { return CornerInferenceEngine::loadsInFlight() == 0; }
 
 // Brings the load asked for just now to the phase, and has the gate opened once the end waits.
-void reachThePhase(bool (*openWhen)() = anEndWaits) {
+void reachThePhase() {
   if (phase == "done") waitUntil(noLoadInFlight);
   if (gate.awaitArrival == nullptr) return;
   gate.awaitArrival();
-  openTheGateOnce(openWhen);
+  openTheGateOnce(anEndWaits);
 }
 
 // The host's first exit handler, so its last: every hold must have gone by then.
@@ -120,9 +130,69 @@ int exitElsewhere() {
   return 1;
 }
 
+// Stops the first read of a bitmap's pixels until opened: the pages are made unreadable, and the
+// thread that touches them first waits in the fault's handler, then makes them readable again.
+namespace pixelGate {
+
+std::uintptr_t first = 0, last = 0;  // the pages closed
+int pipeEnds[2];
+std::atomic<bool> arrived{false}, passed{false};
+
+void onFault(int, siginfo_t* info, void*) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (at < first || at >= last) {
+    signal(SIGSEGV, SIG_DFL);  // a fault of its own: the instruction faults again, and is fatal
+    return;
+  }
+  arrived = true;
+  char byte = 0;
+  while (read(pipeEnds[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  mprotect(reinterpret_cast<void*>(first), last - first, PROT_READ | PROT_WRITE);
+  passed = true;
+}
+
+void close(dobrelant::graphics::Bitmap& bitmap) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(bitmap.pixels.data());
+  first = (begin + page - 1) / page * page;
+  last = (begin + bitmap.pixels.size()) / page * page;
+  if (pipe(pipeEnds) != 0 || last <= first) std::_Exit(2);
+  struct sigaction action {};
+  action.sa_sigaction = onFault;
+  action.sa_flags = SA_SIGINFO;
+  sigaction(SIGSEGV, &action, nullptr);
+  if (mprotect(reinterpret_cast<void*>(first), last - first, PROT_NONE) != 0) std::_Exit(2);
+}
+
+void open() {
+  if (write(pipeEnds[1], "o", 1) != 1) std::_Exit(2);
+}
+
+}  // namespace pixelGate
+
 std::atomic<int> detectingThreads{0};
 
+// One detection that stops at its first read of the image, and an end of the process once it has.
+int detectStoppedInItsInput() {
+  std::atexit([] { _exit(pixelGate::arrived && !pixelGate::passed ? 6 : 0); });
+  loadInBackground();
+  waitUntil(noLoadInFlight);
+  auto photo = std::make_shared<dobrelant::graphics::Bitmap>(640, 480);
+  std::fill(photo->pixels.begin(), photo->pixels.end(), std::uint8_t{128});
+  pixelGate::close(*photo);
+  const dobrelant::graphics::Image image(photo);
+  dobrelant::dispatch::Queue::global().async([image] { engine().detectCorners(image); });
+  waitUntil([] { return pixelGate::arrived.load(); });
+  std::thread([] {
+    waitUntil(anEndWaits);
+    pixelGate::open();
+  }).detach();
+  return 0;
+}
+
 int detect() {
+  if (phase == "reading-image") return detectStoppedInItsInput();
   engine().loadModel(nullptr);
   auto photo = std::make_shared<dobrelant::graphics::Bitmap>(640, 480);
   const dobrelant::graphics::Image image(photo);
@@ -193,9 +263,9 @@ int returnWithAnExitingSink() {
 }
 
 int exitFromTheSinkOnAHostThread() {
-  dobrelant::foundation::setConsoleSink([](std::string_view) { std::exit(0); });
+  dobrelant::foundation::setConsoleSink([](std::string_view) { std::exit(7); });
   loadInBackground();
-  reachThePhase(anEndOrAHostCallWaits);
+  reachThePhase();
   std::thread([] { dobrelant::foundation::consoleLine("A line of the host's"); }).detach();
   waitForTheEnd();
   return 1;
@@ -240,7 +310,8 @@ void useTheStandIn() {
 
 // The host ends with threads still at work, whose memory (and the runtime objects the process's end
 // no longer releases) a leak checker at exit would count as lost.
-extern "C" const char* __asan_default_options() { return "leak_check_at_exit=0"; }
+// The pixel gate handles the faults of its own pages itself.
+extern "C" const char* __asan_default_options() { return "leak_check_at_exit=0:handle_segv=0"; }
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
@@ -250,6 +321,7 @@ int main(int argc, char** argv) {
   if (way == "return") return returnFromMain();
   if (way == "exit-elsewhere") return exitElsewhere();
   if (way == "detect") return detect();
+  if (way == "detect-exit") std::exit(detect());
   if (way == "fork") return forkAtThePhase();
   if (way == "locking-sink") return returnHoldingTheSinksLock();
   if (way == "exiting-sink") return exitFromTheSink();

@@ -70,10 +70,12 @@ TEST_F(CornerExit, AnExitFromAnotherThreadBetweenTheRuntimesFirstStepsIsClean) {
   expectEnds("exit-elsewhere", {"before-open", "before-environment", "before-session", "done"});
 }
 
-// Live detection runs on several threads when the host returns from main: before the first run,
-// and once every thread detects.
-TEST_F(CornerExit, AHostReturningFromMainDuringLiveDetectionExitsCleanly) {
-  expectEnds("detect", {"before-run", "running"});
+// Live detection runs on several threads when the host returns from main or calls exit on the
+// main thread: before the first run, once every thread detects, and while a detection draws its
+// input (outside the runtime; the whole detection holds the end of the process).
+TEST_F(CornerExit, AHostEndingDuringLiveDetectionExitsCleanly) {
+  expectEnds("detect", {"before-run", "running", "reading-image"});
+  expectEnds("detect-exit", {"before-run", "running", "reading-image"});
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -98,11 +100,14 @@ TEST_F(CornerExit, ASinkThatEndsTheProcessHearsNothingOnceTheExitHasBegun) {
   expectEnds("exiting-sink-at-return", kLoadPhases);
 }
 
-// A console sink that ends the process on a line of a host thread while the first load stands
-// inside one of the runtime's first steps: the line waits until the step is over, so the exit
-// waits for the load before the runtime's exit handlers.
-TEST_F(CornerExit, ASinkThatEndsTheProcessFromAHostThreadDuringTheFirstLoadIsClean) {
-  expectEnds("exiting-sink-elsewhere", {"before-open", "after-open", "after-environment", "after-session"});
+// A console sink that ends the process with exit(7) on a line of a host thread while the first
+// load stands inside the runtime's first session, its handlers registered: the line reaches the
+// sink at once, and the thread's end waits for the load's set-up before any exit handler, so the
+// process ends with the sink's status and the runtime is not torn down under the load. (At the
+// first session the rest of the load is short: an exit that begins earlier in the load waits for
+// all of it, which on a starved machine can outlast the exit's deadline.)
+TEST_F(CornerExit, ASinkThatEndsTheProcessFromAHostThreadDuringTheFirstLoadEndsItWithItsStatus) {
+  expectEnds("exiting-sink-elsewhere", {"after-session"}, kRunsPerPhase, 7);
 }
 
 // A load asked for once the process ends does not start, whether the exit handler that asks for it

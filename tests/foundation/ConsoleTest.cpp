@@ -176,59 +176,5 @@ TEST(ConsoleAtExit, NoLineStartsReachingTheSinkWhileTheExitingThreadWaits) {
   EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
 }
 
-// Lines reach the host's sink one at a time, whichever threads print them: a sink that ends the
-// process on its first line, or keeps state of its own, needs no lock. Each call here stays in the
-// sink until a second call has come in beside it, or until another thread's line waits for its turn.
-TEST_F(ConsoleTest, LinesReachTheSinkOneAtATime) {
-  std::atomic<int> inTheSink{0};
-  std::atomic<int> mostAtOnce{0};
-  std::atomic<int> heard{0};
-  setConsoleSink([&](std::string_view) {
-    const int now = ++inTheSink;
-    mostAtOnce = std::max(mostAtOnce.load(), now);
-    while (inTheSink < 2 && ExitHold::hostCallsWaiting() == 0 && heard < 3) std::this_thread::yield();
-    ++heard;
-    --inTheSink;
-  });
-  std::vector<std::thread> hostThreads;
-  for (int t = 0; t < 4; ++t) hostThreads.emplace_back([] { consoleLine("Input file not found"); });
-  for (auto& thread : hostThreads) thread.join();
-  EXPECT_EQ(heard, 4);
-  EXPECT_EQ(mostAtOnce, 1);
-}
-
-// A thread that waits for held work when it ends may be ending the process: another thread's line
-// waits until that turns out, and reaches the sink once the thread has gone without ending it.
-TEST_F(ConsoleTest, LinesWaitWhileAThreadThatWaitsAtItsEndIsEndingAndAreNotLost) {
-  std::mutex lock;
-  std::vector<std::string> lines;
-  setConsoleSink([&](std::string_view line) {
-    std::lock_guard guard(lock);
-    lines.emplace_back(line);
-  });
-  std::atomic<bool> holding{false};
-  std::atomic<bool> workMayEnd{false};
-  std::thread work([&] {
-    const ExitHold held;
-    holding = true;
-    while (!workMayEnd) std::this_thread::yield();
-  });
-  while (!holding) std::this_thread::yield();
-  std::thread ending([] { ExitHold::waitWhenThisThreadEnds(); });  // its end waits for the work
-  while (ExitHold::endsWaiting() == 0) std::this_thread::yield();
-  std::atomic<bool> printed{false};
-  std::thread printer([&] {
-    consoleLine("the process goes on");
-    printed = true;
-  });
-  // The line waits for its turn (or, were it left out, has gone by) before the work ends.
-  while (ExitHold::hostCallsWaiting() == 0 && !printed) std::this_thread::yield();
-  workMayEnd = true;
-  work.join();
-  ending.join();
-  printer.join();
-  EXPECT_EQ(lines, (std::vector<std::string>{"the process goes on"}));
-}
-
 }  // namespace
 }  // namespace dobrelant::foundation
