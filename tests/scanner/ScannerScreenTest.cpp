@@ -110,14 +110,15 @@ class ScannerScreen : public ::testing::Test {
     host->present(scanner, false);
     settle();
   }
-  // Lets transitions and queued main-queue work finish.
+  // Lets transitions and queued main-queue work finish. Frames filmed meanwhile are read on the
+  // code output's own thread, so a code in view may or may not have been found by its end.
   void settle() {
     dispatch::Clock::advance(500ms);
     dispatch::MainLoop::drain();
   }
   // Moves the camera on a frame at a time until the condition holds.
   static bool framesUntil(const std::function<bool()>& condition) {
-    return dobrelant::testing::advanceUntil(condition, 34ms, 60s);
+    return dobrelant::testing::advanceUntil(condition, 34ms);
   }
   bool scanUntilPanel() {
     return framesUntil([&] { return scanner->popupView() != nullptr; });
@@ -131,6 +132,12 @@ class ScannerScreen : public ::testing::Test {
   }
   // Square codes print smaller and turned further than bar codes: narrow bars need the width,
   // and a reader's scan line must still cross every bar of a short bar code.
+  // The desk without a page: nothing in it for the reader to find, so the camera keeps filming.
+  static graphics::Image emptyDesk() {
+    return graphics::ImageRenderer(kScene, {.scale = 1, .opaque = true}).image([](graphics::RendererContext& c) {
+      c.fill({{0, 0}, kScene}, graphics::Color{0.45, 0.45, 0.45, 1});
+    });
+  }
   graphics::Image page(const PrintedCode& code, std::optional<double> degrees = std::nullopt) {
     auto image = dobrelant::testing::makeCode(code, scratch);
     const bool square = code.maker == CodeMaker::generatorQR || code.maker == CodeMaker::qrencode;
@@ -154,9 +161,10 @@ class ScannerReadsEachCode : public ScannerScreen, public ::testing::WithParamIn
 TEST_P(ScannerReadsEachCode, OutlinesItStopsTheCameraAndShowsThePanelWithTheMarkedFrame) {
   const PrintedCode& code = GetParam();
   const auto picture = page(code);
-  film(picture);
+  film(emptyDesk());
   present();
   ASSERT_TRUE(scanner->captureSession()->isRunning());
+  camera->show(picture);
   ASSERT_TRUE(scanUntilPanel()) << code.name;
 
   EXPECT_EQ(scanner->detectedCode(), code.expected);
@@ -316,7 +324,7 @@ TEST_F(ScannerScreen, AReleasedDelegateIsNotCalled) {
 }
 
 TEST_F(ScannerScreen, CompletingBeforeAnyCodeDeliversTheEmptyText) {
-  film(page(kQR, 0));
+  film(emptyDesk());
   present();
   scanner->completeScanning();
   EXPECT_EQ(receiver->texts, std::vector<std::string>{""});
