@@ -59,13 +59,13 @@ run_once() { # run_once CONDITION LOG
   if [ "$condition" = one-core ]; then
     pin=(taskset -c "$core")
     # One core shared with the busy loops: each test takes several times longer, so its hang bound
-    # grows with it.
+    # (CTest's for each program, and the one the tests' own waits take) grows with it.
     env_for_run=(TEST_JOBS=1 TEST_TIMEOUT_SCALE=$((loops + 1)))
   fi
   if [ -n "$stage" ]; then
     env "${env_for_run[@]}" "${pin[@]}" bash scripts/run-tests.sh "$stage" "$@" >"$log" 2>&1
   else
-    "${pin[@]}" "$@" >"$log" 2>&1
+    env "${env_for_run[@]}" "${pin[@]}" "$@" >"$log" 2>&1
   fi
 }
 

@@ -136,9 +136,11 @@ bool CameraDriver::waitForOutline(screens::CaptureImageController& screen, int m
   if (!guide) return false;
   const std::vector<graphics::Point> guideOutline{{guide->minX(), guide->minY()}, {guide->maxX(), guide->minY()},
                                                   {guide->maxX(), guide->maxY()}, {guide->minX(), guide->maxY()}};
+  // Each frame's detection lands before the next frame: how many frames pass until the outline
+  // comes does not depend on how fast detection runs.
   for (int frame = 0; frame < maxFrames; ++frame) {
-    if (!nextFrame(screen)) return false;
-    if (screen.polygonLiveView()->cropVertices != guideOutline) return waitForDetections(screen);
+    if (!nextFrame(screen) || !waitForDetections(screen)) return false;
+    if (screen.polygonLiveView()->cropVertices != guideOutline) return true;
   }
   return false;
 }

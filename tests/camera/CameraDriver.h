@@ -38,8 +38,8 @@ class CameraDriver {
   bool waitForEngine(screens::CaptureImageController& screen);
   // Waits until the detections that the frames shown so far started have been applied.
   bool waitForDetections(screens::CaptureImageController& screen);
-  // Frames until the live outline has left the guide rectangle, and the detections still under way
-  // then have landed.
+  // Frames until the live outline has left the guide rectangle, each frame's detection landing
+  // before the next frame.
   bool waitForOutline(screens::CaptureImageController& screen, int maxFrames = 120);
   // The shutter, then waits until the review screen is on top and has its renderings.
   std::shared_ptr<screens::CropImageController> takePhoto(screens::CaptureImageController& screen);
