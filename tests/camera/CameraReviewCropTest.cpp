@@ -118,7 +118,9 @@ TEST(CameraReviewCrop, ThePageIsCutAlongTheOutlineOnScreenAtTheShutter) {
 
   *pageInView = false;
   const auto outlineMoved = [&] { return screen->polygonLiveView()->cropVertices != atShutter; };
-  for (int frame = 0; frame < 60 && !outlineMoved(); ++frame) ASSERT_TRUE(driver.nextFrame(*screen));
+  for (int frame = 0; frame < 60 && !outlineMoved(); ++frame) {
+    ASSERT_TRUE(driver.nextFrame(*screen) && driver.waitForDetections(*screen));
+  }
   ASSERT_TRUE(outlineMoved()) << "no detection landed while the photo was held";
   driver.review.screenshot("camera_outline_moved_before_the_photo.png");
 

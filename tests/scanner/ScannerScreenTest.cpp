@@ -110,6 +110,9 @@ class ScannerScreen : public ::testing::Test {
     host->present(scanner, false);
     settle();
   }
+  // The screen comes up and its camera films, but the main queue has not run yet: no code report
+  // has been taken, so nothing has stopped the camera or shown a result, whatever the frames hold.
+  void presentWithoutRunningTheMainQueue() { host->present(scanner, false); }
   // Lets transitions and queued main-queue work finish. Frames filmed meanwhile are read on the
   // code output's own thread, so a code in view may or may not have been found by its end.
   void settle() {
@@ -132,12 +135,6 @@ class ScannerScreen : public ::testing::Test {
   }
   // Square codes print smaller and turned further than bar codes: narrow bars need the width,
   // and a reader's scan line must still cross every bar of a short bar code.
-  // The desk without a page: nothing in it for the reader to find, so the camera keeps filming.
-  static graphics::Image emptyDesk() {
-    return graphics::ImageRenderer(kScene, {.scale = 1, .opaque = true}).image([](graphics::RendererContext& c) {
-      c.fill({{0, 0}, kScene}, graphics::Color{0.45, 0.45, 0.45, 1});
-    });
-  }
   graphics::Image page(const PrintedCode& code, std::optional<double> degrees = std::nullopt) {
     auto image = dobrelant::testing::makeCode(code, scratch);
     const bool square = code.maker == CodeMaker::generatorQR || code.maker == CodeMaker::qrencode;
@@ -161,10 +158,9 @@ class ScannerReadsEachCode : public ScannerScreen, public ::testing::WithParamIn
 TEST_P(ScannerReadsEachCode, OutlinesItStopsTheCameraAndShowsThePanelWithTheMarkedFrame) {
   const PrintedCode& code = GetParam();
   const auto picture = page(code);
-  film(emptyDesk());
-  present();
+  film(picture);
+  presentWithoutRunningTheMainQueue();
   ASSERT_TRUE(scanner->captureSession()->isRunning());
-  camera->show(picture);
   ASSERT_TRUE(scanUntilPanel()) << code.name;
 
   EXPECT_EQ(scanner->detectedCode(), code.expected);
@@ -324,8 +320,8 @@ TEST_F(ScannerScreen, AReleasedDelegateIsNotCalled) {
 }
 
 TEST_F(ScannerScreen, CompletingBeforeAnyCodeDeliversTheEmptyText) {
-  film(emptyDesk());
-  present();
+  film(page(kQR, 0));
+  presentWithoutRunningTheMainQueue();
   scanner->completeScanning();
   EXPECT_EQ(receiver->texts, std::vector<std::string>{""});
 }
