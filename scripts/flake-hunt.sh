@@ -72,7 +72,9 @@ run_once() { # run_once CONDITION LOG
 # The names of what failed in one log: GoogleTest cases, and CTest programs that ended without
 # naming a case (a crash, a hang stopped by its bound).
 failures_in() {
-  { grep -oE '^\[  FAILED  \] [A-Za-z0-9_/.]+' "$1" | sed 's/^\[  FAILED  \] //' || true
+  # GoogleTest's closing count ("[  FAILED  ] 2 tests, listed below:") names no test.
+  { grep -E '^\[  FAILED  \] [A-Za-z0-9_/.]+' "$1" | grep -vE '^\[  FAILED  \] [0-9]+ tests?, listed below' |
+      grep -oE '^\[  FAILED  \] [A-Za-z0-9_/.]+' | sed 's/^\[  FAILED  \] //' || true
     sed -n '/The following tests FAILED:/,$p' "$1" | grep -oE '^[[:space:]]*[0-9]+ - .*\)' |
       sed -E 's/^[[:space:]]*[0-9]+ - //' || true
   } | sort -u
