@@ -59,20 +59,22 @@ run_once() { # run_once CONDITION LOG
   if [ "$condition" = one-core ]; then
     pin=(taskset -c "$core")
     # One core shared with the busy loops: each test takes several times longer, so its hang bound
-    # grows with it.
+    # (CTest's for each program, and the one the tests' own waits take) grows with it.
     env_for_run=(TEST_JOBS=1 TEST_TIMEOUT_SCALE=$((loops + 1)))
   fi
   if [ -n "$stage" ]; then
     env "${env_for_run[@]}" "${pin[@]}" bash scripts/run-tests.sh "$stage" "$@" >"$log" 2>&1
   else
-    "${pin[@]}" "$@" >"$log" 2>&1
+    env "${env_for_run[@]}" "${pin[@]}" "$@" >"$log" 2>&1
   fi
 }
 
 # The names of what failed in one log: GoogleTest cases, and CTest programs that ended without
 # naming a case (a crash, a hang stopped by its bound).
 failures_in() {
-  { grep -oE '^\[  FAILED  \] [A-Za-z0-9_/.]+' "$1" | sed 's/^\[  FAILED  \] //' || true
+  # GoogleTest's closing count ("[  FAILED  ] 2 tests, listed below:") names no test.
+  { grep -E '^\[  FAILED  \] [A-Za-z0-9_/.]+' "$1" | grep -vE '^\[  FAILED  \] [0-9]+ tests?, listed below' |
+      grep -oE '^\[  FAILED  \] [A-Za-z0-9_/.]+' | sed 's/^\[  FAILED  \] //' || true
     sed -n '/The following tests FAILED:/,$p' "$1" | grep -oE '^[[:space:]]*[0-9]+ - .*\)' |
       sed -E 's/^[[:space:]]*[0-9]+ - //' || true
   } | sort -u

@@ -122,6 +122,9 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   graphics::Image orignalFrame() const;
   int cameraposition() const { return cameraposition_; }
   bool hasCornerDetectionEngine() const;
+  // Live detections that frames have started and whose outline has not yet been applied on the main
+  // queue: with none, the overlay shows the result of every frame shown so far.
+  int detectionsUnderWay() const { return detectionsUnderWay_; }
   bool captureSound() const { return captureSound_; }
   // The user tapped the finishing control: the session ends by itself (once its message has gone).
   bool finishesSession() const { return finishesSession_; }
@@ -253,6 +256,7 @@ class DOBRELANT_EXPORT CaptureImageController : public ui::ViewController,
   // Width / height of the upright video frames, before they are cut to the view's shape.
   std::optional<double> videoAspect_;
   LiveCornerThrottle throttle_;
+  std::atomic<int> detectionsUnderWay_{0};
   // The geometry of the last layout pass that put the guide on the overlay on the live road; none
   // before the first one and after an appearance.
   std::optional<OutlineGeometry> liveOutlineGeometry_;

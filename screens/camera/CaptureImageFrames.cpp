@@ -41,10 +41,13 @@ void CaptureImageController::captureOutput(capture::VideoDataOutput&, const capt
   }
 
   if (CaptureSupport::DocumentCropping() == services::CroppingType::liveDetection) {
+    ++detectionsUnderWay_;
     dispatch::Queue::global().async([weakSelf] {
       if (auto screen = weakSelf.lock()) {
         screen->updatePolygonFromFrame();
-        releaseOnMain(std::move(screen));
+        // Queued behind the outline the run handed to the main queue, if any; it also lets the
+        // screen go there.
+        dispatch::Queue::main().async([screen = std::move(screen)] { --screen->detectionsUnderWay_; });
       }
     });
   }

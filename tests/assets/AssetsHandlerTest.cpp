@@ -16,6 +16,7 @@
 #include "services/assets/ZlibStream.h"
 #include "tests/assets/AssetTestSupport.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 
@@ -170,7 +171,7 @@ TEST_F(AssetsHandlerTest, FilesThatAreNotRegularOrTooLongAreRefusedWithoutBlocki
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto outcome = testing::runBoundedChild([&] { return loadOutcome(c.name); }, std::chrono::seconds(20),
+    const auto outcome = testing::runBoundedChild([&] { return loadOutcome(c.name); }, testing::hangBound(),
                                                   std::size_t{1} << 30);
     EXPECT_TRUE(outcome.exitedWith(c.outcome)) << testing::describe(outcome);
   }

@@ -11,6 +11,7 @@
 #include "tests/camera/CameraDriver.h"
 #include "tests/review/ReviewDriver.h"
 #include "tests/support/HeldQueue.h"
+#include "tests/support/HangBound.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
@@ -199,13 +200,13 @@ TEST(CameraControls, PhotoFailuresKeepTheCameraRunning) {
 
   driver.back->setFaults(faults([](auto& f) { f.photo = cameraError("The photo failed"); }));
   driver.review.tapControl(*screen, "ActionCapture:");
-  ASSERT_TRUE(dispatch::MainLoop::pumpUntil(photoDone, 30s));
+  ASSERT_TRUE(dobrelant::testing::pumpUntil(photoDone));
   EXPECT_FALSE(screen->presentedViewController());
   EXPECT_TRUE(screen->captureSession()->isRunning());
 
   driver.back->setFaults(faults([](auto& f) { f.photoWithoutData = true; }));
   driver.review.tapControl(*screen, "ActionCapture:");
-  ASSERT_TRUE(dispatch::MainLoop::pumpUntil(photoDone, 30s));
+  ASSERT_TRUE(dobrelant::testing::pumpUntil(photoDone));
   EXPECT_EQ(CaptureSupport::LastLogInfo(), "Unable to get image from camera");
   EXPECT_FALSE(screen->presentedViewController());
   EXPECT_TRUE(screen->captureSession()->isRunning());
@@ -226,11 +227,11 @@ TEST(CameraControls, ThePhotoIsPreparedWhileTheMainThreadGoesOn) {
     // Pressed without running the main queue afterwards, so that every task after it is seen.
     ui::Button sender;
     screen->ActionCapture(sender);
-    ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return !screen->captureSession()->isRunning(); }, 30s));
+    ASSERT_TRUE(dobrelant::testing::pumpUntil([&] { return !screen->captureSession()->isRunning(); }));
     EXPECT_FALSE(screen->presentedViewController());
     EXPECT_FALSE(screen->btnCapture()->isEnabled());
 
-    ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return screen->presentedViewController() != nullptr; }, 60s));
+    ASSERT_TRUE(dobrelant::testing::pumpUntil([&] { return screen->presentedViewController() != nullptr; }));
     auto review = std::dynamic_pointer_cast<screens::CropImageController>(screen->presentedViewController());
     ASSERT_TRUE(review);
     EXPECT_TRUE(review->croppedImage);
@@ -307,6 +308,8 @@ TEST(CameraControls, AnEngineAnswerAfterTheScreenHasGoneIsIgnored) {
   auto screen = driver.presentCameraScreen();
   ASSERT_TRUE(screen);
   EXPECT_TRUE(driver.waitForEngine(*screen));
+  // Whatever the gone screen still has queued runs meanwhile: a short wait for something that must
+  // not happen (a crash).
   dispatch::MainLoop::pumpUntil([] { return false; }, 300ms);
 }
 

@@ -15,6 +15,7 @@
 #include "screens/polygons/PolygonLiveView.h"
 #include "services/core/Config.h"
 #include "services/imghelper/ImgHelper.h"
+#include "tests/support/HangBound.h"
 
 namespace dobrelant::testing {
 namespace {
@@ -25,6 +26,9 @@ using CaptureSupport = services::Config::CaptureSupport;
 // A page that lies inside the guide rectangle both in the video and in the photo.
 constexpr std::uint32_t kSceneSeed = 35;
 constexpr auto kFrameInterval = 34ms;
+// How long a frame's work runs in real time before the next frame is filmed while the screen has
+// not shown a new one yet: the pace of the wait, never its bound.
+constexpr auto kFramePace = 300ms;
 
 const graphics::Image* shownImage(const screens::CaptureImageController& screen) {
   const auto view = screen.capturedImage();
@@ -62,9 +66,11 @@ CameraDriver::CameraDriver() {
 CameraDriver::~CameraDriver() {
   if (auto screen = cameraScreen()) {
     if (auto session = screen->captureSession()) session->stopRunning();
+    // Detections still running would go on into the end of the process.
+    waitForDetections(*screen);
   }
   // A model load still running when the process ends would outlive the runtime it uses.
-  dispatch::MainLoop::pumpUntil([] { return screens::CaptureImageController::cornerEngineLoadsInFlight() == 0; }, 60s);
+  pumpUntil([] { return screens::CaptureImageController::cornerEngineLoadsInFlight() == 0; });
   dispatch::MainLoop::drain();
   capture::CaptureDevice::setAvailableDevices({});
 }
@@ -97,16 +103,19 @@ bool CameraDriver::nextFrame(screens::CaptureImageController& screen) {
     const graphics::Image* now = shownImage(screen);
     return now && now->bitmap() != previous;
   };
-  for (int attempt = 0; attempt < 30; ++attempt) {
-    if (dispatch::MainLoop::pumpUntil(changed, 300ms)) return true;
+  // Frames that come while the screen is still busy with an earlier one are dropped as late, so
+  // the camera films on until one is shown, however long that takes on a loaded machine.
+  const auto deadline = std::chrono::steady_clock::now() + hangBound();
+  while (!dispatch::MainLoop::pumpUntil(changed, kFramePace)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     dispatch::Clock::advance(kFrameInterval);
   }
-  return false;
+  return true;
 }
 
 bool CameraDriver::deliverFrameWithoutShowingIt(capture::VirtualCamera& camera) {
   const auto delivered = camera.framesDelivered();
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + hangBound();
   while (camera.framesDelivered() == delivered && std::chrono::steady_clock::now() < deadline) {
     dispatch::Clock::advance(kFrameInterval);
     std::this_thread::yield();
@@ -115,7 +124,11 @@ bool CameraDriver::deliverFrameWithoutShowingIt(capture::VirtualCamera& camera) 
 }
 
 bool CameraDriver::waitForEngine(screens::CaptureImageController& screen) {
-  return dispatch::MainLoop::pumpUntil([&] { return screen.hasCornerDetectionEngine(); }, 60s);
+  return pumpUntil([&] { return screen.hasCornerDetectionEngine(); });
+}
+
+bool CameraDriver::waitForDetections(screens::CaptureImageController& screen) {
+  return pumpUntil([&] { return screen.detectionsUnderWay() == 0; });
 }
 
 bool CameraDriver::waitForOutline(screens::CaptureImageController& screen, int maxFrames) {
@@ -123,13 +136,11 @@ bool CameraDriver::waitForOutline(screens::CaptureImageController& screen, int m
   if (!guide) return false;
   const std::vector<graphics::Point> guideOutline{{guide->minX(), guide->minY()}, {guide->maxX(), guide->minY()},
                                                   {guide->maxX(), guide->maxY()}, {guide->minX(), guide->maxY()}};
+  // Each frame's detection lands before the next frame: how many frames pass until the outline
+  // comes does not depend on how fast detection runs.
   for (int frame = 0; frame < maxFrames; ++frame) {
-    if (!nextFrame(screen)) return false;
-    if (screen.polygonLiveView()->cropVertices != guideOutline) {
-      // A run that started on this frame may still be under way: let it land.
-      dispatch::MainLoop::pumpUntil([] { return false; }, 200ms);
-      return true;
-    }
+    if (!nextFrame(screen) || !waitForDetections(screen)) return false;
+    if (screen.polygonLiveView()->cropVertices != guideOutline) return true;
   }
   return false;
 }
@@ -141,7 +152,7 @@ std::shared_ptr<screens::CropImageController> CameraDriver::takePhoto(screens::C
 
 std::shared_ptr<screens::CropImageController> CameraDriver::waitForReviewScreen(screens::CaptureImageController& screen) {
   const auto shown = [&] { return screen.presentedViewController() != nullptr; };
-  if (!dispatch::MainLoop::pumpUntil(shown, 60s)) return nullptr;
+  if (!pumpUntil(shown)) return nullptr;
   auto reviewScreen = std::dynamic_pointer_cast<screens::CropImageController>(screen.presentedViewController());
   if (!reviewScreen) return nullptr;
   review.advanceUntil([] { return false; }, 400ms);  // the presentation's animation
@@ -152,7 +163,7 @@ std::shared_ptr<screens::CropImageController> CameraDriver::waitForReviewScreen(
 bool CameraDriver::waitForCameraAgain(screens::CaptureImageController& screen) {
   // With the page count shown, the review screen leaves only after its message (about 3 s).
   if (!review.advanceUntil([&] { return screen.presentedViewController() == nullptr; }, 8s)) return false;
-  if (!dispatch::MainLoop::pumpUntil([&] { return screen.captureSession()->isRunning(); }, 10s)) return false;
+  if (!pumpUntil([&] { return screen.captureSession()->isRunning(); })) return false;
   return nextFrame(screen);
 }
 

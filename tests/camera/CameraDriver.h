@@ -36,7 +36,10 @@ class CameraDriver {
   // frame: the frame's work on the video queue then comes to wait for the main thread.
   bool deliverFrameWithoutShowingIt(capture::VirtualCamera& camera);
   bool waitForEngine(screens::CaptureImageController& screen);
-  // Frames until the live outline has left the guide rectangle (and a few more to settle it).
+  // Waits until the detections that the frames shown so far started have been applied.
+  bool waitForDetections(screens::CaptureImageController& screen);
+  // Frames until the live outline has left the guide rectangle, each frame's detection landing
+  // before the next frame.
   bool waitForOutline(screens::CaptureImageController& screen, int maxFrames = 120);
   // The shutter, then waits until the review screen is on top and has its renderings.
   std::shared_ptr<screens::CropImageController> takePhoto(screens::CaptureImageController& screen);

@@ -17,6 +17,7 @@
 #include "screens/polygons/PolygonLiveView.h"
 #include "services/core/Config.h"
 #include "tests/camera/CameraDriver.h"
+#include "tests/support/HangBound.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
@@ -173,7 +174,7 @@ TEST(CameraMessages, AnOwnerGivenByNameMakesAppearancesRestartTheCamera) {
   EXPECT_THAT(appearanceOutput(), ::testing::HasSubstr("Camera Session is Running\n"));
   screen->captureSession()->stopRunning();
   appear(*screen, false);
-  EXPECT_TRUE(dispatch::MainLoop::pumpUntil([&] { return screen->captureSession()->isRunning(); }, 10s));
+  EXPECT_TRUE(dobrelant::testing::pumpUntil([&] { return screen->captureSession()->isRunning(); }));
 }
 
 TEST(CameraMessages, APageTakenAndTheSessionEndedThroughTheEntries) {
@@ -282,7 +283,7 @@ TEST(CameraMessages, FrameAndOutlineEntriesFeedTheScreen) {
     const std::uint8_t* middle = pixels.row(pixels.height / 2) + pixels.width / 2 * 4;
     return middle[2] == 255 && middle[1] == 0 && middle[0] == 0;
   };
-  EXPECT_TRUE(dispatch::MainLoop::pumpUntil(shownIsRed, 10s));
+  EXPECT_TRUE(dobrelant::testing::pumpUntil(shownIsRed));
   videoQueue.join();
   // Upright the frame is 1080 x 1920; the view is relatively wider, so the full width is kept.
   const graphics::Image frame = screen->orignalFrame();

@@ -18,6 +18,7 @@
 #include "services/core/Config.h"
 #include "tests/camera/CameraDriver.h"
 #include "tests/ui/Pixels.h"
+#include "tests/support/HangBound.h"
 
 using namespace dobrelant;
 using CaptureSupport = services::Config::CaptureSupport;
@@ -117,12 +118,14 @@ TEST(CameraReviewCrop, ThePageIsCutAlongTheOutlineOnScreenAtTheShutter) {
 
   *pageInView = false;
   const auto outlineMoved = [&] { return screen->polygonLiveView()->cropVertices != atShutter; };
-  for (int frame = 0; frame < 60 && !outlineMoved(); ++frame) ASSERT_TRUE(driver.nextFrame(*screen));
+  for (int frame = 0; frame < 60 && !outlineMoved(); ++frame) {
+    ASSERT_TRUE(driver.nextFrame(*screen) && driver.waitForDetections(*screen));
+  }
   ASSERT_TRUE(outlineMoved()) << "no detection landed while the photo was held";
   driver.review.screenshot("camera_outline_moved_before_the_photo.png");
 
   gate.open();
-  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return screen->presentedViewController() != nullptr; }, 60s));
+  ASSERT_TRUE(dobrelant::testing::pumpUntil([&] { return screen->presentedViewController() != nullptr; }));
   auto review = std::dynamic_pointer_cast<screens::CropImageController>(screen->presentedViewController());
   ASSERT_TRUE(review);
   driver.review.advanceUntil([] { return false; }, 400ms);

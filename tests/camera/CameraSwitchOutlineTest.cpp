@@ -20,11 +20,13 @@
 #include "screens/polygons/PolygonLiveView.h"
 #include "services/core/Config.h"
 #include "tests/camera/CameraDriver.h"
+#include "tests/support/HangBound.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
 using dobrelant::testing::CameraDriver;
 using dobrelant::testing::deskScene;
+using dobrelant::testing::pumpUntil;
 using CaptureSupport = services::Config::CaptureSupport;
 
 namespace {
@@ -132,9 +134,8 @@ bool waitForTheNewCamerasOutline(CameraDriver& driver, screens::CaptureImageCont
       EXPECT_TRUE(outlines(driver, screen, page)) << "the overlay showed another page after " << frame << " frames";
       return outlines(driver, screen, page);
     }
-    if (!driver.nextFrame(screen)) return false;
-    // Detection runs on real threads: let a run that started on this frame land.
-    dispatch::MainLoop::pumpUntil([&] { return !showsGuide(screen); }, 100ms);
+    // Detection runs on real threads: a run that started on this frame lands before the next.
+    if (!driver.nextFrame(screen) || !driver.waitForDetections(screen)) return false;
   }
   return false;
 }
@@ -143,8 +144,7 @@ bool waitForTheNewCamerasOutline(CameraDriver& driver, screens::CaptureImageCont
 bool waitForPageOutline(CameraDriver& driver, screens::CaptureImageController& screen,
                         const sample_photos::CameraScene& page) {
   for (int frame = 0; frame < 120 && !outlines(driver, screen, page); ++frame) {
-    if (!driver.nextFrame(screen)) return false;
-    dispatch::MainLoop::pumpUntil([&] { return outlines(driver, screen, page); }, 100ms);
+    if (!driver.nextFrame(screen) || !driver.waitForDetections(screen)) return false;
   }
   return outlines(driver, screen, page);
 }
@@ -207,7 +207,7 @@ TEST(CameraSwitchOutline, AShutterSoonAfterTheSwitchBackCutsWhatTheScreenShows) 
       for (auto elapsed = 0ms; elapsed < *delay; elapsed += kStep) {
         if (!otherPageShown && !showsGuide(*screen) && !outlines(driver, *screen, deskScene())) otherPageShown = elapsed;
         dispatch::Clock::advance(kStep);
-        ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return doneWithFrames(*output, *driver.back, firstBackFrame); }))
+        ASSERT_TRUE(pumpUntil([&] { return doneWithFrames(*output, *driver.back, firstBackFrame); }))
             << "the screen never took the back camera's frame";
       }
       EXPECT_FALSE(otherPageShown) << "the overlay showed neither the guide nor the back camera's page "
@@ -251,7 +251,7 @@ TEST(CameraSwitchOutline, AFrameInFlightFromTheOtherCameraIsNotShownOrSearched) 
   ASSERT_TRUE(output);
   // Every frame so far came to this output; once the screen is done with them, the next frame is
   // not dropped as late.
-  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return doneWithFrames(*output, *driver.front, 0); }));
+  ASSERT_TRUE(pumpUntil([&] { return doneWithFrames(*output, *driver.front, 0); }));
   const auto dropped = output->droppedFrames();
 
   // The next frame is held while the camera films it, so nothing of it reaches the main thread
@@ -267,7 +267,7 @@ TEST(CameraSwitchOutline, AFrameInFlightFromTheOtherCameraIsNotShownOrSearched) 
   ASSERT_EQ(screen->cameraposition(), 1);
   const auto shownAtTheSwitch = screen->orignalFrame().bitmap();
 
-  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return doneWithFrames(*output, *driver.front, 0); }))
+  ASSERT_TRUE(pumpUntil([&] { return doneWithFrames(*output, *driver.front, 0); }))
       << "the front camera's late frame never reached the screen";
   ASSERT_EQ(output->droppedFrames(), dropped) << "the late frame was dropped before the screen saw it";
   EXPECT_EQ(screen->orignalFrame().bitmap(), shownAtTheSwitch) << "the front camera's late frame was shown";

@@ -62,7 +62,7 @@ class CaptureModeSession : public CaptureEntryTest {
   // Moves virtual time on until the condition holds, for as long as the cameras' real threads may
   // take on a slow machine.
   static bool until(const std::function<bool()>& condition) {
-    return advanceUntil(condition, kStep, std::chrono::seconds(60));
+    return advanceUntil(condition, kStep);
   }
 
   std::shared_ptr<screens::SystemCameraViewController> pickerScreen() const {

@@ -16,6 +16,7 @@
 #include "platform/ui/View.h"
 #include "tests/capture/CodeScenes.h"
 #include "tests/ui/Pixels.h"
+#include "tests/support/VirtualTime.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
@@ -70,18 +71,10 @@ class Sessions : public ::testing::Test {
     session->stopRunning();
     dispatch::Clock::useVirtualTime(false);
   }
-  bool waitFor(const std::function<bool()>& condition) { return dispatch::MainLoop::pumpUntil(condition, 5s); }
+  bool waitFor(const std::function<bool()>& condition) { return dobrelant::testing::pumpUntil(condition); }
   // Moves the camera's clock on a frame at a time until the condition holds (the session's next
   // frame may not be scheduled yet when a condition on the previous one is met).
-  bool framesUntil(const std::function<bool()>& condition) {
-    return dispatch::MainLoop::pumpUntil(
-        [&] {
-          if (condition()) return true;
-          dispatch::Clock::advance(34ms);
-          return condition();
-        },
-        5s);
-  }
+  bool framesUntil(const std::function<bool()>& condition) { return dobrelant::testing::advanceUntil(condition, 34ms); }
 
   std::shared_ptr<capture::VirtualCamera> camera = dobrelant::testing::cameraShowing(dobrelant::testing::redOverBlue(40, 60));
   std::shared_ptr<CaptureSession> session = CaptureSession::make();

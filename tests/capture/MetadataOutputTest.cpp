@@ -9,6 +9,7 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/graphics/Orientation.h"
 #include "tests/capture/CodeScenes.h"
+#include "tests/support/HangBound.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
@@ -86,7 +87,7 @@ TEST(MetadataOutput, ReportsCodesOnItsQueueAndThePreviewPlacesThem) {
   output->setMetadataObjectTypes(kAll);
   EXPECT_EQ(output->metadataObjectTypes(), kAll);
   session->startRunning();
-  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return !catcher->reports.empty(); }, 10s));
+  ASSERT_TRUE(dobrelant::testing::pumpUntil([&] { return !catcher->reports.empty(); }));
   session->stopRunning();
   EXPECT_TRUE(catcher->onMain);
   ASSERT_EQ(catcher->reports[0].size(), 1u);

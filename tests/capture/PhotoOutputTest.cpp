@@ -13,6 +13,7 @@
 #include "tests/capture/CodeScenes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/HangBound.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
@@ -47,7 +48,7 @@ class Photos : public ::testing::Test {
   void TearDown() override { session->stopRunning(); }
   void take() {
     output->capturePhoto(capture::PhotoSettings::defaults(), catcher);
-    ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return catcher->finished; }, 10s));
+    ASSERT_TRUE(dobrelant::testing::pumpUntil([&] { return catcher->finished; }));
   }
 
   std::shared_ptr<capture::VirtualCamera> camera = dobrelant::testing::cameraShowing(dobrelant::testing::redOverBlue(300, 400));

@@ -49,8 +49,7 @@ class StartCapture : public dobrelant::testing::CaptureEntryTest {
     driver.host->dismiss(false);
     driver.advanceUntil([&] { return driver.host->presentedViewController() == nullptr; }, 5s);
     // A camera screen's model load must not outlive the test's process.
-    dispatch::MainLoop::pumpUntil([] { return screens::CaptureImageController::cornerEngineLoadsInFlight() == 0; },
-                                  60s);
+    dobrelant::testing::pumpUntil([] { return screens::CaptureImageController::cornerEngineLoadsInFlight() == 0; });
     CaptureEntryTest::TearDown();
   }
 
@@ -251,7 +250,7 @@ class StartOverAPickerSession : public StartCapture {
 
   // Moves virtual time on for as long as real work (decoding the photo, the renderings) may take.
   static bool until(const std::function<bool()>& condition) {
-    return dobrelant::testing::advanceUntil(condition, 20ms, 60s);
+    return dobrelant::testing::advanceUntil(condition, 20ms);
   }
   std::shared_ptr<SystemCameraViewController> screen() const {
     return std::dynamic_pointer_cast<SystemCameraViewController>(driver.host->presentedViewController());

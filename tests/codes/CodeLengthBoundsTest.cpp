@@ -7,6 +7,7 @@
 #include "services/codes/OpticalCodeGenerator.h"
 #include "tests/codes/CodeReading.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/HangBound.h"
 
 namespace dobrelant::graphics {
 namespace {
@@ -54,7 +55,7 @@ TEST(CodeLengthBounds, AHundredMegabytesOfTextAreRefusedWithoutGrowing) {
                              !generator.GenerateBarcode(digits);
         return refused ? 0 : 1;
       },
-      std::chrono::seconds(60), dobrelant::testing::ownResidentBytes() + kTextBytes + (std::size_t{160} << 20));
+      dobrelant::testing::hangBound(), dobrelant::testing::ownResidentBytes() + kTextBytes + (std::size_t{160} << 20));
   EXPECT_TRUE(outcome.exitedWith(0)) << dobrelant::testing::describe(outcome);
 }
 

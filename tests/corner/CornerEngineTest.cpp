@@ -19,6 +19,7 @@
 #include "services/assets/AssetKey.h"
 #include "tests/corner/SyntheticPhoto.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/TempDir.h"
 
 namespace dobrelant::services {
@@ -68,7 +69,7 @@ class CornerEngineTest : public ::testing::Test {
   std::shared_ptr<RecordingCallback> load() {
     auto callback = std::make_shared<RecordingCallback>();
     engine.loadModel(callback);
-    EXPECT_TRUE(dispatch::MainLoop::pumpUntil([&] { return callback->answered(); }));
+    EXPECT_TRUE(testing::pumpUntil([&] { return callback->answered(); }));
     return callback;
   }
 
@@ -196,11 +197,11 @@ TEST_F(CornerEngineTest, AnAssetThatIsNotARegularFileFailsTheLoadWithoutBlocking
         [&] {
           auto callback = std::make_shared<RecordingCallback>();
           engine.loadModel(callback);
-          dispatch::MainLoop::pumpUntil([&] { return callback->answered(); });
+          testing::pumpUntil([&] { return callback->answered(); });
           const bool refused = callback->error && callback->error->domain == "POSIX" && callback->error->code == EINVAL;
           return refused && !engine.hasSession() ? kReadErrorAnswered : kOtherAnswer;
         },
-        std::chrono::seconds(30), std::size_t{1} << 30);
+        testing::hangBound(), std::size_t{1} << 30);
     EXPECT_TRUE(outcome.exitedWith(kReadErrorAnswered)) << testing::describe(outcome);
   }
 }

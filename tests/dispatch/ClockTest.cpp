@@ -5,6 +5,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
+#include "tests/support/HangBound.h"
 
 using namespace dobrelant::dispatch;
 using namespace std::chrono_literals;
@@ -53,6 +54,6 @@ TEST(RealClock, DelayedTaskFiresAfterItsDelay) {
   bool fired = false;
   const auto start = Clock::now();
   Queue::main().asyncAfter(30ms, [&] { fired = true; });
-  ASSERT_TRUE(MainLoop::pumpUntil([&] { return fired; }, 5s));
+  ASSERT_TRUE(dobrelant::testing::pumpUntil([&] { return fired; }));
   EXPECT_GE(Clock::now() - start, 30ms);
 }

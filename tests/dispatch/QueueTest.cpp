@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
+#include "tests/support/HangBound.h"
 
 using namespace dobrelant::dispatch;
 
@@ -70,7 +71,7 @@ TEST(MainQueue, TasksRunOnThePumpingThread) {
       done = true;
     });
   });
-  ASSERT_TRUE(MainLoop::pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(dobrelant::testing::pumpUntil([&] { return done.load(); }));
   EXPECT_TRUE(ranOnMain);
 }
 
@@ -81,7 +82,7 @@ TEST(MainQueue, SyncFromAWorkerWaitsForTheMainThread) {
     Queue::main().sync([&] { value = 42; });
     done = true;
   });
-  ASSERT_TRUE(MainLoop::pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(dobrelant::testing::pumpUntil([&] { return done.load(); }));
   EXPECT_EQ(value, 42);
 }
 
@@ -97,5 +98,5 @@ TEST(SerialQueue, TheLastOwnerMayDropTheQueueFromItsOwnTask) {
     owner.reset();
     done = true;
   });
-  ASSERT_TRUE(MainLoop::pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(dobrelant::testing::pumpUntil([&] { return done.load(); }));
 }

@@ -24,6 +24,7 @@
 #include "tests/pdf/fixtures/TiffFixtures.h"
 #include "tests/support/BlockedFifoWriter.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/FewDescriptors.h"
 #include "tests/support/FileEvents.h"
 #include "tests/support/SmallFilesystem.h"
@@ -638,7 +639,7 @@ TEST_F(DocumentService, APhotoFarLargerThanItsDataCouldHoldIsRefusedBeforeItsMem
           if (helper.BuildPdf({huge.string()}, output) != "FAILED:::UNABLE TO CREATE PDF FILE") return 1;
           return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
         },
-        std::chrono::seconds(20), testing::ownResidentBytes() + kGrowth);
+        testing::hangBound(), testing::ownResidentBytes() + kGrowth);
     EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
   }
 }
@@ -683,7 +684,7 @@ TEST_F(DocumentService, AFifoGivenAsAPageIsRefusedWithoutWaitingForAWriter) {
                      ? 0
                      : 2;
         },
-        std::chrono::seconds(20), std::size_t{1} << 30);
+        testing::hangBound(), std::size_t{1} << 30);
     EXPECT_TRUE(outcome.exitedWith(0)) << testing::describe(outcome);
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
@@ -717,7 +718,7 @@ TEST_F(DocumentService, PagesThatAreNotRegularFilesAreNeverOpened) {
     SCOPED_TRACE(road.name);
     {
       const dobrelant::testing::BlockedFifoWriter writer(fifo);
-      ASSERT_TRUE(writer.waitUntilBlocked(std::chrono::seconds(10)));
+      ASSERT_TRUE(writer.waitUntilBlocked(testing::hangBound()));
       EXPECT_EQ(road.build(fifo), road.failure);
       EXPECT_EQ(ImgHelper::LastError(), "Input file not found - " + fifo);
       EXPECT_TRUE(writer.blocked());

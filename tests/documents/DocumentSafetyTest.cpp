@@ -10,6 +10,7 @@
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/PdfDocuments.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/FewDescriptors.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
@@ -218,7 +219,7 @@ TEST_P(DocumentSafety, APageFarLargerThanItsDataCouldHoldIsRefusedBeforeItsMemor
           if (dobrelant::native::lastDocumentFailure().find(reason) == std::string::npos) return 2;
           return peakResidentBytes() - start <= kGrowth ? 0 : 3;
         },
-        std::chrono::seconds(20), ownResidentBytes() + kGrowth);
+        hangBound(), ownResidentBytes() + kGrowth);
     EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
     EXPECT_FALSE(fs::exists(output()));
   }

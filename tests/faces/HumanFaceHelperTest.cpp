@@ -18,6 +18,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/tflite/ModelBuilder.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
 
@@ -64,7 +65,7 @@ struct ResponseRecorder : services::ResponseCallback {
   // Waits on the main queue for the next answer.
   std::pair<bool, json> next() {
     const std::size_t wanted = answers.size() + 1;
-    EXPECT_TRUE(dispatch::MainLoop::pumpUntil([&] { return answers.size() >= wanted; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(dobrelant::testing::pumpUntil([&] { return answers.size() >= wanted; }));
     return answers.size() >= wanted ? answers[wanted - 1] : std::pair<bool, json>{false, json()};
   }
 };
@@ -215,7 +216,7 @@ dobrelant::testing::ChildOutcome startInABoundedChild(const std::function<bool(c
           return expected(error) ? kRefusedAsExpected : kRefusedOtherwise;
         }
       },
-      std::chrono::seconds(60), memory);
+      dobrelant::testing::hangBound(), memory);
 }
 
 }  // namespace

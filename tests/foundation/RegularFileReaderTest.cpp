@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/BoundedChild.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/TempDir.h"
 
 namespace dobrelant::foundation {
@@ -94,7 +95,7 @@ TEST(RegularFileReader, NeedsNoMoreMemoryThanTheFileAndReportsTooLittleAsAnError
           }
           return std::get<PlatformError>(read).code;
         },
-        std::chrono::seconds(60), std::size_t{1} << 30);
+        testing::hangBound(), std::size_t{1} << 30);
     EXPECT_TRUE(outcome.exitedWith(c.expected)) << testing::describe(outcome);
   }
 }

@@ -11,6 +11,7 @@
 #include "tests/pdf/fixtures/DamagedJpegs.h"
 #include "tests/pdf/fixtures/JpegFixtures.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/TempDir.h"
 
 namespace dobrelant::graphics {
@@ -21,7 +22,6 @@ using dobrelant::testing::runBoundedChild;
 using dobrelant::testing::TempDir;
 
 // Far longer than any refusal takes; a reader that waits for a writer never gets there.
-constexpr auto kDeadline = std::chrono::seconds(20);
 constexpr std::size_t kChildMemory = std::size_t{1} << 30;
 
 // Each road a JPEG file is decoded by: whole from memory, whole from the file, and row by row.
@@ -125,7 +125,7 @@ TEST(JpegFileSafety, APictureFarLargerThanItsDataCouldHoldIsRefusedBeforeItsMemo
             if (!road.refuses(dir / "huge.jpg")) return 1;
             return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
           },
-          kDeadline, testing::ownResidentBytes() + kGrowth);
+          dobrelant::testing::hangBound(), testing::ownResidentBytes() + kGrowth);
       EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
     }
   }
@@ -236,7 +236,8 @@ TEST(JpegFileSafety, AFifoGivenAsAPhotoIsRefusedWithoutWaitingForAWriter) {
   };
   for (const auto& opener : openers) {
     SCOPED_TRACE(opener.name);
-    const ChildOutcome outcome = runBoundedChild([&] { return opener.opens(fifo) ? 1 : 0; }, kDeadline, kChildMemory);
+    const ChildOutcome outcome =
+        runBoundedChild([&] { return opener.opens(fifo) ? 1 : 0; }, dobrelant::testing::hangBound(), kChildMemory);
     EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
   }
 }

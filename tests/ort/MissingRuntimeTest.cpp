@@ -6,6 +6,7 @@
 #include "platform/dispatch/MainLoop.h"
 #include "services/corner/CornerInferenceEngine.h"
 #include "services/inference/ORTWrapper.h"
+#include "tests/support/HangBound.h"
 
 namespace dobrelant::services {
 namespace {
@@ -38,7 +39,7 @@ TEST_F(MissingRuntime, WrappersAndTensorsAreNotMadeAndTheEngineReportsIt) {
   CornerInferenceEngine engine;
   auto callback = std::make_shared<RecordingCallback>();
   engine.loadModel(callback);
-  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return callback->ready || callback->error.has_value(); }));
+  ASSERT_TRUE(dobrelant::testing::pumpUntil([&] { return callback->ready || callback->error.has_value(); }));
   EXPECT_FALSE(callback->ready);
   EXPECT_EQ(callback->error->code, ORTWrapper::runtimeUnavailableCode);
   EXPECT_FALSE(engine.hasSession());

@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/HangBound.h"
 
 using namespace dobrelant;
 using namespace std::chrono_literals;
@@ -128,7 +129,7 @@ TEST_F(Picker, TheCameraSourceTakesAStillOfTheChosenCamera) {
   pickerScreen->setCameraDevice(picker::CameraDevice::front);
   show();
   window->tap({195, 844 - 90 + 35});  // the shutter
-  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return !recorder->picks.empty(); }, 10s));
+  ASSERT_TRUE(dobrelant::testing::pumpUntil([&] { return !recorder->picks.empty(); }));
   const auto& image = recorder->picks[0].originalImage;
   ASSERT_TRUE(image);
   EXPECT_EQ(image->orientation(), graphics::Orientation::right);  // as the camera stored it

@@ -89,7 +89,7 @@ class PickerScreen : public dobrelant::testing::CaptureEntryTest {
   // Moves virtual time on until the condition holds, for as long as real work (decoding a photo,
   // the renderings) may take on a slow machine.
   static bool until(const std::function<bool()>& condition) {
-    return dobrelant::testing::advanceUntil(condition, 20ms, 60s);
+    return dobrelant::testing::advanceUntil(condition, 20ms);
   }
 
   // The host starts a session and waits until the picker is on screen.

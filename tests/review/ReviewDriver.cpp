@@ -15,6 +15,7 @@
 #include "screens/toast/ToastPresentation.h"
 #include "tests/support/TestPaths.h"
 #include "tests/ui/Pixels.h"
+#include "tests/support/HangBound.h"
 
 namespace dobrelant::testing {
 namespace {
@@ -131,7 +132,7 @@ void ReviewDriver::present(const std::shared_ptr<screens::CropImageController>& 
 void ReviewDriver::settle(const std::shared_ptr<screens::CropImageController>& review) {
   auto done = std::make_shared<std::atomic<bool>>(false);
   review->workQueue()->async([done] { dispatch::Queue::main().async([done] { *done = true; }); });
-  ASSERT_TRUE(dispatch::MainLoop::pumpUntil([&] { return done->load(); }, 30s));
+  ASSERT_TRUE(pumpUntil([&] { return done->load(); }));
   dispatch::MainLoop::drain();
 }
 

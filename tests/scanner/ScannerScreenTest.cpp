@@ -110,14 +110,18 @@ class ScannerScreen : public ::testing::Test {
     host->present(scanner, false);
     settle();
   }
-  // Lets transitions and queued main-queue work finish.
+  // The screen comes up and its camera films, but the main queue has not run yet: no code report
+  // has been taken, so nothing has stopped the camera or shown a result, whatever the frames hold.
+  void presentWithoutRunningTheMainQueue() { host->present(scanner, false); }
+  // Lets transitions and queued main-queue work finish. Frames filmed meanwhile are read on the
+  // code output's own thread, so a code in view may or may not have been found by its end.
   void settle() {
     dispatch::Clock::advance(500ms);
     dispatch::MainLoop::drain();
   }
   // Moves the camera on a frame at a time until the condition holds.
   static bool framesUntil(const std::function<bool()>& condition) {
-    return dobrelant::testing::advanceUntil(condition, 34ms, 60s);
+    return dobrelant::testing::advanceUntil(condition, 34ms);
   }
   bool scanUntilPanel() {
     return framesUntil([&] { return scanner->popupView() != nullptr; });
@@ -155,7 +159,7 @@ TEST_P(ScannerReadsEachCode, OutlinesItStopsTheCameraAndShowsThePanelWithTheMark
   const PrintedCode& code = GetParam();
   const auto picture = page(code);
   film(picture);
-  present();
+  presentWithoutRunningTheMainQueue();
   ASSERT_TRUE(scanner->captureSession()->isRunning());
   ASSERT_TRUE(scanUntilPanel()) << code.name;
 
@@ -317,7 +321,7 @@ TEST_F(ScannerScreen, AReleasedDelegateIsNotCalled) {
 
 TEST_F(ScannerScreen, CompletingBeforeAnyCodeDeliversTheEmptyText) {
   film(page(kQR, 0));
-  present();
+  presentWithoutRunningTheMainQueue();
   scanner->completeScanning();
   EXPECT_EQ(receiver->texts, std::vector<std::string>{""});
 }

@@ -16,6 +16,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Rendering.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -201,7 +202,8 @@ TEST(Rendering, WritePNGRefusesAFifoAndALinkToOneAtOnce) {
   for (const char* name : {"fifo.png", "link.png"}) {
     SCOPED_TRACE(name);
     const auto outcome = dobrelant::testing::runBoundedChild(
-        [&] { return ui::writePNG(picture, dir / name) ? 1 : 0; }, std::chrono::seconds(10), std::size_t{1} << 30);
+        [&] { return ui::writePNG(picture, dir / name) ? 1 : 0; }, dobrelant::testing::hangBound(),
+        std::size_t{1} << 30);
     EXPECT_TRUE(outcome.exitedWith(0)) << dobrelant::testing::describe(outcome);
   }
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.png"));

@@ -14,6 +14,7 @@
 
 #include "native/util/file_utils.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/SmallFilesystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPaths.h"
@@ -169,7 +170,7 @@ TEST(CopyFile, RefusesADestinationThatIsAFifoOrALinkToOneWithoutWaiting) {
       SCOPED_TRACE(std::string(name) + (overwrite ? ", overwriting" : ""));
       const std::string source = (dir / "source").string(), destination = (dir / name).string();
       const ChildOutcome outcome = runBoundedChild(
-          [&] { return copy_file(source.c_str(), destination.c_str(), overwrite); }, std::chrono::seconds(10),
+          [&] { return copy_file(source.c_str(), destination.c_str(), overwrite); }, hangBound(),
           256u << 20);
       EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
       EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
