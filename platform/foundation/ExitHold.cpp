@@ -51,6 +51,9 @@ ExitHold::State* spare = nullptr;  // guarded by the current state's mutex
 // for the exit handlers that run on this thread after its thread_local objects have gone.
 thread_local std::optional<Clock::time_point> thisThreadsEndDeadline;
 
+std::atomic<std::chrono::milliseconds::rep> longestWaitMs{
+    std::chrono::duration_cast<std::chrono::milliseconds>(ExitHold::kLongestWait).count()};
+
 // Taken around a fork, so that the child's copy of the state is not in the middle of a change.
 void lockForFork() {
   auto* fresh = new ExitHold::State;
@@ -108,7 +111,7 @@ void waitForHolds(ExitHold::State& holds, std::unique_lock<std::mutex>& lock, Cl
 // the deadline of all.
 Clock::time_point beginTheEnd(ExitHold::State& holds) {
   holds.ending = true;
-  if (!holds.exitDeadline) holds.exitDeadline = thisThreadsEndDeadline.value_or(Clock::now() + ExitHold::kLongestWait);
+  if (!holds.exitDeadline) holds.exitDeadline = thisThreadsEndDeadline.value_or(Clock::now() + ExitHold::longestWait());
   return *holds.exitDeadline;
 }
 
@@ -126,7 +129,7 @@ struct ThreadEndWait {
   ~ThreadEndWait() {
     ExitHold::State& holds = state();
     std::unique_lock lock(holds.mutex);
-    thisThreadsEndDeadline = Clock::now() + ExitHold::kLongestWait;
+    thisThreadsEndDeadline = Clock::now() + ExitHold::longestWait();
     if (onTheMainThread()) {
       waitForHolds(holds, lock, beginTheEnd(holds), Awaited::everyHold);
     } else {
@@ -136,6 +139,10 @@ struct ThreadEndWait {
 };
 
 }  // namespace
+
+std::chrono::milliseconds ExitHold::longestWait() { return std::chrono::milliseconds(longestWaitMs.load()); }
+
+void ExitHold::setLongestWait(std::chrono::milliseconds wait) { longestWaitMs.store(wait.count()); }
 
 ExitHold::ExitHold() : ExitHold(Purpose::work) {}
 

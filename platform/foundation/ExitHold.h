@@ -25,8 +25,16 @@ namespace dobrelant::foundation {
 // more holds are granted.
 class ExitHold {
  public:
-  // How long an exit waits for the holds at most, from the moment it begins to wait.
+  // How long an exit waits for the holds at most, from the moment it begins to wait, unless
+  // setLongestWait chose another bound.
   static constexpr std::chrono::seconds kLongestWait{5};
+
+  // The bound an exit waits for the holds at most: kLongestWait, or what setLongestWait gave.
+  static std::chrono::milliseconds longestWait();
+  // Gives every later exit another bound. For a program that must tell an exit that waited for its
+  // work from one that gave up on it, on a machine of any speed and load: the library's own exit
+  // tests, whose held work may take longer than kLongestWait on a starved core. Safe on any thread.
+  static void setLongestWait(std::chrono::milliseconds wait);
 
   // Holds the end of the process from now until this object goes, for work that may be handed to
   // another thread. Safe on any thread; never waits. Not granted (false) once the process is

@@ -53,6 +53,7 @@
 #include "platform/foundation/ExitHold.h"
 #include "services/corner/CornerInferenceEngine.h"
 #include "tests/corner/RuntimeGate.h"
+#include "tests/support/HangBound.h"
 
 namespace {
 
@@ -317,6 +318,10 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const std::string way = argv[1];
   phase = argv[2];
+  // Every way here ends while work is held, and tells an exit that waited for it from one that gave
+  // up: on a starved core the held work outlasts the library's few seconds, so the exit waits as
+  // long as a test waits for anything.
+  ExitHold::setLongestWait(dobrelant::testing::hangBound());
   useTheStandIn();
   if (way == "return") return returnFromMain();
   if (way == "exit-elsewhere") return exitElsewhere();

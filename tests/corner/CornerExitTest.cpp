@@ -10,6 +10,7 @@
 #include "services/corner/CornerInferenceEngine.h"
 #include "tests/corner/RuntimeGate.h"
 #include "tests/support/BoundedChild.h"
+#include "tests/support/HangBound.h"
 #include "tests/support/TempDir.h"
 
 namespace dobrelant::services {
@@ -17,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Long enough for a sanitizer build to load the model; a host stuck at exit is killed then.
-constexpr std::chrono::seconds kHostDeadline{60};
+// A host stuck at exit is killed then: twice the longest its exit waits for held work.
+const std::chrono::milliseconds kHostDeadline = 2 * testing::hangBound();
 constexpr std::size_t kHostMemory = std::size_t{4} << 30;
 constexpr int kRunsPerPhase = 3;
 

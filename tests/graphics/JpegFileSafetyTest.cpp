@@ -217,7 +217,7 @@ TEST(JpegFileSafety, APictureBehindManyApplicationSegmentsLoadsWithoutHoldingThe
           if (orientation != Orientation::right) return 1;
           return testing::peakResidentBytes() - start <= kGrowth ? 0 : 2;
         },
-        kDeadline, testing::ownResidentBytes() + kChildMemory);
+        dobrelant::testing::hangBound(), testing::ownResidentBytes() + kChildMemory);
     EXPECT_TRUE(outcome.exitedWith(0)) << describe(outcome);
   }
 }
