@@ -37,6 +37,9 @@ struct ExitHold::State {
   int endsWaiting = 0;   // ends and exits waiting for holds now
   bool ending = false;   // the process is ending: no more holds
   std::optional<Clock::time_point> exitDeadline;  // shared by the waits of the process's end
+  // In a forked child: the parent's state, left alone and never freed. Kept reachable from here so
+  // that a leak checker at the child's exit sees it as kept, not lost.
+  State* parents = nullptr;
 };
 
 namespace {
@@ -71,6 +74,7 @@ void unlockAfterFork() { current.load()->mutex.unlock(); }
 // before the fork keep counting in the old state, which the child leaves alone.
 void startAfreshInChild() {
   ExitHold::State* old = current.load();
+  spare->parents = old;
   current.store(spare);
   spare = nullptr;
   old->mutex.unlock();
