@@ -110,7 +110,7 @@ for condition in "${wanted[@]}"; do
   done < <(sort "$logs/$condition.failures" | uniq -c | sort -rn)
 done
 
-echo "flake-hunt: ${stage:+stage $stage}${stage:-$*}"
+if [ -n "$stage" ]; then echo "flake-hunt: stage $stage"; else echo "flake-hunt: $*"; fi
 printf '%s\n' "${summary[@]}"
 echo "flake-hunt: logs in $logs"
 [ "$total_failed" -eq 0 ]
